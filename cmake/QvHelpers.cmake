@@ -42,6 +42,9 @@ function(qv_finish_runtime_library)
   if(QV_TARGET_LINUX)
     target_link_libraries(quorvel-runtime PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
   endif()
+  # The same objects as a static archive, for unit tests that reach hidden internals.
+  add_library(quorvel-runtime-static STATIC)
+  target_link_libraries(quorvel-runtime-static PUBLIC ${parts} Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
 find_package(Threads REQUIRED)
