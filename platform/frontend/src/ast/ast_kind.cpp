@@ -6,7 +6,8 @@
 namespace Quorvel::AST {
 
 namespace {
-const std::array<std::string, ASTKIND_COUNT> WORDS = {
+// Plain texts, so that start-up code of other units may ask for words.
+constexpr const char* WORDS[ASTKIND_COUNT] = {
     "annotation",
     "modifier",
     "*decl",
@@ -126,9 +127,15 @@ const std::array<std::string, ASTKIND_COUNT> WORDS = {
 
 const std::string& ASTKindWord(ASTKind kind)
 {
-    static const std::string none;
+    static const std::array<std::string, ASTKIND_COUNT + 1> words = [] {
+        std::array<std::string, ASTKIND_COUNT + 1> all;
+        for (unsigned int i = 0; i < ASTKIND_COUNT; ++i) {
+            all[i] = WORDS[i];
+        }
+        return all;
+    }();
     auto i = static_cast<unsigned int>(kind);
-    return i < ASTKIND_COUNT ? WORDS[i] : none;
+    return words[i < ASTKIND_COUNT ? i : ASTKIND_COUNT];
 }
 
 } // namespace Quorvel::AST

@@ -322,7 +322,7 @@ void ParserImpl::ParseImport(File& file)
     while (true) {
         if (!IsPunct(".")) {
             if (prefix.empty()) {
-                Fail(Cur(), "an import names a package and a member, as in 'import a.B'");
+                Fail(start, "an import names a package and a member, as in 'import a.B'");
             }
             makeSpec(name, false);
             break;
