@@ -34,6 +34,13 @@
 #define BRINDLE_ERANGE_AND_RESET (BRINDLE_ERANGE | BRINDLE_RESET)
 #define BRINDLE_EOVERLAP_AND_RESET (BRINDLE_EOVERLAP | BRINDLE_RESET)
 
+#if defined(_WIN32) && defined(EDGEGUARD_BUILD)
+// The mingw C runtime headers declare several of these names as imports from the Windows C
+// runtime; the library's own definitions replace them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -72,4 +79,8 @@ EDGEGUARD_API const char *GetZtBrindleVersion(unsigned short *verNumber);
 
 #ifdef __cplusplus
 }
+#endif
+
+#if defined(_WIN32) && defined(EDGEGUARD_BUILD)
+#pragma GCC diagnostic pop
 #endif
