@@ -325,6 +325,43 @@ TEST(UnitTablesTest, InvalidLocation)
     EXPECT_EQ(QHIR::INVALID_LOCATION.beginLine + QHIR::INVALID_LOCATION.endColumn, 0u);
 }
 
+TEST(UnitTablesTest, PackageShortNamesMatchTranscription)
+{
+    auto rows = ReadTsv("std_package_short_names.tsv");
+    ASSERT_EQ(rows.size(), STD_PACKAGE_SHORT_NAMES.size());
+    for (const auto& row : rows) {
+        EXPECT_EQ(STD_PACKAGE_SHORT_NAMES.at(row[0]), row[1]) << row[0];
+    }
+}
+
+template <typename Map>
+std::map<std::size_t, std::string> Numbered(const Map& map)
+{
+    std::map<std::size_t, std::string> result;
+    for (const auto& [number, name] : map) {
+        result.emplace(static_cast<std::size_t>(number), name);
+    }
+    return result;
+}
+
+TEST(UnitTablesTest, QhirTablesMatchTranscription)
+{
+    std::map<std::string, std::map<std::size_t, std::string>> expected;
+    for (const auto& row : ReadTsv("qhir_tables.tsv")) {
+        ASSERT_EQ(row.size(), 3u);
+        expected[row[0]].emplace(std::stoul(row[1]), row[2]);
+    }
+    std::map<std::size_t, std::string> exprs;
+    for (std::size_t i = 0; i < QHIR::QHIR_EXPR_KIND_NAMES.size(); ++i) {
+        exprs.emplace(i, QHIR::QHIR_EXPR_KIND_NAMES[i]);
+    }
+    EXPECT_EQ(Numbered(QHIR::QHIR_ATTRIBUTE_NAMES), expected["QHIR_ATTRIBUTE_NAMES"]);
+    EXPECT_EQ(Numbered(QHIR::QHIR_TYPE_KIND_NAMES), expected["QHIR_TYPE_KIND_NAMES"]);
+    EXPECT_EQ(Numbered(QHIR::QHIR_FUNC_KIND_NAMES), expected["QHIR_FUNC_KIND_NAMES"]);
+    EXPECT_EQ(exprs, expected["QHIR_EXPR_KIND_NAMES"]);
+    EXPECT_EQ(expected.size(), 4u);
+}
+
 TEST(UnitTablesTest, QhirNameTables)
 {
     EXPECT_EQ(QHIR::QHIR_ATTRIBUTE_NAMES.size(), 42u);

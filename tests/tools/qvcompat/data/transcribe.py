@@ -4,7 +4,8 @@
 Usage: transcribe.py LISTS.md OUTDIR
 
 LISTS.md is the document that lists the command-line texts, the node-kind words, the package
-codes, the intrinsic maps and the rule catalogue in prose and tables. Each output file is
+codes and short names, the intermediate-representation name tables, the intrinsic maps and the
+rule catalogue in prose and tables. Each output file is
 tab-separated, one entry a line, so the C++ tests compare the tables with no knowledge of how
 the code builds them.
 """
@@ -162,6 +163,48 @@ def program_texts(statics, consts):
     return texts
 
 
+def numbered_names(block, title, count):
+    """(number, name) pairs of a table of number/name column pairs after `title`."""
+    rest = block[block.index(title):]
+    table = rest[rest.index("\n|"):]
+    table = table[:table.index("\n\n")]
+    names = {}
+    for cells in table_rows(table):
+        for number, name in zip(cells[0::2], cells[1::2]):
+            if number.isdigit():
+                names[int(number)] = quoted(name)[0]
+    assert sorted(names) == list(range(count)), title
+    return sorted(names.items())
+
+
+def qhir_tables(units):
+    tables = {
+        "QHIR_ATTRIBUTE_NAMES": numbered_names(units, "`QHIR_ATTRIBUTE_NAMES`", 42),
+        "QHIR_TYPE_KIND_NAMES": numbered_names(units, "`QHIR_TYPE_KIND_NAMES`", 31),
+        "QHIR_FUNC_KIND_NAMES": numbered_names(units, "`QHIR_FUNC_KIND_NAMES`", 15),
+    }
+    m = re.search(r"`QHIR_EXPR_KIND_NAMES`.*?In index order: (.+?)\.\n", units)
+    exprs = quoted(m.group(1))
+    assert len(exprs) == 111
+    tables["QHIR_EXPR_KIND_NAMES"] = list(enumerate(exprs))
+    return tables
+
+
+def package_short_names(units):
+    m = re.search(r"The keys, in the order of the defining list: (.+?)\.\n", units)
+    keys = quoted(m.group(1))
+    assert len(keys) == 50
+    rows = []
+    for key in keys:
+        if key == "fuzz.fuzz":
+            rows.append((key, "fuzz"))
+        elif key.startswith("std."):
+            rows.append((key, key[len("std."):]))
+        else:
+            rows.append((key, key))
+    return rows
+
+
 def write(path, rows):
     with open(path, "w", encoding="ascii", newline="\n") as f:
         for row in rows:
@@ -173,6 +216,7 @@ def main():
     out = Path(sys.argv[2])
     cli = section(text, "Part 1.102")
     consts = section(text, "Part 2.101")
+    units = section(text, "Part 2.102")
     statics = section(text, "Part 2.103")
     intr = section(text, "Part 2.104")
     rules = section(text, "Part 3.101")
@@ -185,6 +229,8 @@ def main():
     write(out / "intrinsic_texts.tsv", [(n,) for n in intrinsic_texts(intr, maps)])
     write(out / "rule_infos.tsv", [(i, int(api), int(abi), msg) for i, api, abi, msg in rule_catalogue(rules)])
     write(out / "program_texts.tsv", program_texts(statics, consts))
+    write(out / "qhir_tables.tsv", [(t, n, v) for t, rows in qhir_tables(units).items() for n, v in rows])
+    write(out / "std_package_short_names.tsv", package_short_names(units))
 
 
 if __name__ == "__main__":
