@@ -14,8 +14,10 @@ import sys
 from pathlib import Path
 
 
-def section(text, heading):
-    start = text.index("# " + heading)
+def section(text, title):
+    """The text from the heading line that ends in `title` up to the next top-level heading."""
+    m = re.search(r"^# [^\n]*: " + re.escape(title) + r"$", text, re.M)
+    start = m.start()
     end = text.find("\n# ", start + 1)
     return text[start:end if end >= 0 else len(text)]
 
@@ -214,12 +216,12 @@ def write(path, rows):
 def main():
     text = Path(sys.argv[1]).read_text(encoding="utf-8")
     out = Path(sys.argv[2])
-    cli = section(text, "Part 1.102")
-    consts = section(text, "Part 2.101")
-    units = section(text, "Part 2.102")
-    statics = section(text, "Part 2.103")
-    intr = section(text, "Part 2.104")
-    rules = section(text, "Part 3.101")
+    cli = section(text, "Command line, environment and entry")
+    consts = section(text, "Header constants the checker reads")
+    units = section(text, "Header tables of the unit initialisers")
+    statics = section(text, "Inline header variables and static types")
+    intr = section(text, "Intrinsic function tables")
+    rules = section(text, "Rule catalogue")
 
     (out / "usage.txt").write_text("".join(line + "\n" for line in usage_lines(cli)), encoding="ascii")
     write(out / "ast_kind_words.tsv", sorted(ast_kind_words(consts).items()))
