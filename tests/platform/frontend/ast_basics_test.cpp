@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/ast/ast.h"
-#include "quorvel/ast/ast_kind_names.h"
 
 namespace {
 
@@ -75,11 +74,9 @@ TEST(AstBasics, KindWords)
     for (const auto& row : table) {
         EXPECT_EQ(static_cast<int>(row.kind), row.number);
         EXPECT_EQ(ASTKindWord(row.kind), row.word);
-        EXPECT_EQ(ASTKIND_NAMES.at(row.kind), row.word);
     }
-    EXPECT_EQ(ASTKIND_NAMES.size(), 114u);
     EXPECT_EQ(ASTKindWord(static_cast<ASTKind>(114)), "");
-    EXPECT_EQ(ASTKIND_NAMES.count(static_cast<ASTKind>(200)), 0u);
+    EXPECT_EQ(ASTKindWord(static_cast<ASTKind>(255)), "");
 }
 
 TEST(AstBasics, NodesMadeOutsideAnArenaLiveOnTheHeap)

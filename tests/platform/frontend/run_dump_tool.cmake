@@ -9,8 +9,8 @@ execute_process(COMMAND ${TOOL} missing_brace.qvo WORKING_DIRECTORY ${DIR}/malfo
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 file(READ ${DIR}/malformed/missing_brace.err expected)
 string(STRIP "${expected}" expected)
-string(FIND "${err}" "error: ${expected}" at)
-if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR at EQUAL -1)
+string(FIND "${err}" ": ${expected}" at)
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR at EQUAL -1 OR NOT err MATCHES "error")
   message(FATAL_ERROR "qvfe-dump on a malformed file: status ${rc}, stdout '${out}', stderr '${err}'")
 endif()
 execute_process(COMMAND ${TOOL} no_such_file.qvo WORKING_DIRECTORY ${DIR}

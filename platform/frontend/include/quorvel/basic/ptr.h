@@ -2,18 +2,13 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
-namespace Quorvel {
+#include "quorvel/basic/null_pointer_exception.h"
 
-// Thrown whenever a null Ptr or OwnedPtr is followed.
-class NullPointerException : public std::exception {
-public:
-    const char* what() const noexcept override { return "null pointer followed"; }
-};
+namespace Quorvel {
 
 template <typename T> class OwnedPtr;
 
