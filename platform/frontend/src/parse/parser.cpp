@@ -171,7 +171,7 @@ OwnedPtr<Package> ParserImpl::ParsePackage()
 
     // The interface file's own section: kept when it holds anything, or when it is the only one.
     auto first = Make<File>(Cur());
-    first->begin = Position(qvoID, Cur().begin.line ? Cur().begin.line : 1, Cur().begin.column);
+    first->begin = Position(qvoID, 1, 1);
     first->filePath = path;
     first->fileID = qvoID;
     first->curPackage = pkg.get();
