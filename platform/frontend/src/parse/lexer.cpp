@@ -191,6 +191,9 @@ bool Lexer::LexOne(std::vector<Token>& out)
     } else {
         const char* found = nullptr;
         for (const char* p : PUNCTS) {
+            if (p[0] != c) {
+                continue;
+            }
             std::size_t n = std::strlen(p);
             if (src.substr(pos, n) == p) {
                 found = p;
