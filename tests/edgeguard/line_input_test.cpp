@@ -74,3 +74,15 @@ TEST(GetsS, RefusedArgumentsLeaveBufferAndInputAlone)
     EXPECT_EQ(gets_s(buf.data(), 16), buf.data());
     EXPECT_TRUE(buf.Holds("kept"));
 }
+
+TEST(GetsS, CapacityOneHoldsOnlyTheTerminator)
+{
+    FeedStdin("ab\n");
+    GuardedBuffer<char> buf(1);
+    EXPECT_EQ(gets_s(buf.data(), 1), buf.data());
+    EXPECT_TRUE(buf.Holds(""));
+    EXPECT_TRUE(buf.GuardsIntact());
+    GuardedBuffer<char> rest(8);
+    EXPECT_EQ(gets_s(rest.data(), 8), rest.data()); // nothing was consumed
+    EXPECT_TRUE(rest.Holds("ab"));
+}
