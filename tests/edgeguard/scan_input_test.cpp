@@ -33,34 +33,31 @@ TEST(VsscanfS, EmptyBufferClearsTheTextDestinations)
     EXPECT_TRUE(chars.GuardsIntact());
 }
 
-TEST(VsscanfS, ResultsOfTheCallersFormats)
+TEST(VsscanfS, TheCallersConversions)
 {
-    struct Case {
-        const char* input;
-        const char* format;
-        int result;
-        long long value;
-    };
-    const Case cases[] = {
-        {"42", "%d", 1, 42},
-        {"-42", "%ld", 1, -42},
-        {"1099511627776", "%lld", 1, 1099511627776LL},
-        {"7 cpu 12", "%*d %*s %lld", 1, 12},
-        {"x: 15", "%*c: %lld", 1, 15},
-        {"abc", "%d", 0, 0},
-        {"   ", "%d", -1, 0},
-        {"%n", "%n", -1, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
-        long long value = 0;
-        int result = std::string(c.format).find("ll") != std::string::npos ? CallVsscanf(c.input, c.format, &value)
-                   : std::string(c.format).find('l') != std::string::npos
-                       ? [&] { long v = 0; int r = CallVsscanf(c.input, c.format, &v); value = v; return r; }()
-                       : [&] { int v = 0; int r = CallVsscanf(c.input, c.format, &v); value = v; return r; }();
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(value, c.value);
-    }
+    int i = 0;
+    long l = 0;
+    long long ll = 0;
+    EXPECT_EQ(CallVsscanf("42", "%d", &i), 1);
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(CallVsscanf("-42", "%ld", &l), 1);
+    EXPECT_EQ(l, -42);
+    EXPECT_EQ(CallVsscanf("1099511627776", "%lld", &ll), 1);
+    EXPECT_EQ(ll, 1099511627776LL);
+    EXPECT_EQ(CallVsscanf("7 cpu 12", "%*d %*s %lld", &ll), 1);
+    EXPECT_EQ(ll, 12);
+    EXPECT_EQ(CallVsscanf("x: 15", "%*c: %lld", &ll), 1);
+    EXPECT_EQ(ll, 15);
+}
+
+TEST(VsscanfS, EngineFailuresBecomeMinusOne)
+{
+    int i = 3;
+    EXPECT_EQ(CallVsscanf("abc", "%d", &i), 0); // a matching failure is a count
+    EXPECT_EQ(CallVsscanf("   ", "%d", &i), -1);
+    EXPECT_EQ(CallVsscanf("5", "%n", &i), -1);
+    EXPECT_EQ(CallVsscanf("5", "%d", static_cast<int*>(nullptr)), -1);
+    EXPECT_EQ(i, 3);
 }
 
 TEST(VsscanfS, SizedTextNeverOverruns)
