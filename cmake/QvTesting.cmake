@@ -5,13 +5,8 @@ if(CMAKE_CROSSCOMPILING)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    # Defines GTest::gtest, GTest::gtest_main and GTest::gmock itself.
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
-    # Recent googletest sources define the GTest:: aliases themselves.
-    foreach(_qv_gt gtest gtest_main gmock)
-      if(NOT TARGET GTest::${_qv_gt})
-        add_library(GTest::${_qv_gt} ALIAS ${_qv_gt})
-      endif()
-    endforeach()
   endif()
 else()
   find_package(GTest REQUIRED)
@@ -38,16 +33,17 @@ function(qv_add_test name)
     set(T_TIMEOUT 300)
   endif()
   if(CMAKE_CROSSCOMPILING)
+    # Death tests fork without re-executing: an emulated binary cannot exec itself.
+    target_compile_definitions(${name} PRIVATE QV_TEST_UNDER_EMULATOR=1)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "GTEST_DEATH_TEST_STYLE=fast")
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
-    # Discovery flattens list-valued properties (LABELS unit threads would set a property named
-    # "threads"), so the labels are set by a script CTest reads after the discovered tests.
-    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${label_script}
-      "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+    # gtest_discover_tests expands PROPERTIES as a list three times before its generated
+    # set_tests_properties call; the escaped separators keep "unit;e2e" one LABELS value.
+    string(REPLACE ";" "\\\\\\\\\\\\\\;" escaped_labels "${labels}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${escaped_labels}" TIMEOUT ${T_TIMEOUT})
   endif()
 endfunction()
 

@@ -13,8 +13,18 @@ qv_build() {
   cmake --build "$dir" -j "$QV_JOBS"
 }
 
-# qv_ctest DIR [ctest args...]: run a tree's tests, printing CTest's summary.
+# qv_ctest DIR [ctest args...]: run a tree's tests, printing CTest's summary. The counts are
+# added to QV_TALLY (a file of "passed failed" lines) when it is set.
 qv_ctest() {
   local dir=$1; shift
-  ctest --test-dir "$dir" -j "$QV_JOBS" --output-on-failure --no-tests=error "$@"
+  local log="$dir.ctest.log" rc=0
+  ctest --test-dir "$dir" -j "$QV_JOBS" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$log" || rc=1
+  if [ -n "${QV_TALLY:-}" ]; then
+    local line total failed
+    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+    total=$(echo "$line" | sed -nE 's/.* out of ([0-9]+).*/\1/p')
+    failed=$(echo "$line" | sed -nE 's/.*passed, ([0-9]+) tests failed.*/\1/p')
+    [ -n "$total" ] && echo "$((total - failed)) $failed" >>"$QV_TALLY"
+  fi
+  return $rc
 }
