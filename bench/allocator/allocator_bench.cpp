@@ -50,23 +50,32 @@ void BM_Batch1000(benchmark::State& state)
 }
 BENCHMARK(BM_Batch1000)->Arg(16)->Arg(256)->Arg(4096)->Arg(32768);
 
-// Sizes of the mixed working set: mostly small, a tail up to 32 KiB.
-std::vector<size_t> MixedSizes(uint32_t seed, size_t count)
+enum class Profile { MIXED, SMALL, LARGE };
+
+// Sizes of a working set. MIXED: mostly small, a tail up to 32 KiB; SMALL: 8..127 bytes (several
+// blocks to a cache line); LARGE: 1..4 KiB (no line shared by two blocks).
+std::vector<size_t> WorkingSetSizes(uint32_t seed, size_t count, Profile profile = Profile::MIXED)
 {
     std::mt19937 rng(seed);
     std::vector<size_t> sizes(count);
     for (size_t& s : sizes) {
         uint32_t r = rng() % 100;
-        s = r < 60 ? 8 + rng() % 120 : r < 90 ? 128 + rng() % 896 : r < 98 ? 1024 + rng() % 3072 : 4096 + rng() % 28672;
+        if (profile == Profile::SMALL) {
+            s = 8 + rng() % 120;
+        } else if (profile == Profile::LARGE) {
+            s = 1024 + rng() % 3072;
+        } else {
+            s = r < 60 ? 8 + rng() % 120 : r < 90 ? 128 + rng() % 896 : r < 98 ? 1024 + rng() % 3072 : 4096 + rng() % 28672;
+        }
     }
     return sizes;
 }
 
 // A working set of 4096 live blocks; each step frees one and allocates another size in its place.
-void BM_Mixed(benchmark::State& state)
+void WorkingSet(benchmark::State& state, Profile profile)
 {
     constexpr size_t SLOTS = 4096;
-    const std::vector<size_t> sizes = MixedSizes(static_cast<uint32_t>(77 + state.thread_index()), 1 << 16);
+    const std::vector<size_t> sizes = WorkingSetSizes(static_cast<uint32_t>(77 + state.thread_index()), 1 << 16, profile);
     std::vector<void*> live(SLOTS);
     std::vector<size_t> liveSize(SLOTS);
     for (size_t i = 0; i < SLOTS; ++i) {
@@ -87,7 +96,12 @@ void BM_Mixed(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+void BM_Mixed(benchmark::State& state) { WorkingSet(state, Profile::MIXED); }
+void BM_MixedSmall(benchmark::State& state) { WorkingSet(state, Profile::SMALL); }
+void BM_MixedLarge(benchmark::State& state) { WorkingSet(state, Profile::LARGE); }
 BENCHMARK(BM_Mixed)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(12)->Threads(15)->UseRealTime();
+BENCHMARK(BM_MixedSmall)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_MixedLarge)->Threads(1)->Threads(8)->UseRealTime();
 
 // A producer allocates, a consumer on another thread frees, through a single-producer ring.
 void BM_ProducerConsumer(benchmark::State& state)
@@ -166,7 +180,7 @@ size_t ResidentBytes()
 // Run it alone in its own process (bench/allocator/run does).
 void BM_BurstHeld(benchmark::State& state)
 {
-    const std::vector<size_t> sizes = MixedSizes(5, 1 << 16);
+    const std::vector<size_t> sizes = WorkingSetSizes(5, 1 << 16);
     size_t baseline = ResidentBytes();
     size_t held = 0;
     size_t peak = 0;

@@ -63,7 +63,7 @@ def main():
         lines.append("## Time per operation (ns, lower is better)")
         lines.append("")
         lines.append("Pair: one alloc + free of one size. Batch1000: 1000 allocs then 1000 frees (per block). "
-                     "Mixed: a 4096-block working set, one free + one alloc of a mixed size per op; with N threads "
+                     "Mixed: a 4096-block working set, one free + one alloc of a mixed size per op (MixedSmall: 8..127 B, MixedLarge: 1..4 KiB); with N threads "
                      "the figure is 1 / (summed throughput). ProducerConsumer: one thread allocates, another frees.")
         lines.append("")
         lines.append("| " + " | ".join(["benchmark"] + backends + ["vorne / mimalloc", "glibc / vorne"]) + " |")
@@ -80,26 +80,27 @@ def main():
             lines.append("| " + " | ".join([name] + cells) + " |")
         else:
             lines.append("  ".join(f"{c:>14}" for c in [name[:28]] + cells))
-    # Scaling of the mixed working set: summed throughput at N threads over 1 thread.
-    mixed = [n for n in order if n.startswith("BM_Mixed/threads:")]
-    if mixed:
-        base = {b: med(rates.get(mixed[0], {}).get(b, [])) for b in backends}
+    # Scaling of the working sets: summed throughput at N threads over 1 thread.
+    families = [f for f in ("BM_Mixed", "BM_MixedSmall", "BM_MixedLarge") if f + "/threads:1" in order]
+    if families:
         if markdown:
             lines.append("")
-            lines.append("## Mixed working set: throughput at N threads relative to 1 thread (higher is better)")
+            lines.append("## Working sets: throughput at N threads relative to 1 thread (higher is better)")
             lines.append("")
-            lines.append("| threads | " + " | ".join(backends) + " |")
-            lines.append("|" + "---|" * (len(backends) + 1))
+            lines.append("| benchmark | threads | " + " | ".join(backends) + " |")
+            lines.append("|" + "---|" * (len(backends) + 2))
         else:
             lines.append("")
-            lines.append("scaling of BM_Mixed (throughput / 1-thread throughput)")
-        for n in mixed:
-            cells = [f"{med(rates.get(n, {}).get(b, [])) / base[b]:.2f}" for b in backends]
-            threads = n.split(":")[1]
-            if markdown:
-                lines.append(f"| {threads} | " + " | ".join(cells) + " |")
-            else:
-                lines.append("  ".join(f"{c:>14}" for c in [threads] + cells))
+            lines.append("scaling (throughput / 1-thread throughput)")
+        for family in families:
+            base = {b: med(rates.get(family + "/threads:1", {}).get(b, [])) for b in backends}
+            for n in [x for x in order if x.startswith(family + "/threads:")]:
+                cells = [f"{med(rates.get(n, {}).get(b, [])) / base[b]:.2f}" for b in backends]
+                threads = n.split(":")[1]
+                if markdown:
+                    lines.append(f"| {family} | {threads} | " + " | ".join(cells) + " |")
+                else:
+                    lines.append("  ".join(f"{c:>14}" for c in [family, threads] + cells))
     if burst:
         if markdown:
             lines.append("")
@@ -114,6 +115,11 @@ def main():
         else:
             lines.append("")
             lines.append("burst (MiB): " + ", ".join(f"{b} peak {p:.0f} held {h:.0f}" for b, (p, h) in burst.items()))
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notes.md")
+    if markdown and os.path.exists(notes):
+        with open(notes) as f:
+            lines.append("")
+            lines.append(f.read().rstrip())
     print("\n".join(lines))
 
 

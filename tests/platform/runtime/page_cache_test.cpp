@@ -146,7 +146,6 @@ TEST_F(PageCacheTest, ReadersMapWithoutTheLockWhileWritersChangeSpans)
 
 TEST(PageCacheDeathTest, DoubleReleaseAndEmptyRequestsAreFatal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             PageCache* cache = new PageCache();

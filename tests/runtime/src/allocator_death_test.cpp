@@ -18,7 +18,6 @@ struct Misuse {
 
 TEST(AllocatorDeathTest, MisuseEndsTheProcessWithTheCheckLine)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Misuse cases[] = {
         {"allocate above MAX_BYTES", [] { ThreadCache().Allocate(262145); }, "bytes <= MAX_BYTES"},
         {"allocate 0 bytes", [] { ThreadCache().Allocate(0); }, "bytes > 0"},
