@@ -1,0 +1,163 @@
+// The section ranges of a loaded package image, read from either header form: every reader of
+// an image goes through PackageImage, so the rule for the header words lives only here.
+//
+// ELF form: a start word is a link-time address; its runtime address is the module's load bias
+// plus the word. A start word of 0 means the section is absent (its size word is 0 too).
+// Windows form: the cells hold runtime addresses and sizes already.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/src/package_info.h"
+#include "runtime/src/package_metadata_header.h"
+#include "runtime/src/package_sections.h"
+
+namespace VorneRuntime {
+
+struct SectionRange {
+    uintptr_t start = 0; // runtime address, 0 when absent
+    size_t size = 0;
+
+    bool IsAbsent() const { return start == 0; }
+    bool Contains(uintptr_t address) const { return start != 0 && address - start < size; }
+};
+
+enum class PackageImageError {
+    None,
+    NullHeader,
+    BadMagic,       // not a package image header
+    BadSpan,        // the span word is smaller than the header itself
+    BadSection,     // a section's start and size disagree (one is 0) or wrap around
+};
+
+class PackageImage {
+public:
+    // Reads an ELF-form header of a module loaded with the given bias.
+    static PackageImageError ReadElf(const void* header, uintptr_t loadBias, PackageImage& out)
+    {
+        if (header == nullptr) {
+            return PackageImageError::NullHeader;
+        }
+        if (!HasPackageHeaderMagic(header)) {
+            return PackageImageError::BadMagic;
+        }
+        PackageMetadataHeader h;
+        std::memcpy(&h, header, sizeof(h));
+        out = PackageImage();
+        out.header = header;
+        for (size_t i = 0; i < kMetadataSectionCount; ++i) {
+            const auto id = static_cast<MetadataSection>(i);
+            const int sw = StartWordOf(id);
+            const int zw = SizeWordOf(id);
+            SectionRange& r = out.sections[i];
+            if (id == MetadataSection::Header) {
+                r.start = reinterpret_cast<uintptr_t>(header);
+                r.size = h.words[zw];
+            } else {
+                const uint32_t start = h.words[sw];
+                r.start = start == 0 ? 0 : loadBias + start;
+                r.size = zw < 0 ? (start == 0 ? 0 : sizeof(void*)) : h.words[zw];
+            }
+        }
+        return out.Validate(sizeof(PackageMetadataHeader));
+    }
+
+    // Reads a Windows-form header whose cells the library's start-up code has filled.
+    static PackageImageError ReadWindows(const void* header, PackageImage& out)
+    {
+        if (header == nullptr) {
+            return PackageImageError::NullHeader;
+        }
+        if (!HasPackageHeaderMagic(header)) {
+            return PackageImageError::BadMagic;
+        }
+        PackageMetadataHeaderWindows h;
+        std::memcpy(&h, header, sizeof(h));
+        out = PackageImage();
+        out.header = header;
+        for (size_t i = 0; i < kMetadataSectionCount; ++i) {
+            const auto id = static_cast<MetadataSection>(i);
+            const int sw = StartWordOf(id);
+            const int zw = SizeWordOf(id);
+            SectionRange& r = out.sections[i];
+            r.start = id == MetadataSection::Header ? reinterpret_cast<uintptr_t>(header)
+                                                    : ReadCell<uint64_t>(h.cells[sw]);
+            if (zw >= 0) {
+                r.size = ReadCell<uint32_t>(h.cells[zw]);
+            } else {
+                r.size = r.start == 0 ? 0 : sizeof(void*);
+            }
+        }
+        return out.Validate(sizeof(PackageMetadataHeaderWindows));
+    }
+
+    const void* Header() const { return header; }
+    const SectionRange& Section(MetadataSection s) const { return sections[static_cast<size_t>(s)]; }
+
+    // The SDK version text that .qvmetadata.sdk.version points to, or null.
+    const char* SdkVersion() const { return FirstWordOf<const char>(MetadataSection::SdkVersion); }
+    // The package initialiser that .qvmetadata.globalInitFunc points to, or null.
+    using Initializer = void (*)();
+    Initializer GlobalInitializer() const
+    {
+        const SectionRange& r = Section(MetadataSection::GlobalInitFunc);
+        if (r.start == 0 || r.size < sizeof(Initializer)) {
+            return nullptr;
+        }
+        Initializer f;
+        std::memcpy(&f, reinterpret_cast<const void*>(r.start), sizeof(f));
+        return f;
+    }
+    // The package's PackageInfo record, or null when the section is absent or too small.
+    PackageInfo* PackageInfoRecord() const
+    {
+        const SectionRange& r = Section(MetadataSection::ReflectPkgInfo);
+        return r.start == 0 || r.size < sizeof(PackageInfo) ? nullptr : reinterpret_cast<PackageInfo*>(r.start);
+    }
+
+private:
+    template <typename T>
+    static T ReadCell(uint64_t cellAddress)
+    {
+        if (cellAddress == 0) {
+            return 0;
+        }
+        T v;
+        std::memcpy(&v, reinterpret_cast<const void*>(static_cast<uintptr_t>(cellAddress)), sizeof(v));
+        return v;
+    }
+
+    template <typename T>
+    T* FirstWordOf(MetadataSection s) const
+    {
+        const SectionRange& r = Section(s);
+        if (r.start == 0 || r.size < sizeof(T*)) {
+            return nullptr;
+        }
+        T* p;
+        std::memcpy(&p, reinterpret_cast<const void*>(r.start), sizeof(p));
+        return p;
+    }
+
+    PackageImageError Validate(size_t headerSize) const
+    {
+        if (sections[0].size < headerSize) {
+            return PackageImageError::BadSpan;
+        }
+        for (size_t i = 1; i < kMetadataSectionCount; ++i) {
+            const SectionRange& r = sections[i];
+            if ((r.start == 0) != (r.size == 0) || r.start + r.size < r.start) {
+                return PackageImageError::BadSection;
+            }
+        }
+        return PackageImageError::None;
+    }
+
+    const void* header = nullptr;
+    std::array<SectionRange, kMetadataSectionCount> sections{};
+};
+
+} // namespace VorneRuntime
