@@ -11,31 +11,31 @@
 namespace VorneRuntime {
 
 struct MTableEntry {
-    uint32_t isGeneric;        // 1 when the extended type is a template
-    uint8_t flags0;
-    uint8_t flags1;
-    uint16_t functionCount;
-    void* extendedType;        // TypeInfo, or TypeTemplate when generic
-    void* interfaceType;       // TypeInfo, or for a generic entry a function producing it
-    void* whereCheck;          // generic entries: the where-clause check, or null
-    void* const* functions;    // interface adapters in slot order (0 in a generic entry's file)
-    uint32_t reserved0;
-    uint32_t reserved1;
+    uint32_t isGeneric{};      // 1 when the extended type is a template
+    uint8_t flags0{};
+    uint8_t flags1{};
+    uint16_t functionCount{};
+    void* extendedType{};      // TypeInfo, or TypeTemplate when generic
+    void* interfaceType{};     // TypeInfo, or for a generic entry a function producing it
+    void* whereCheck{};        // generic entries: the where-clause check, or null
+    void* const* functions{};  // interface adapters in slot order (0 in a generic entry's file)
+    uint32_t reserved0{};
+    uint32_t reserved1{};
 };
 
 // A String literal: its text is the run [offset, offset + length) of the image's shared
 // RawArray<UInt8> blob. The layout of a String value.
 struct StringLiteralRecord {
-    void* blob;
-    uint32_t offset;
-    uint32_t length;
+    void* blob{};
+    uint32_t offset{};
+    uint32_t length{};
 };
 
 // .qvmetadata.type.ext: a type info with an extension part, then words whose meaning the
 // compiler and the runtime agree on.
 struct TypeExtRecord {
-    TypeInfo* typeInfo;
-    uint32_t words[kImage32Bit ? 3 : 6];
+    TypeInfo* typeInfo{};
+    uint32_t words[kImage32Bit ? 3 : 6]{};
 };
 
 #if QV_IMAGE_32BIT

@@ -11,11 +11,11 @@
 
 #define QV_HEADER_WORD_ASM(sym) "\t.hidden " #sym "\n\t.long " #sym "\n"
 
-asm("\t.section .qvmetadata.rw.header,\"aw\"\n"
+asm("\t.pushsection .qvmetadata.rw.header,\"aw\"\n"
     "\t.balign 4\n"
     "\t.long 0x12345678, 0x80000000, 0\n"
     QV_HEADER_WORDS(QV_HEADER_WORD_ASM)
-    "\t.previous\n");
+    "\t.popsection\n");
 
 #undef QV_HEADER_WORD_ASM
 

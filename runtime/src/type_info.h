@@ -59,12 +59,12 @@ struct GCBitmap {
 };
 static_assert(sizeof(GCBitmap) == 4);
 
-// A bitmap record with its bytes, for records defined in C++.
+// A bitmap record with its bytes, for records defined in C++: &record.header is the GCBitmap
+// (a constant address, usable in static initialisers).
 template <size_t N>
 struct GCBitmapRecord {
-    uint32_t byteCount = N;
-    uint8_t bytes[N];
-    const GCBitmap* AsBitmap() const { return reinterpret_cast<const GCBitmap*>(this); }
+    GCBitmap header{N};
+    uint8_t bytes[N]{};
 };
 static_assert(offsetof(GCBitmapRecord<3>, bytes) == sizeof(GCBitmap));
 
@@ -100,25 +100,25 @@ inline bool IsReferenceSlot(GCBitmapWord w, size_t slot)
 struct TypeTemplate;
 
 struct TypeInfo {
-    const char* name;                  // "std.core:StringBuilder", in .qvmetadata.type.fields
-    TypeKind kind;
-    uint8_t flags;                     // FLAG_* bits
-    uint16_t fieldCount;
-    uint32_t size;                     // instance size; for a RawArray the element size
-    GCBitmapWord gcBitmap;
-    uint32_t reserved0;                // 0
-    uint32_t alignment;                // low byte the alignment, bit 31 always set
-    const uint32_t* fieldOffsets;      // one payload offset per field, or null
-    TypeTemplate* typeTemplate;        // the template this type instantiates, or null
-    TypeInfo* const* typeArguments;    // one per type argument, or null
-    TypeInfo* const* fieldTypes;       // one per field, or null
-    TypeInfo* super;                   // super class, or a RawArray's element type, or null
-    void* extensions;                  // entry in .qvmetadata.innerty.eds, or null
-    uint32_t word80;                   // 0 (ARM: the word at 48)
+    const char* name{};                // "std.core:StringBuilder", in .qvmetadata.type.fields
+    TypeKind kind{};
+    uint8_t flags{};                   // FLAG_* bits
+    uint16_t fieldCount{};
+    uint32_t size{};                   // instance size; for a RawArray the element size
+    GCBitmapWord gcBitmap{};
+    uint32_t reserved0{};              // 0
+    uint32_t alignment{};              // low byte the alignment, bit 31 always set
+    const uint32_t* fieldOffsets{};    // one payload offset per field, or null
+    TypeTemplate* typeTemplate{};      // the template this type instantiates, or null
+    TypeInfo* const* typeArguments{};  // one per type argument, or null
+    TypeInfo* const* fieldTypes{};     // one per field, or null
+    TypeInfo* super{};                 // super class, or a RawArray's element type, or null
+    void* extensions{};                // entry in .qvmetadata.innerty.eds, or null
+    uint32_t word80{};               // 0 (ARM: the word at 48)
 #if !QV_IMAGE_32BIT
-    uint32_t word84;
+    uint32_t word84{};
 #endif
-    void* reflection;                  // record in .qvmetadata.reflect.gv, or null
+    void* reflection{};                // record in .qvmetadata.reflect.gv, or null
 
     bool IsReference() const { return IsReferenceKind(kind); }
     uint8_t Alignment() const { return static_cast<uint8_t>(alignment & 0xFFu); }
@@ -127,23 +127,24 @@ struct TypeInfo {
 // Field-type function of a template: the type info of one field for the given type arguments.
 using FieldTypeFunction = TypeInfo* (*)(uint32_t typeArgumentCount, TypeInfo* const* typeArguments);
 
+inline constexpr uint32_t kTypeTemplateMarker = 0x8000u;
+
 struct TypeTemplate {
-    const char* name;                       // "Array"
-    TypeKind kind;
-    uint8_t flags;
-    uint16_t fieldCount;
-    uint32_t typeParameterCount;
-    const FieldTypeFunction* fieldTypeFunctions; // or null
-    void* callback;                         // a further generated callback, or null
-    uintptr_t reserved0;                    // 0
-    void* reflection;                       // or null
-    void* extensions;                       // or null
-    uint32_t marker;                        // 0x8000
+    const char* name{};                     // "Array"
+    TypeKind kind{};
+    uint8_t flags{};
+    uint16_t fieldCount{};
+    uint32_t typeParameterCount{};
+    const FieldTypeFunction* fieldTypeFunctions{}; // or null
+    void* callback{};                       // a further generated callback, or null
+    uintptr_t reserved0{};                  // 0
+    void* reflection{};                     // or null
+    void* extensions{};                     // or null
+    uint32_t marker = kTypeTemplateMarker;
 #if !QV_IMAGE_32BIT
-    uint32_t reserved1;                     // 0
+    uint32_t reserved1{};                   // 0
 #endif
 };
-inline constexpr uint32_t kTypeTemplateMarker = 0x8000u;
 
 #if QV_IMAGE_32BIT
 static_assert(sizeof(TypeInfo) == 56);

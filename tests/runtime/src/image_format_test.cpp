@@ -83,9 +83,9 @@ TEST(ImageFormat, TypeKinds)
 TEST(ImageFormat, BitmapRecordMarksSlotsByteThenBit)
 {
     // Byte 0x05 at index 1 marks slots 8 and 10.
-    const GCBitmapRecord<2> record{2, {0x00, 0x05}};
+    const GCBitmapRecord<2> record{{2}, {0x00, 0x05}};
     GCBitmapWord word{};
-    word.record = record.AsBitmap();
+    word.record = &record.header;
     std::string marked;
     for (size_t slot = 0; slot < 20; ++slot) {
         if (IsReferenceSlot(word, slot)) {
