@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/src/entry_points.h"
 #include "runtime/src/image_records.h"
 #include "runtime/src/method_info.h"
 #include "runtime/src/package_image.h"
