@@ -12,6 +12,7 @@
 #include <string>
 
 #include "elf_sections.h"
+#include "local_image.h"
 #include "platform/runtime/logger.h"
 #include "platform/runtime/os_loader.h"
 #include "platform/runtime/package_registry.h"
@@ -308,34 +309,6 @@ TEST_F(PackageImageLoad, PackageInfosAreChainedInLoadOrder)
 }
 
 // ---- Headers built inside this program ----
-
-int g_initRuns = 0;
-void CountingInitializer() { ++g_initRuns; }
-
-struct LocalImage {
-    PackageMetadataHeader header{};
-    const char* sdkVersion = "1.3.0-alpha.06";
-    void (*init)() = &CountingInitializer;
-};
-LocalImage g_local;
-
-// Fills g_local's words as a link would: link-time addresses of this program.
-const void* PrepareLocalImage(const char* version)
-{
-    Os::BinaryInfo module;
-    EXPECT_TRUE(Os::Loader::GetBinaryInfoFromAddress(&g_local, module));
-    const auto link = [&](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) - module.loadBias); };
-    g_local.header = PackageMetadataHeader{};
-    g_local.header.magic = kPackageHeaderMagic;
-    g_local.header.secondWord = kPackageHeaderSecondWord;
-    g_local.header.words[0] = sizeof(LocalImage);
-    g_local.header.words[StartWordOf(MetadataSection::SdkVersion)] = link(&g_local.sdkVersion);
-    g_local.header.words[StartWordOf(MetadataSection::GlobalInitFunc)] = link(&g_local.init);
-    g_local.header.words[SizeWordOf(MetadataSection::GlobalInitFunc)] = sizeof(g_local.init);
-    g_local.sdkVersion = version;
-    g_initRuns = 0;
-    return &g_local.header;
-}
 
 TEST_F(PackageImageLoad, TheInitialiserRunsOnceAndOnlyWhenAsked)
 {
