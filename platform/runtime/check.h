@@ -11,6 +11,7 @@
         if (__builtin_expect(!(cond), 0)) {                                                      \
             ::VorneRuntime::Logger::GetLogger().FormatLog(::VorneRuntime::RTLOG_FATAL, true,     \
                                                           "Check failed: %s", #cond);            \
+            __builtin_unreachable();                                                             \
         }                                                                                        \
     } while (0)
 
@@ -21,5 +22,6 @@
                                                           "Check failed: %s", #cond);            \
             ::VorneRuntime::Logger::GetLogger().FormatLog(::VorneRuntime::RTLOG_FATAL, true,     \
                                                           __VA_ARGS__);                          \
+            __builtin_unreachable();                                                             \
         }                                                                                        \
     } while (0)

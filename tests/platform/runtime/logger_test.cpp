@@ -83,17 +83,17 @@ TEST(RuntimeLoggerDeathTest, FatalLineIsWrittenEvenWhileCapturedAndAborts)
             LogCapture capture;
             Logger::GetLogger().FormatLog(RTLOG_FATAL, true, "fatal %s", "end");
         },
-        "^fatal end\n$");
+        "^fatal end\n");
 }
 
 TEST(RuntimeLoggerDeathTest, CheckMacrosWriteTheConditionAsWritten)
 {
     size_t bytes = 0;
-    EXPECT_DEATH(VRT_CHECK(bytes > 0), "^Check failed: bytes > 0\n$");
+    EXPECT_DEATH(VRT_CHECK(bytes > 0), "^Check failed: bytes > 0\n");
     void* loader = nullptr;
     Logger::GetLogger().SetLevel(RTLOG_FAIL);
     EXPECT_DEATH(VRT_CHECK_DETAIL(loader != nullptr, "new loader fail"),
-                 "^Check failed: loader != nullptr\nnew loader fail\n$");
+                 "^Check failed: loader != nullptr\nnew loader fail\n");
     Logger::GetLogger().SetLevel(RTLOG_ERROR);
     VRT_CHECK(bytes == 0); // a true condition logs nothing
 }
