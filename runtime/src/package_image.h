@@ -38,79 +38,23 @@ public:
     // Reads an ELF-form header of a module loaded with the given bias.
     static PackageImageError ReadElf(const void* header, uintptr_t loadBias, PackageImage& out)
     {
-        if (header == nullptr) {
-            return PackageImageError::NullHeader;
-        }
-        if (!HasPackageHeaderMagic(header)) {
-            return PackageImageError::BadMagic;
-        }
-        PackageMetadataHeader h;
-        std::memcpy(&h, header, sizeof(h));
-        out = PackageImage();
-        out.header = header;
-        for (size_t i = 0; i < kMetadataSectionCount; ++i) {
-            const auto id = static_cast<MetadataSection>(i);
-            const int sw = StartWordOf(id);
-            const int zw = SizeWordOf(id);
-            SectionRange& r = out.sections[i];
-            if (id == MetadataSection::Header) {
-                r.start = reinterpret_cast<uintptr_t>(header);
-                r.size = h.words[zw];
-            } else {
-                const uint32_t start = h.words[sw];
-                r.start = start == 0 ? 0 : loadBias + start;
-                r.size = zw < 0 ? (start == 0 ? 0 : sizeof(void*)) : h.words[zw];
-            }
-        }
-        return out.Validate(sizeof(PackageMetadataHeader));
+        return Read<ElfForm>(header, loadBias, sizeof(PackageMetadataHeader), out);
     }
 
     // Reads a Windows-form header whose cells the library's start-up code has filled.
     static PackageImageError ReadWindows(const void* header, PackageImage& out)
     {
-        if (header == nullptr) {
-            return PackageImageError::NullHeader;
-        }
-        if (!HasPackageHeaderMagic(header)) {
-            return PackageImageError::BadMagic;
-        }
-        PackageMetadataHeaderWindows h;
-        std::memcpy(&h, header, sizeof(h));
-        out = PackageImage();
-        out.header = header;
-        for (size_t i = 0; i < kMetadataSectionCount; ++i) {
-            const auto id = static_cast<MetadataSection>(i);
-            const int sw = StartWordOf(id);
-            const int zw = SizeWordOf(id);
-            SectionRange& r = out.sections[i];
-            r.start = id == MetadataSection::Header ? reinterpret_cast<uintptr_t>(header)
-                                                    : ReadCell<uint64_t>(h.cells[sw]);
-            if (zw >= 0) {
-                r.size = ReadCell<uint32_t>(h.cells[zw]);
-            } else {
-                r.size = r.start == 0 ? 0 : sizeof(void*);
-            }
-        }
-        return out.Validate(sizeof(PackageMetadataHeaderWindows));
+        return Read<WindowsForm>(header, 0, sizeof(PackageMetadataHeaderWindows), out);
     }
 
     const void* Header() const { return header; }
     const SectionRange& Section(MetadataSection s) const { return sections[static_cast<size_t>(s)]; }
 
     // The SDK version text that .qvmetadata.sdk.version points to, or null.
-    const char* SdkVersion() const { return FirstWordOf<const char>(MetadataSection::SdkVersion); }
+    const char* SdkVersion() const { return FirstWord<const char*>(MetadataSection::SdkVersion); }
     // The package initialiser that .qvmetadata.globalInitFunc points to, or null.
     using Initializer = void (*)();
-    Initializer GlobalInitializer() const
-    {
-        const SectionRange& r = Section(MetadataSection::GlobalInitFunc);
-        if (r.start == 0 || r.size < sizeof(Initializer)) {
-            return nullptr;
-        }
-        Initializer f;
-        std::memcpy(&f, reinterpret_cast<const void*>(r.start), sizeof(f));
-        return f;
-    }
+    Initializer GlobalInitializer() const { return FirstWord<Initializer>(MetadataSection::GlobalInitFunc); }
     // The package's PackageInfo record, or null when the section is absent or too small.
     PackageInfo* PackageInfoRecord() const
     {
@@ -119,6 +63,45 @@ public:
     }
 
 private:
+    // Header word w as a runtime section start (0: absent) or as a size.
+    struct ElfForm {
+        PackageMetadataHeader h;
+        uintptr_t bias;
+        ElfForm(const void* header, uintptr_t loadBias) : bias(loadBias) { std::memcpy(&h, header, sizeof(h)); }
+        uintptr_t Start(int w) const { return h.words[w] == 0 ? 0 : bias + h.words[w]; }
+        size_t Size(int w) const { return h.words[w]; }
+    };
+    struct WindowsForm {
+        PackageMetadataHeaderWindows h;
+        WindowsForm(const void* header, uintptr_t) { std::memcpy(&h, header, sizeof(h)); }
+        uintptr_t Start(int w) const { return static_cast<uintptr_t>(ReadCell<uint64_t>(h.cells[w])); }
+        size_t Size(int w) const { return ReadCell<uint32_t>(h.cells[w]); }
+    };
+
+    template <typename Form>
+    static PackageImageError Read(const void* header, uintptr_t loadBias, size_t headerSize, PackageImage& out)
+    {
+        if (header == nullptr) {
+            return PackageImageError::NullHeader;
+        }
+        if (!HasPackageHeaderMagic(header)) {
+            return PackageImageError::BadMagic;
+        }
+        const Form form(header, loadBias);
+        out = PackageImage();
+        out.header = header;
+        for (size_t i = 0; i < kMetadataSectionCount; ++i) {
+            const auto id = static_cast<MetadataSection>(i);
+            const int sw = StartWordOf(id);
+            const int zw = SizeWordOf(id);
+            SectionRange& r = out.sections[i];
+            r.start = sw < 0 ? reinterpret_cast<uintptr_t>(header) : form.Start(sw);
+            // Section 1 records only its start: one pointer to the SDK version text.
+            r.size = zw >= 0 ? form.Size(zw) : (r.start == 0 ? 0 : sizeof(void*));
+        }
+        return out.Validate(headerSize);
+    }
+
     template <typename T>
     static T ReadCell(uint64_t cellAddress)
     {
@@ -130,14 +113,15 @@ private:
         return v;
     }
 
-    template <typename T>
-    T* FirstWordOf(MetadataSection s) const
+    // The pointer stored at the start of a section, or null when the section is absent or short.
+    template <typename P>
+    P FirstWord(MetadataSection s) const
     {
         const SectionRange& r = Section(s);
-        if (r.start == 0 || r.size < sizeof(T*)) {
+        if (r.start == 0 || r.size < sizeof(P)) {
             return nullptr;
         }
-        T* p;
+        P p;
         std::memcpy(&p, reinterpret_cast<const void*>(r.start), sizeof(p));
         return p;
     }
