@@ -13,6 +13,7 @@ struct RunQueue {
     std::mutex lock;
     std::deque<QV_QVThread*> global;
     QV_Processor* idleHead = nullptr;
+    std::atomic<uint32_t> live{0};  // user threads not yet completely ended
 };
 
 namespace Quorvel::Scheduler {

@@ -85,18 +85,6 @@ uint64_t NextThreadId()
     return gNextThreadId.fetch_add(1);
 }
 
-bool ScheduleHasLiveThreads(QV_Schedule* schedule)
-{
-    std::lock_guard<std::mutex> guard(gLiveMutex);
-    for (QV_ListNode* node = gLive.next; node != &gLive; node = node->next) {
-        auto* thread = reinterpret_cast<QV_QVThread*>(reinterpret_cast<char*>(node) - offsetof(QV_QVThread, allLink));
-        if (thread->schedule == schedule) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace Quorvel::Scheduler
 
 using namespace Quorvel::Scheduler;
@@ -184,7 +172,7 @@ QV_SCHED_API QV_Schedule* QV_ScheduleNew(uint32_t type, const QV_ScheduleAttr* a
 
 QV_SCHED_API int QV_ScheduleDelete(QV_Schedule* schedule)
 {
-    if (schedule == nullptr || ScheduleHasLiveThreads(schedule)) {
+    if (schedule == nullptr || schedule->runq->live.load() != 0) {
         return QV_SCHED_ERR_INVALID_ARG;
     }
     schedule->runState.store(SCHEDULE_EXITING);

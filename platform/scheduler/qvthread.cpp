@@ -101,7 +101,9 @@ void EndQVThread(QV_QVThread* thread)
     if (processor != nullptr) {
         ReleaseProcessor(processor);
     }
+    QV_Schedule* schedule = thread->schedule;
     ReturnRecord(thread);
+    schedule->runq->live.fetch_sub(1);  // the last use of the schedule
 }
 
 void* HostMain(void* arg)
@@ -148,6 +150,7 @@ void Quorvel::Scheduler::BindBootThread(QV_Schedule* schedule)
     }
     thread->id = 1;
     host->id = KernelThreadId();
+    schedule->runq->live.fetch_add(1);
     RegisterLive(thread);
     SetTls(host, thread, schedule);
     {
@@ -206,6 +209,7 @@ QV_SCHED_API QV_QVThread* QV_QVThreadNew(QV_Schedule* schedule, const QV_QVThrea
         memcpy(thread->argBlock, arg, argSize);
     }
     thread->state.store(QVTHREAD_READY);
+    schedule->runq->live.fetch_add(1);
     RegisterLive(thread);
     pthread_attr_t threadAttr;
     pthread_attr_init(&threadAttr);
@@ -215,6 +219,7 @@ QV_SCHED_API QV_QVThread* QV_QVThreadNew(QV_Schedule* schedule, const QV_QVThrea
     pthread_attr_destroy(&threadAttr);
     if (rc != 0) {
         UnregisterLive(thread);
+        schedule->runq->live.fetch_sub(1);
         delete host;
         QV_QVThreadFree(thread, 0);
         return nullptr;
