@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/scheduler/sched_log.h"
-#include "runtime/src/QVThread/src/bounds_checked.h"
+#include "edgeguard/edgeguard.h"
 #include "runtime/src/QVThread/src/netpoll.h"
 
 extern "C" {
