@@ -56,8 +56,9 @@ struct TimerThread {
                 continue;
             }
             auto first = queue.begin();
-            if (first->first > Clock::now()) {
-                changed.wait_until(lock, first->first);
+            Clock::time_point deadline = first->first;  // the node may go while waiting
+            if (deadline > Clock::now()) {
+                changed.wait_until(lock, deadline);
                 continue;
             }
             QV_Timer* timer = first->second;
