@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/scheduler/core_internal.h"
+#include "runtime/src/QVThread/src/netpoll.h"
 
 extern "C" {
 QV_ScheduleManager QV_GScheduleManager;
@@ -190,6 +191,7 @@ QV_SCHED_API int QV_ScheduleDelete(QV_Schedule* schedule)
     }
     pthread_mutex_unlock(&QV_GScheduleManager.scheduleListMutex);
     pthread_mutex_unlock(&QV_GScheduleManager.mutex);
+    QV_NetpollExit(schedule->netpoll);
     FreeSchedule(schedule);
     return 0;
 }

@@ -74,7 +74,7 @@ void SetTls(QV_Thread* host, QV_QVThread* thread, QV_Schedule* schedule)
 {
     QV_ThreadLocal* tls = Tls();
     tls->thread = host;
-    tls->qvthread.store(thread);
+    tls->qvthread = thread;
     tls->schedule = schedule;
 }
 
@@ -138,7 +138,7 @@ using namespace Quorvel::Scheduler;
 
 void Quorvel::Scheduler::BindBootThread(QV_Schedule* schedule)
 {
-    if (Tls()->qvthread.load() != nullptr || gBootBound.exchange(true)) {
+    if (Tls()->qvthread != nullptr || gBootBound.exchange(true)) {
         return;
     }
     QV_QVThread* thread = TakeRecord(schedule);
@@ -163,7 +163,7 @@ void Quorvel::Scheduler::BindBootThread(QV_Schedule* schedule)
 
 QV_SCHED_API void QV_ScheduleBootThreadDetach(void)
 {
-    QV_QVThread* thread = Tls()->qvthread.load();
+    QV_QVThread* thread = Tls()->qvthread;
     if (thread == nullptr || thread->id != 1) {
         return;
     }
@@ -231,7 +231,7 @@ QV_SCHED_API QV_QVThread* QV_QVThreadNew(QV_Schedule* schedule, const QV_QVThrea
 
 QV_SCHED_API QV_QVThread* QV_QVThreadSelf(void)
 {
-    return Tls()->qvthread.load();
+    return Tls()->qvthread;
 }
 
 QV_SCHED_API uint64_t QV_QVThreadGetId(const QV_QVThread* thread)
@@ -241,7 +241,7 @@ QV_SCHED_API uint64_t QV_QVThreadGetId(const QV_QVThread* thread)
 
 QV_SCHED_API int QV_QVThreadPark(QV_ParkUnlockFunc unlock, int32_t reason, void* arg)
 {
-    QV_QVThread* self = Tls()->qvthread.load();
+    QV_QVThread* self = Tls()->qvthread;
     if (self == nullptr) {
         return QV_SCHED_ERR_NOT_QVTHREAD;
     }
@@ -273,7 +273,7 @@ QV_SCHED_API int QV_QVThreadReady(QV_QVThread* thread)
     if (!thread->state.compare_exchange_strong(parked, QVTHREAD_READY)) {
         return QV_SCHED_ERR_NOT_PARKED;
     }
-    QV_QVThread* self = Tls()->qvthread.load();
+    QV_QVThread* self = Tls()->qvthread;
     QV_ScheduleTraceEvent(TRACE_EV_THREAD_UNBLOCK, -1, self, 2, thread->id,
                           static_cast<uint64_t>(TRACE_STACK_QVTHREAD_READY));
     MakeRunnable(thread);
@@ -282,7 +282,7 @@ QV_SCHED_API int QV_QVThreadReady(QV_QVThread* thread)
 
 QV_SCHED_API void QVThreadTryResched(void)
 {
-    QV_QVThread* self = Tls()->qvthread.load();
+    QV_QVThread* self = Tls()->qvthread;
     if (self == nullptr) {
         return;
     }
@@ -311,7 +311,7 @@ QV_SCHED_API void QVThreadTryResched(void)
 
 QV_SCHED_API void QV_QVThreadPreemptPoint(void)
 {
-    QV_QVThread* self = Tls()->qvthread.load();
+    QV_QVThread* self = Tls()->qvthread;
     if (self != nullptr && self->preempt.exchange(0) == -1) {
         QVThreadTryResched();
     }
@@ -332,13 +332,13 @@ QV_SCHED_API void QV_QVThreadFree(QV_QVThread* thread, uint32_t)
 
 QV_SCHED_API void* QV_QVThreadGetMutator(void)
 {
-    QV_QVThread* self = Tls()->qvthread.load();
+    QV_QVThread* self = Tls()->qvthread;
     return self != nullptr ? self->mutator : nullptr;
 }
 
 QV_SCHED_API void QV_QVThreadSetMutator(void* mutator)
 {
-    QV_QVThread* self = Tls()->qvthread.load();
+    QV_QVThread* self = Tls()->qvthread;
     if (self != nullptr) {
         self->mutator = mutator;
     }

@@ -190,7 +190,7 @@ struct QV_ScheduleManager {
 
 // What QV_GGetTlsFunc returns: the calling OS thread's scheduler record.
 struct QV_ThreadLocal {
-    std::atomic<QV_QVThread*> qvthread;       // current user thread, null outside one
+    QV_QVThread* qvthread;                    // current user thread, null outside one
     QV_Thread* thread;                        // null on an OS thread unknown to the scheduler
     QV_Schedule* schedule;                    // current schedule
 };

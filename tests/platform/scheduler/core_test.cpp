@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/scheduler/core_internal.h"
+#include "runtime/src/QVThread/src/netpoll.h"
 #include "runtime/src/QVThread/src/qvthread_key.h"
 #include "tests/platform/scheduler/qvthread_runner.h"
 
@@ -149,7 +150,8 @@ TEST(SchedulerCore, IdleProcessorPollsTheNetpollBeforeSleeping)
 {
     QV_SchedulePollHookRegister(FakePoll);
     QV_Schedule* schedule = NewSchedule(1);
-    schedule->netpoll = reinterpret_cast<Netpoll*>(schedule);  // any non-null netpoll
+    schedule->netpoll = QV_NetpollCreate();
+    ASSERT_NE(nullptr, schedule->netpoll);
     std::atomic<bool> resumed{false};
     {
         QVThreadTask task(schedule, [&] {
@@ -172,9 +174,10 @@ TEST(SchedulerCore, IdleProcessorPollsTheNetpollBeforeSleeping)
         QV_QVThreadReady(second.load());
     }
     EXPECT_GE(gPolls.load(), 1);
-    schedule->netpoll = nullptr;
     QV_SchedulePollHookRegister(nullptr);
+    // The schedule owns its netpoll: deleting the schedule ends it.
     DeleteWhenEnded(schedule);
+    EXPECT_EQ(0, QV_GEpollRegister.registered.load());
 }
 
 TEST(SchedulerCore, BootThreadBecomesUserThreadOne)

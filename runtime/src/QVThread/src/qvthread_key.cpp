@@ -30,7 +30,7 @@ QV_SCHED_API uint32_t QV_QVThreadKeyCreateInner(uint32_t* outKey, QvThreadKeyDes
 
 QV_SCHED_API uint32_t QV_QVThreadSetSpecificInner(uint32_t key, void* value)
 {
-    QV_QVThread* self = QV_GGetTlsFunc()->qvthread.load();
+    QV_QVThread* self = QV_GGetTlsFunc()->qvthread;
     if (self == nullptr) {
         return QVTHREAD_KEY_ERR_NOT_QVTHREAD;
     }
@@ -46,7 +46,7 @@ QV_SCHED_API void* QV_QVThreadGetSpecificInner(uint32_t key)
     if (key > QVTHREAD_KEY_MAX - 1) {
         return nullptr;
     }
-    QV_QVThread* self = QV_GGetTlsFunc()->qvthread.load();
+    QV_QVThread* self = QV_GGetTlsFunc()->qvthread;
     if (self == nullptr || key >= QV_GQVThreadKeys.count.load()) {
         return nullptr;
     }
