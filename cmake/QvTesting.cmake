@@ -33,8 +33,11 @@ function(qv_add_test name)
     set(T_TIMEOUT 300)
   endif()
   if(CMAKE_CROSSCOMPILING)
+    # Death tests fork without re-executing: an emulated binary cannot exec itself.
+    target_compile_definitions(${name} PRIVATE QV_TEST_UNDER_EMULATOR=1)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "GTEST_DEATH_TEST_STYLE=fast")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})

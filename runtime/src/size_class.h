@@ -1,0 +1,98 @@
+// SizeClass: the 208 size classes of the small-object allocator, in five bands of growing step,
+// with the batch size (blocks moved between tiers at once) and the pages of a new span.
+#pragma once
+
+#include <cstddef>
+
+namespace VorneRuntime {
+
+constexpr size_t MAX_BYTES = 256 * 1024;  // largest request
+constexpr size_t MIN_ALIGN_NUM = 8;       // smallest rounded size
+constexpr size_t NUM_CLASSES = 208;
+constexpr size_t MAX_BATCH = 512;
+
+class SizeClass {
+public:
+    // Class index of a request of 1..MAX_BYTES bytes.
+    static constexpr size_t Index(size_t bytes)
+    {
+        if (bytes <= 128) {
+            return BandIndex(bytes, 0, 3) + 0;
+        }
+        if (bytes <= 1024) {
+            return BandIndex(bytes, 128, 4) + 16;
+        }
+        if (bytes <= 8 * 1024) {
+            return BandIndex(bytes, 1024, 7) + 72;
+        }
+        if (bytes <= 64 * 1024) {
+            return BandIndex(bytes, 8 * 1024, 10) + 128;
+        }
+        return BandIndex(bytes, 64 * 1024, 13) + 184;
+    }
+
+    // The request rounded up to its band's step: the size of every block of its class.
+    static constexpr size_t RoundUp(size_t bytes)
+    {
+        if (bytes <= 128) {
+            return AlignUp(bytes, 8);
+        }
+        if (bytes <= 1024) {
+            return AlignUp(bytes, 16);
+        }
+        if (bytes <= 8 * 1024) {
+            return AlignUp(bytes, 128);
+        }
+        if (bytes <= 64 * 1024) {
+            return AlignUp(bytes, 1024);
+        }
+        return AlignUp(bytes, 8 * 1024);
+    }
+
+    // The rounded size of class index (0..NUM_CLASSES - 1).
+    static constexpr size_t ClassSize(size_t index)
+    {
+        if (index < 16) {
+            return (index + 1) * 8;
+        }
+        if (index < 72) {
+            return 128 + (index - 15) * 16;
+        }
+        if (index < 128) {
+            return 1024 + (index - 71) * 128;
+        }
+        if (index < 184) {
+            return 8 * 1024 + (index - 127) * 1024;
+        }
+        return 64 * 1024 + (index - 183) * 8 * 1024;
+    }
+
+    // Blocks per transfer for blocks of alignBytes: min(max(2, MAX_BYTES / size), 512).
+    static constexpr size_t NumMoveSize(size_t alignBytes)
+    {
+        size_t num = alignBytes == 0 ? 0 : MAX_BYTES / alignBytes;
+        if (num < 2) {
+            num = 2;
+        }
+        return num > MAX_BATCH ? MAX_BATCH : num;
+    }
+
+    // Pages of a new span for blocks of alignBytes: max(1, size * batch / 4096).
+    static constexpr size_t NumMovePage(size_t alignBytes)
+    {
+        size_t pages = (alignBytes * NumMoveSize(alignBytes)) >> 12;
+        return pages == 0 ? 1 : pages;
+    }
+
+private:
+    static constexpr size_t BandIndex(size_t bytes, size_t bandStart, size_t stepShift)
+    {
+        return ((bytes - bandStart + (size_t{1} << stepShift) - 1) >> stepShift) - 1;
+    }
+    static constexpr size_t AlignUp(size_t bytes, size_t step) { return (bytes + step - 1) & ~(step - 1); }
+};
+
+static_assert(SizeClass::Index(MAX_BYTES) == NUM_CLASSES - 1);
+static_assert(SizeClass::ClassSize(NUM_CLASSES - 1) == MAX_BYTES);
+
+} // namespace VorneRuntime
