@@ -2,9 +2,10 @@
 // chunk stays linked from a global list for the life of the process.
 #include "platform/runtime/vcc_heap.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/runtime/logger.h"
 
 namespace VorneRuntime::StandIn {
 namespace {
@@ -101,9 +102,8 @@ void HeapFailNext(int64_t count)
 
 void Fatal(const char* message)
 {
-    std::fprintf(stderr, "[FATAL] %s\n", message);
-    std::fflush(stderr);
-    std::abort();
+    Logger::GetLogger().FormatLog(RTLOG_FATAL, true, "%s", message);
+    std::abort(); // the fatal level ends the process already
 }
 
 } // namespace VorneRuntime::StandIn

@@ -13,7 +13,7 @@ void* HeapAllocate(size_t size);
 int64_t HeapAllocatedBytes();
 void HeapFailNext(int64_t count);
 
-// Ends the process with a fatal line on standard error.
+// Ends the process with a fatal line in the runtime log.
 [[noreturn]] void Fatal(const char* message);
 
 } // namespace VorneRuntime::StandIn

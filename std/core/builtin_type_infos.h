@@ -33,10 +33,10 @@ QV_BUILTIN_TYPE_INFO(CString)
 
 extern QV_DLL_EXPORT TypeTemplate RawArray_qvTemplate QV_SYMBOL_NAME("RawArray.tt");
 
-// Instances std.core's image carries statically (literal blobs and traces point to them); the
-// literal initialiser registers them as the instances of RawArray.tt.
-extern TypeInfo RawArrayOfUInt8_qvInstance;
-extern TypeInfo RawArrayOfUInt64_qvInstance;
+// Instances std.core's image carries statically (the literal blobs of every package point to the
+// first); std.core's literal initialiser registers them as the instances of RawArray.tt.
+extern QV_DLL_EXPORT TypeInfo RawArrayOfUInt8_qvInstance;
+extern QV_DLL_EXPORT TypeInfo RawArrayOfUInt64_qvInstance;
 void RegisterStaticInstances();
 
 template <typename T>

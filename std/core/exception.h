@@ -8,7 +8,7 @@
 namespace Quorvel::Core {
 
 QV_CLASS_FORWARD(Exception, "std.core:Exception");
-struct Exception : Object {
+struct QV_CORE_API Exception : Object {
     String detailMessage;
     RawArray<UInt64>* pcArray;
     Array<Object*> traceElementArray;
@@ -31,7 +31,7 @@ struct Exception : Object {
 QV_ASSERT_OFFSET(Exception, detailMessage, sizeof(void*))
 
 QV_CLASS_FORWARD(Error, "std.core:Error");
-struct Error : Object {
+struct QV_CORE_API Error : Object {
     String detailMessage;
     RawArray<UInt64>* pcArray;
     Array<Object*> traceElementArray;
@@ -51,12 +51,12 @@ struct Error : Object {
 };
 
 QV_CLASS_FORWARD(ArithmeticException, "std.core:ArithmeticException");
-struct ArithmeticException : Exception {
+struct QV_CORE_API ArithmeticException : Exception {
     static String getClassNameImpl(Exception* self);
 };
 
 QV_CLASS_FORWARD(OverflowException, "std.core:OverflowException");
-struct OverflowException : ArithmeticException {
+struct QV_CORE_API OverflowException : ArithmeticException {
     static String getClassNameImpl(Exception* self);
 };
 

@@ -20,6 +20,9 @@
 #include "std/core/builtin_types.h"
 #include "quorvel/export.h"
 
+// std.core's public classes and functions, called by the other packages by their names.
+#define QV_CORE_API QV_DLL_EXPORT
+
 namespace Quorvel::Core {
 
 using VorneRuntime::ClassReflection;
@@ -66,7 +69,7 @@ static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
     constexpr ::Quorvel::Core::TypeInfo* qvTypeInfoOf(const Cls_*) { return &Cls_##_qvTypeInfo; }
 
 // An interface: its type info (kind Interface) and the Methods struct that its implementers fill.
-#define QV_INTERFACE_FORWARD(Interface, name) QV_CLASS_FORWARD(Interface, name)
+#define QV_INTERFACE_FORWARD(Ifc_, name) QV_CLASS_FORWARD(Ifc_, name)
 
 // The type info of class C as a constant.
 template <typename C>
@@ -82,7 +85,7 @@ inline MTableEntry qvMTableEntry = {
     nullptr, reinterpret_cast<void* const*>(const_cast<std::remove_cv_t<std::remove_pointer_t<decltype(Table)>>*>(Table)),
     0, 0};
 
-#define QV_MTABLE(Cls_, Interface, table) &::Quorvel::Core::qvMTableEntry<Cls_, Interface, &table>
+#define QV_MTABLE(Cls_, Ifc_, table) &::Quorvel::Core::qvMTableEntry<Cls_, Ifc_, &table>
 
 namespace Detail {
 constexpr uint32_t AlignmentWord(size_t alignment)
@@ -126,8 +129,8 @@ constexpr uint32_t AlignmentWord(size_t alignment)
                          &Cls_##_qvReflection, __VA_ARGS__)
 
 // An interface: the entries list the interfaces it extends (with no functions of their own).
-#define QV_DEFINE_INTERFACE(Interface, ...)                                                             \
-    QV_DEFINE_TYPE_INFO_(Interface, ::Quorvel::Core::TypeKind::Interface, nullptr, 0, 1, nullptr, __VA_ARGS__)
+#define QV_DEFINE_INTERFACE(Ifc_, ...)                                                             \
+    QV_DEFINE_TYPE_INFO_(Ifc_, ::Quorvel::Core::TypeKind::Interface, nullptr, 0, 1, nullptr, __VA_ARGS__)
 
 // The method table of interface (or class) I for object's class, cast to I's Methods struct.
 template <typename I>
@@ -138,8 +141,8 @@ inline const typename I::Methods* MethodsOf(const Object* object)
 }
 
 // An overridable call through I's table: QV_CALL(Animal, speak, this, args...).
-#define QV_CALL(Interface, slot, self, ...)                                                             \
-    (::Quorvel::Core::MethodsOf<Interface>(self)->slot(self __VA_OPT__(, ) __VA_ARGS__))
+#define QV_CALL(Ifc_, slot, self, ...)                                                             \
+    (::Quorvel::Core::MethodsOf<Ifc_>(self)->slot(self __VA_OPT__(, ) __VA_ARGS__))
 
 // A zero-filled object of class C whose first word is its type info; init(...) is called next.
 template <typename C>
