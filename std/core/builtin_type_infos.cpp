@@ -9,7 +9,7 @@ namespace Quorvel::Core {
 #define QV_BUILTIN_TAIL_ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr
 #endif
 #define QV_BUILTIN(Type, kind, size)                                                                    \
-    TypeInfo Type##_qvBuiltin = {#Type, TypeKind::kind, 0, 0, size, {nullptr}, 0, size, QV_BUILTIN_TAIL_};
+    QV_TYPE_INFO_SECTION TypeInfo Type##_qvBuiltin = {#Type, TypeKind::kind, 0, 0, size, {nullptr}, 0, size, QV_BUILTIN_TAIL_};
 
 QV_BUILTIN(Nothing, Nothing, 1)
 QV_BUILTIN(Unit, Unit, 1)
@@ -31,7 +31,7 @@ QV_BUILTIN(Float64, Float64, 8)
 QV_BUILTIN(CString, CString, sizeof(void*))
 #undef QV_BUILTIN
 
-TypeTemplate RawArray_qvTemplate = {"RawArray", TypeKind::RawArray, 0, 0, 1, nullptr, nullptr, 0, nullptr, nullptr, 0
+QV_TYPE_TEMPLATE_SECTION TypeTemplate RawArray_qvTemplate = {"RawArray", TypeKind::RawArray, 0, 0, 1, nullptr, nullptr, 0, nullptr, nullptr, 0
 #if UINTPTR_MAX != UINT32_MAX
                                     , 0
 #endif
@@ -43,7 +43,7 @@ TypeInfo* const kUInt64Argument[] = {&UInt64_qvBuiltin};
 } // namespace
 
 #define QV_RAW_ARRAY_INSTANCE(Name, text, element, arguments)                                           \
-    TypeInfo Name = {text, TypeKind::RawArray, 0, 0, sizeof(element), {nullptr}, 0, 0x80000000u | 8, nullptr, \
+    QV_TYPE_INFO_SECTION TypeInfo Name = {text, TypeKind::RawArray, 0, 0, sizeof(element), {nullptr}, 0, 0x80000000u | 8, nullptr, \
                      &RawArray_qvTemplate, arguments, nullptr, &element##_qvBuiltin, nullptr, 0, QV_WORD84_ nullptr};
 QV_RAW_ARRAY_INSTANCE(RawArrayOfUInt8_qvInstance, "RawArray<UInt8>", UInt8, kUInt8Argument)
 QV_RAW_ARRAY_INSTANCE(RawArrayOfUInt64_qvInstance, "RawArray<UInt64>", UInt64, kUInt64Argument)

@@ -10,7 +10,7 @@
 
 namespace Quorvel::Core {
 
-#define QV_BUILTIN_TYPE_INFO(Type) extern QV_DLL_EXPORT TypeInfo Type##_qvBuiltin QV_SYMBOL_NAME(#Type ".ti");
+#define QV_BUILTIN_TYPE_INFO(Type) extern QV_DLL_EXPORT QV_TYPE_INFO_SECTION TypeInfo Type##_qvBuiltin QV_SYMBOL_NAME(#Type ".ti");
 QV_BUILTIN_TYPE_INFO(Nothing)
 QV_BUILTIN_TYPE_INFO(Unit)
 QV_BUILTIN_TYPE_INFO(Bool)
@@ -31,12 +31,12 @@ QV_BUILTIN_TYPE_INFO(Float64)
 QV_BUILTIN_TYPE_INFO(CString)
 #undef QV_BUILTIN_TYPE_INFO
 
-extern QV_DLL_EXPORT TypeTemplate RawArray_qvTemplate QV_SYMBOL_NAME("RawArray.tt");
+extern QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION TypeTemplate RawArray_qvTemplate QV_SYMBOL_NAME("RawArray.tt");
 
 // Instances std.core's image carries statically (the literal blobs of every package point to the
 // first); std.core's literal initialiser registers them as the instances of RawArray.tt.
-extern QV_DLL_EXPORT TypeInfo RawArrayOfUInt8_qvInstance;
-extern QV_DLL_EXPORT TypeInfo RawArrayOfUInt64_qvInstance;
+extern QV_DLL_EXPORT QV_TYPE_INFO_SECTION TypeInfo RawArrayOfUInt8_qvInstance;
+extern QV_DLL_EXPORT QV_TYPE_INFO_SECTION TypeInfo RawArrayOfUInt64_qvInstance;
 void RegisterStaticInstances();
 
 template <typename T>

@@ -58,13 +58,17 @@ static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
 #else
 #define QV_SYMBOL_NAME(name) __asm__("\"" name "\"")
 #endif
+// Type records live in the image's metadata sections (writable data). Placed there, they are
+// also left alone by the address sanitizer, whose guard symbols cannot take quoted names.
+#define QV_TYPE_INFO_SECTION __attribute__((section(".qvmetadata.typeinfo")))
+#define QV_TYPE_TEMPLATE_SECTION __attribute__((section(".qvmetadata.typetemplate")))
 // The linkage name of a function ('$' allowed, no ':'), which GCC may split into ".cold" parts.
 #define QV_LINK_NAME(name) __asm__(name)
 
 // The type info of a class, exported as "<name>.ti"; found from the class by qvTypeInfoOf (ADL).
 #define QV_CLASS_FORWARD(Cls_, name)                                                                   \
     struct Cls_;                                                                                       \
-    extern QV_DLL_EXPORT ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo QV_SYMBOL_NAME(name ".ti");        \
+    extern QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo QV_SYMBOL_NAME(name ".ti"); \
     inline constexpr char Cls_##_qvName[] = name;                                                      \
     constexpr ::Quorvel::Core::TypeInfo* qvTypeInfoOf(const Cls_*) { return &Cls_##_qvTypeInfo; }
 
@@ -96,7 +100,7 @@ constexpr uint32_t AlignmentWord(size_t alignment)
 
 #define QV_DEFINE_TYPE_INFO_(Cls_, kindValue, superInfo, size, alignment, reflection, ...)              \
     static const ::Quorvel::Core::MTableEntry* const Cls_##_qvExtensions[] = {__VA_ARGS__ __VA_OPT__(, ) nullptr}; \
-    QV_DLL_EXPORT ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo = {                                       \
+    QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo = {                                       \
         Cls_##_qvName, kindValue, 0, 0, static_cast<uint32_t>(size), {nullptr}, 0,                    \
         ::Quorvel::Core::Detail::AlignmentWord(alignment), nullptr, nullptr, nullptr, nullptr, superInfo, \
         const_cast<void*>(static_cast<const void*>(Cls_##_qvExtensions)), 0, QV_WORD84_ reflection}
