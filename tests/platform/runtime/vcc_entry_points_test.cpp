@@ -110,7 +110,6 @@ TEST(VccAllocation, FailureRaisesThroughTheRegisteredRaiser)
 
 TEST(VccAllocationDeathTest, FailureWithoutRaiserIsFatal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             QV_VCC_RegisterImplicitExceptionRaisers(nullptr);
@@ -168,7 +167,6 @@ TEST(VccAccess, ArrayCopyMovesOverlappingRuns)
 
 TEST(VccAccessDeathTest, ArrayCopyBeyondTheDestinationIsFatal)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     void* array = QV_VCC_NewArray8(&g_rawArray, 10);
     auto* bytes = static_cast<char*>(array) + 16;
     EXPECT_DEATH(QV_VCC_ArrayCopyGeneric(array, bytes, 4, array, bytes + 4, 5), "Check failed");
