@@ -78,22 +78,26 @@ bool Analyser::IsTypeDecl(const Decl& d)
     }
 }
 
-std::vector<Decl*> Analyser::TopLevel(const Package& p, const std::string& name)
+const std::vector<Decl*>& Analyser::TopLevel(const Package& p, const std::string& name)
 {
-    std::vector<Decl*> out;
-    for (const auto& file : p.files) {
-        if (!file) {
-            continue;
-        }
-        for (auto* list : {&file->decls, &file->extraDecls}) {
-            for (const auto& d : *list) {
-                if (d && d->astKind != ASTKind::EXTEND_DECL && d->identifier.Val() == name) {
-                    out.push_back(d.get());
+    auto [it, fresh] = topLevelIndex.try_emplace(&p);
+    if (fresh) {
+        for (const auto& file : p.files) {
+            if (!file) {
+                continue;
+            }
+            for (auto* list : {&file->decls, &file->extraDecls}) {
+                for (const auto& d : *list) {
+                    if (d && d->astKind != ASTKind::EXTEND_DECL) {
+                        it->second[d->identifier.Val()].push_back(d.get());
+                    }
                 }
             }
         }
     }
-    return out;
+    static const std::vector<Decl*> NONE;
+    auto found = it->second.find(name);
+    return found == it->second.end() ? NONE : found->second;
 }
 
 Decl* Analyser::NominalBehind(Decl* d)

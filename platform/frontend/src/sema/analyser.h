@@ -35,8 +35,10 @@ public:
     void Error(const AST::Node& at, const std::string& message);
     void Error(const Position& at, const std::string& message);
 
-    // Top-level declarations of a package by name (extends excluded).
-    static std::vector<AST::Decl*> TopLevel(const AST::Package& p, const std::string& name);
+    // Top-level declarations of a package by name (extends excluded), in source order.
+    const std::vector<AST::Decl*>& TopLevel(const AST::Package& p, const std::string& name);
+    // The top-level declaration of that name in the built-in package; null when there is none.
+    AST::Decl* PreludeDecl(AST::Package* prelude, const std::string& name);
     static bool IsTypeDecl(const AST::Decl& d);
     // Follows aliases to the declaration they finally name; null for anything else.
     static AST::Decl* NominalBehind(AST::Decl* d);
@@ -86,6 +88,9 @@ public:
     SemaContext& ctx;
     bool ok = true;
     std::unordered_map<const AST::File*, FileImports> imports;
+
+private:
+    std::unordered_map<const AST::Package*, std::unordered_map<std::string, std::vector<AST::Decl*>>> topLevelIndex;
 };
 
 // Calls f(member) for every member of a declaration, enum constructors and property accessors

@@ -5,16 +5,16 @@ namespace Quorvel::Sema {
 
 using namespace AST;
 
-namespace {
-
-Decl* PreludeDecl(Package* prelude, const std::string& name)
+Decl* Analyser::PreludeDecl(Package* prelude, const std::string& name)
 {
     if (prelude == nullptr) {
         return nullptr;
     }
-    auto found = Analyser::TopLevel(*prelude, name);
+    const auto& found = TopLevel(*prelude, name);
     return found.empty() ? nullptr : found.front();
 }
+
+namespace {
 
 bool IsPreludeDecl(const Decl& d, const std::string& name)
 {
@@ -92,7 +92,7 @@ Ty* Analyser::TyOfType(Type* type, const TypeScope& scope)
 
 namespace {
 
-Ty* LiteralTy(const LitConstExpr& lit, Package* prelude, TypeManager& tm)
+Ty* LiteralTy(const LitConstExpr& lit, Decl* stringDecl, TypeManager& tm)
 {
     switch (lit.kind) {
         case LitConstKind::INTEGER: return TypeManager::GetPrimitiveTy(TypeKind::INT64);
@@ -101,8 +101,7 @@ Ty* LiteralTy(const LitConstExpr& lit, Package* prelude, TypeManager& tm)
         case LitConstKind::BOOL: return TypeManager::GetPrimitiveTy(TypeKind::BOOLEAN);
         case LitConstKind::UNIT: return TypeManager::GetPrimitiveTy(TypeKind::UNIT);
         case LitConstKind::STRING: {
-            Decl* s = PreludeDecl(prelude, "String");
-            return s != nullptr ? tm.GetStructTy(*s, {}) : nullptr;
+            return stringDecl != nullptr ? tm.GetStructTy(*stringDecl, {}) : nullptr;
         }
     }
     return nullptr;
@@ -116,7 +115,7 @@ Ty* Analyser::InferredTy(Expr* expr)
         return nullptr;
     }
     if (auto* lit = dynamic_cast<LitConstExpr*>(expr)) {
-        return LiteralTy(*lit, ctx.prelude, ctx.types);
+        return LiteralTy(*lit, PreludeDecl(ctx.prelude, "String"), ctx.types);
     }
     if (auto* p = dynamic_cast<ParenExpr*>(expr)) {
         return InferredTy(p->expr.get());

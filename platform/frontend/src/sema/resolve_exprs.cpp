@@ -250,7 +250,7 @@ private:
                 return m;
             }
         }
-        if (Decl* d = Choose(Analyser::TopLevel(a.pkg, name), arity)) {
+        if (Decl* d = Choose(a.TopLevel(a.pkg, name), arity)) {
             return d;
         }
         if (scope.file != nullptr) {
@@ -259,14 +259,14 @@ private:
                     return nit->second;
                 }
                 for (Package* p : fit->second.wildcards) {
-                    if (Decl* d = Choose(Analyser::TopLevel(*p, name), arity)) {
+                    if (Decl* d = Choose(a.TopLevel(*p, name), arity)) {
                         return d;
                     }
                 }
             }
         }
         if (a.ctx.prelude != nullptr) {
-            if (Decl* d = Choose(Analyser::TopLevel(*a.ctx.prelude, name), arity)) {
+            if (Decl* d = Choose(a.TopLevel(*a.ctx.prelude, name), arity)) {
                 return d;
             }
         }
