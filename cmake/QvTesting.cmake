@@ -33,17 +33,17 @@ function(qv_add_test name)
     set(T_TIMEOUT 300)
   endif()
   if(CMAKE_CROSSCOMPILING)
+    # Death tests fork without re-executing: an emulated binary cannot exec itself.
+    target_compile_definitions(${name} PRIVATE QV_TEST_UNDER_EMULATOR=1)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "GTEST_DEATH_TEST_STYLE=fast")
   else()
+    # gtest_discover_tests expands PROPERTIES as a list three times before its generated
+    # set_tests_properties call; the escaped separators keep "unit;e2e" one LABELS value.
+    string(REPLACE ";" "\\\\\\\\\\\\\\;" escaped_labels "${labels}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT ${T_TIMEOUT})
-    # A list of labels does not survive the discovery script's argument passing: set them from
-    # a second include file that runs after the discovered tests are defined.
-    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${label_file}
-      "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\nendforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+      PROPERTIES LABELS "${escaped_labels}" TIMEOUT ${T_TIMEOUT})
   endif()
 endfunction()
 
