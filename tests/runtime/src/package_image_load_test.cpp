@@ -20,6 +20,7 @@
 #include "runtime/src/image_records.h"
 #include "runtime/src/method_info.h"
 #include "runtime/src/package_image.h"
+#include "runtime/src/string_pool.h"
 
 namespace VorneRuntime {
 namespace {
@@ -262,13 +263,21 @@ TEST_F(PackageImageLoad, RecordsAreReachableThroughTheHeader)
     EXPECT_EQ(mi->codeSize, 8u);
     EXPECT_EQ(mi->StringPoolDict(), reinterpret_cast<const uint8_t*>(image.Section(MetadataSection::StringPoolDict).start));
     EXPECT_EQ(mi->StringPoolDict()[0], kStringPoolDictVersion);
-    EXPECT_EQ(mi->Name()[0], 1);
-    EXPECT_EQ(mi->Name()[1], 2);
+    CString text;
+    EXPECT_TRUE(ExpandPoolName(image, mi->Name(), text));
+    EXPECT_STREQ(text.Str(), "_QN3add");
+    EXPECT_TRUE(ExpandPoolName(image, mi->Directory(), text));
+    EXPECT_STREQ(text.Str(), "std/synthetic");
+    EXPECT_TRUE(ExpandPoolName(image, mi->FileName(), text));
+    EXPECT_STREQ(text.Str(), "shapes.qv");
+    EXPECT_FALSE(ExpandPoolName(image, mi->StringPoolDict(), text)); // not in the pool
     EXPECT_TRUE(image.Section(MetadataSection::StackMap).Contains(reinterpret_cast<uintptr_t>(mi->StackMap())));
     EXPECT_EQ(mi->ExceptionTable(), nullptr);
     auto twice = lib.Symbol<intptr_t (*)(intptr_t)>("QvSynthetic_Twice");
     EXPECT_EQ(twice(21), 42);
     EXPECT_EQ(MethodInfoOfFunction(reinterpret_cast<const void*>(twice)), mi + 1);
+    EXPECT_TRUE(ExpandPoolName(image, mi[1].Name(), text));
+    EXPECT_STREQ(text.Str(), "_QN5twice");
 
     // The mtable entry of Point, reached from its extension list.
     TypeInfo* point = info->GetTypeInfo("synthetic:Point");
