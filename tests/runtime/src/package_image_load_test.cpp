@@ -179,6 +179,15 @@ TEST_F(PackageImageLoad, DlopenRegistersTheHeaderOnceAndDlcloseUnregistersIt)
         EXPECT_EQ(recorded->preInitializeCalls, 1u);
         EXPECT_EQ(recorded->loadBias, lib.bias);
 
+        // The header's link symbols and the hooks stay inside the library: every package
+        // library defines the same names.
+        for (const char* name : kHeaderWordSymbols) {
+            EXPECT_EQ(dlsym(lib.handle, name), nullptr) << name;
+        }
+        for (const char* name : {"__QVMetadataStart", "__QV_Init_Start", "__QV_Fini_End"}) {
+            EXPECT_EQ(dlsym(lib.handle, name), nullptr) << name;
+        }
+
         // A second dlopen of the same library runs no hook.
         void* again = dlopen(QV_SYNTHETIC_PACKAGE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_EQ(again, lib.handle);
