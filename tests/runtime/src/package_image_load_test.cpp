@@ -330,7 +330,7 @@ TEST_F(PackageImageLoad, PackageInfosAreChainedInLoadOrder)
 
 TEST_F(PackageImageLoad, TheInitialiserRunsOnceAndOnlyWhenAsked)
 {
-    const void* header = PrepareLocalImage("1.3.0-alpha.06");
+    void* header = PrepareLocalImage("1.3.0-alpha.06");
     EXPECT_TRUE(VRT_LibraryOnLoad(header, 0));
     EXPECT_EQ(g_initRuns, 0);
     EXPECT_EQ(PackageRegistry::Instance().Find(header)->state, PackageState::Loaded);
@@ -349,29 +349,29 @@ TEST_F(PackageImageLoad, RefusedHeadersAreReportedAndNotRecorded)
 {
     struct Case {
         const char* what;
-        const void* (*make)();
+        void* (*make)();
         const char* message;
     };
     static uint32_t notAHeader[64] = {0x78563412, 0x80000000, 0};
     static uint32_t* heapHeader = nullptr;
     const Case cases[] = {
-        {"null", []() -> const void* { return nullptr; }, "is not a package image header"},
-        {"bad magic", []() -> const void* { return notAHeader; }, "is not a package image header"},
+        {"null", []() -> void* { return nullptr; }, "is not a package image header"},
+        {"bad magic", []() -> void* { return notAHeader; }, "is not a package image header"},
         {"outside every module",
-         []() -> const void* {
+         []() -> void* {
              heapHeader = new uint32_t[64]();
              std::memcpy(heapHeader, &g_local.header, sizeof(g_local.header));
              return heapHeader;
          },
          "lies in no loaded module"},
         {"bad span",
-         []() -> const void* {
+         []() -> void* {
              g_local.header.words[0] = 8;
              return &g_local.header;
          },
          "metadata span smaller than the header"},
         {"incompatible SDK",
-         []() -> const void* {
+         []() -> void* {
              g_local.sdkVersion = "2.0.0";
              return &g_local.header;
          },
@@ -379,7 +379,7 @@ TEST_F(PackageImageLoad, RefusedHeadersAreReportedAndNotRecorded)
     };
     for (const Case& c : cases) {
         PrepareLocalImage("1.3.0-alpha.06");
-        const void* header = c.make();
+        void* header = c.make();
         LogCapture capture;
         EXPECT_FALSE(VRT_LibraryOnLoad(header, 1)) << c.what;
         EXPECT_EQ(g_initRuns, 0) << c.what;
