@@ -50,7 +50,6 @@ TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t
     cache.argumentVectors.emplace_back(arguments, arguments + count);
 
     TypeInfo& instance = cache.made.emplace_back();
-    std::memset(&instance, 0, sizeof instance);
     instance.name = cache.names.back().c_str();
     instance.kind = typeTemplate->kind;
     instance.typeTemplate = typeTemplate;
