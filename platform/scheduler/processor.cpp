@@ -52,7 +52,8 @@ void IdlePoll(QV_Schedule* schedule)
     }
 }
 
-// A trace reader that may be woken becomes runnable.
+// A parked trace reader that the trace library hands over becomes runnable (unless something
+// else readied it first).
 void WakeTraceReader()
 {
     auto readerGet = QV_GScheduleManager.traceHooks.traceReaderGet.load();
@@ -60,7 +61,8 @@ void WakeTraceReader()
         return;
     }
     QV_QVThread* reader = readerGet();
-    if (reader != nullptr) {
+    uint32_t parked = QVTHREAD_PARKED;
+    if (reader != nullptr && reader->state.compare_exchange_strong(parked, QVTHREAD_READY)) {
         MakeRunnable(reader);
     }
 }

@@ -265,3 +265,32 @@ TEST(SchedulerCore, ScheduleWithLiveThreadsIsNotDeleted)
     DeleteWhenEnded(schedule);
     EXPECT_EQ(int{QV_SCHED_ERR_INVALID_ARG}, QV_ScheduleDelete(nullptr));
 }
+
+namespace {
+std::atomic<QV_QVThread*> gReader{nullptr};
+QV_QVThread* HandReader()
+{
+    return gReader.exchange(nullptr);
+}
+}  // namespace
+
+TEST(SchedulerCore, ParkedTraceReaderHandedOverByTheTraceLibraryRuns)
+{
+    QV_GScheduleManager.traceHooks.traceReaderGet.store(HandReader);
+    QV_Schedule* schedule = NewSchedule(1);
+    std::atomic<QV_QVThread*> reader{nullptr};
+    std::atomic<bool> readerResumed{false};
+    {
+        QVThreadTask readerTask(schedule, [&] {
+            ParkPublishing(&reader);
+            readerResumed = true;
+        });
+        SpinUntil([&] { return reader.load() != nullptr; });
+        gReader.store(reader.load());
+        // Giving up a processor asks the trace library for its reader.
+        QVThreadTask other(schedule, [] {});
+        SpinUntil([&] { return readerResumed.load(); });
+    }
+    QV_GScheduleManager.traceHooks.traceReaderGet.store(nullptr);
+    DeleteWhenEnded(schedule);
+}
