@@ -38,7 +38,8 @@ QV_SchedulePollFunc PollFunction()
     return poll != nullptr ? poll : QV_SchdpollAcquire;
 }
 
-// One non-blocking poll of the schedule's netpoll; the threads it readies become runnable.
+}  // namespace
+
 void IdlePoll(QV_Schedule* schedule)
 {
     QV_SchedulePollFunc poll = PollFunction();
@@ -51,6 +52,8 @@ void IdlePoll(QV_Schedule* schedule)
         QV_QVThreadAddBatch(ready, static_cast<uint32_t>(n));
     }
 }
+
+namespace {
 
 // A parked trace reader that the trace library hands over becomes runnable (unless something
 // else readied it first).
@@ -127,11 +130,11 @@ void PushGlobalLocked(QV_Schedule* schedule, QV_QVThread* thread)
     schedule->globalRunqCount.fetch_add(1);
 }
 
-void ReleaseProcessor(QV_Processor* processor)
+bool ReleaseProcessor(QV_Processor* processor, bool poll)
 {
     QV_Schedule* schedule = processor->schedule;
     WakeTraceReader();
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = poll ? 0 : 1; attempt < 2; ++attempt) {
         QV_QVThread* next = nullptr;
         {
             std::lock_guard<std::mutex> guard(schedule->runq->lock);
@@ -144,12 +147,13 @@ void ReleaseProcessor(QV_Processor* processor)
         }
         if (next != nullptr) {
             Grant(next->host);
-            return;
+            return false;
         }
         if (attempt == 0) {
             IdlePoll(schedule);
         }
     }
+    return true;
 }
 
 void MakeRunnable(QV_QVThread* thread)
