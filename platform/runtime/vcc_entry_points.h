@@ -92,7 +92,8 @@ QV_VCC_API void QvStandIn_FailNextAllocations(int64_t count);
 // Bytes handed out by the allocation entry points so far.
 QV_VCC_API int64_t QvStandIn_AllocatedBytes();
 // Registers an instance type info built by package code (a C++ template instantiation) under its
-// template and type arguments; returns the instance already registered for them, if any.
+// template and type arguments; returns the instance already registered for them, if any. A
+// record registered without a name gets "<template><<arguments>>", as made instances have.
 QV_VCC_API TypeInfo* QvStandIn_InternTypeInfo(TypeInfo* instance);
 
 struct QvScriptedFrame {
