@@ -39,8 +39,11 @@ function(qv_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "GTEST_DEATH_TEST_STYLE=fast")
   else()
+    # gtest_discover_tests expands PROPERTIES as a list three times before its generated
+    # set_tests_properties call; the escaped separators keep "unit;e2e" one LABELS value.
+    string(REPLACE ";" "\\\\\\\\\\\\\\;" escaped_labels "${labels}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+      PROPERTIES LABELS "${escaped_labels}" TIMEOUT ${T_TIMEOUT})
   endif()
 endfunction()
 

@@ -1,32 +1,21 @@
 // The front-end pieces the checker's start-up relies on: path helpers, colours, fixed types.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "quorvel/ast/ty_basic.h"
 #include "quorvel/basic/color.h"
 #include "quorvel/basic/file_util.h"
 #include "quorvel/sema/type_manager.h"
+#include "tests/tools/qvcompat/temp_dir.h"
 
 namespace {
 
 using namespace Quorvel;
 using namespace Quorvel::AST;
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qvfe-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
+using QvCompatTest::TempDir;
 
 TEST(FileUtilTest, GetAbsPathResolvesLinksAndDots)
 {

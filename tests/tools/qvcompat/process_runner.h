@@ -1,0 +1,100 @@
+// Runs qvcompat as a child process with a controlled environment and captures its output.
+#pragma once
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace QvCompatTest {
+
+struct ProcessResult {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+inline std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    while (true) {
+        ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// Executes `program` with exactly `args` as its argument vector and `env` as its environment.
+inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& env)
+{
+    std::vector<const char*> argv;
+    for (const auto& a : args) {
+        argv.push_back(a.c_str());
+    }
+    argv.push_back(nullptr);
+    std::vector<const char*> envp;
+    for (const auto& e : env) {
+        envp.push_back(e.c_str());
+    }
+    envp.push_back(nullptr);
+
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        return {};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        execve(program.c_str(), const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    ProcessResult result;
+    // The outputs are far below a pipe's capacity, so reading one after the other cannot block.
+    result.out = ReadAll(outPipe[0]);
+    result.err = ReadAll(errPipe[0]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// Runs qvcompat through `env -i` with exactly the given NAME=value entries.
+inline ProcessResult RunQvCompat(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<std::string> command = {"env", "-i"};
+    command.insert(command.end(), env.begin(), env.end());
+    command.push_back(QVCOMPAT_BIN);
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProcess(QVCOMPAT_ENV_PROGRAM, command, {});
+}
+
+// Runs qvcompat directly with a raw environment vector (entries need not hold "=").
+inline ProcessResult RunQvCompatRawEnv(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<std::string> command = {QVCOMPAT_BIN};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProcess(QVCOMPAT_BIN, command, env);
+}
+
+} // namespace QvCompatTest
