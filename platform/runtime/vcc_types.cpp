@@ -1,5 +1,4 @@
 // Type entry points: instances of templates (one per argument list), method tables, subtyping.
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -57,7 +56,6 @@ TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t
     cache.argumentVectors.emplace_back(arguments, arguments + count);
 
     TypeInfo& instance = cache.made.emplace_back();
-    std::memset(&instance, 0, sizeof instance);
     instance.name = name;
     instance.kind = typeTemplate->kind;
     instance.typeTemplate = typeTemplate;

@@ -25,23 +25,19 @@ namespace Quorvel::Core {
     inline constexpr char Cls_##_qvTemplateName[] = name;                                               \
     inline constexpr uint32_t Cls_##_qvParameterCount = parameterCount
 
-#if UINTPTR_MAX == UINT32_MAX
-#define QV_TEMPLATE_TAIL_ 0x8000u
-#else
-#define QV_TEMPLATE_TAIL_ 0x8000u, 0
-#endif
-
 #define QV_DEFINE_TEMPLATE(Cls_)                                                                        \
     QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION ::Quorvel::Core::TypeTemplate Cls_##_qvTemplate = {          \
-        Cls_##_qvTemplateName, ::Quorvel::Core::TypeKind::Class, 0, 0, Cls_##_qvParameterCount,          \
-        nullptr, nullptr, 0, nullptr, nullptr, QV_TEMPLATE_TAIL_}
+        .name = Cls_##_qvTemplateName, .kind = ::Quorvel::Core::TypeKind::Class,                        \
+        .typeParameterCount = Cls_##_qvParameterCount}
 
 // One method-table entry of a generic instance, made at run time.
 template <typename Methods>
 MTableEntry MakeMTableEntry(TypeInfo* self, TypeInfo* interfaceType, const Methods* table)
 {
-    return MTableEntry{0, 0, 0, static_cast<uint16_t>(sizeof(Methods) / sizeof(void*)), self, interfaceType,
-                       nullptr, reinterpret_cast<void* const*>(const_cast<Methods*>(table)), 0, 0};
+    return MTableEntry{.functionCount = static_cast<uint16_t>(sizeof(Methods) / sizeof(void*)),
+                       .extendedType = self,
+                       .interfaceType = interfaceType,
+                       .functions = reinterpret_cast<void* const*>(const_cast<Methods*>(table))};
 }
 
 template <typename C>

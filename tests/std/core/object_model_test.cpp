@@ -10,7 +10,6 @@
 #include <type_traits>
 
 #include "std/core/builtin_type_infos.h"
-#include "tests/std/core/package_environment.h"
 #include "tests/std/core/zoo_package.h"
 
 namespace {
