@@ -26,43 +26,53 @@ void DurationFileInitialiser()
 }
 
 namespace {
+// Taken after the libraries' load hooks ran, before any test.
+const int g_runsAtStartup = g_durationFileRuns;
+} // namespace
+
+namespace {
 
 using namespace Quorvel::Core;
 
 TEST(PackageInit, TheRuntimeRanThePackageInitialiserAtLoad)
 {
-    EXPECT_EQ(g_durationFileRuns, 1);
+    EXPECT_EQ(g_runsAtStartup, 1);
     TypeInfo* uint8 = TypeInfoOf<UInt8>();
     EXPECT_EQ(QV_VCC_GetOrCreateTypeInfo(&RawArray_qvTemplate, 1, &uint8), &RawArrayOfUInt8_qvInstance);
 }
 
 TEST(PackageInit, ASecondCallChangesNothing)
 {
+    const int before = g_durationFileRuns;
     _QGPatilHv();
     _QGPatiiHv();
     _QGPatiiHv();
-    EXPECT_EQ(g_durationFileRuns, 1);
+    EXPECT_EQ(g_durationFileRuns, before);
 }
 
 TEST(PackageInit, RearmingRunsTheWholeSequenceAgain)
 {
+    const int before = g_durationFileRuns;
     _QGPatifHv();
     _QGPatiiHv();
-    EXPECT_EQ(g_durationFileRuns, 2);
+    EXPECT_EQ(g_durationFileRuns, before + 1);
     _QGPatiiHv();
-    EXPECT_EQ(g_durationFileRuns, 2);
+    EXPECT_EQ(g_durationFileRuns, before + 1);
 }
 
 TEST(PackageInit, ResetRearmsInitialisesAndCallsTheFunction)
 {
+    static int before;
+    before = g_durationFileRuns;
     InitCallback callback{[](void* argument) {
-                              EXPECT_EQ(g_durationFileRuns, 2); // the package is initialised first
+                              EXPECT_EQ(g_durationFileRuns, before + 1); // the package is initialised first
                               ++*static_cast<int*>(argument);
                           },
                           &g_callbackRuns};
+    const int callbacksBefore = g_callbackRuns;
     _QGPatirHv(&callback);
-    EXPECT_EQ(g_callbackRuns, 1);
-    EXPECT_EQ(g_durationFileRuns, 2);
+    EXPECT_EQ(g_callbackRuns, callbacksBefore + 1);
+    EXPECT_EQ(g_durationFileRuns, before + 1);
 }
 
 } // namespace
