@@ -3,6 +3,7 @@
 #include "platform/runtime/vcc_heap.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/runtime/logger.h"
@@ -34,8 +35,11 @@ Heap& TheHeap()
 
 Chunk* NewChunk(size_t capacity)
 {
-    auto* chunk = static_cast<Chunk*>(std::calloc(1, sizeof(Chunk) + capacity));
+    // calloc aligns to 8 bytes only on 32-bit targets; chunks must start at 16.
+    size_t bytes = (sizeof(Chunk) + capacity + kAlignment - 1) & ~(kAlignment - 1);
+    auto* chunk = static_cast<Chunk*>(std::aligned_alloc(kAlignment, bytes));
     if (chunk != nullptr) {
+        std::memset(chunk, 0, bytes);
         chunk->capacity = capacity;
     }
     return chunk;
