@@ -221,7 +221,7 @@ OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, const std::s
         if (scope != DeclScope::TOP_LEVEL && !typeScope) {
             notHere("a variable");
         }
-        return ParseVarDecl(start, false);
+        return ParseVarDecl(start);
     }
     if (IsKeyword("func")) {
         return ParseFuncDecl(start);
@@ -233,7 +233,7 @@ OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, const std::s
         if (IsKeyword("enum")) {
             return ParseEnumDecl(start);
         }
-        return ParseNominalDecl(start, scope);
+        return ParseNominalDecl(start);
     }
     if (IsKeyword("extend")) {
         if (scope != DeclScope::TOP_LEVEL) {
@@ -265,7 +265,7 @@ OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, const std::s
     FailExpected("a declaration");
 }
 
-OwnedPtr<VarDecl> ParserImpl::ParseVarDecl(const Token& start, bool local)
+OwnedPtr<VarDecl> ParserImpl::ParseVarDecl(const Token& start)
 {
     const Token& kw = Cur();
     auto var = MakeDecl<VarDecl>(start, kw);
@@ -473,7 +473,7 @@ void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope,
     }
 }
 
-OwnedPtr<Decl> ParserImpl::ParseNominalDecl(const Token& start, DeclScope)
+OwnedPtr<Decl> ParserImpl::ParseNominalDecl(const Token& start)
 {
     const Token& kw = Cur();
     auto parse = [&](auto decl, DeclScope memberScope) -> OwnedPtr<Decl> {
