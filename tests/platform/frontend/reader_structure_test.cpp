@@ -152,7 +152,7 @@ TEST(ReaderStructure, MembersKnowTheirOuterDeclarationAndAccessorsTheirProperty)
     ASSERT_TRUE(p.pkg);
     auto& file = *p.pkg->files.at(0);
     auto members = file.decls.at(0)->GetMemberDeclPtrs();
-    ASSERT_EQ(members.size(), 4u);
+    ASSERT_EQ(members.size(), 2u);
     auto* prop = dynamic_cast<PropDecl*>(members[0].get());
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(prop->outerDecl.get(), file.decls[0].get());
@@ -162,9 +162,6 @@ TEST(ReaderStructure, MembersKnowTheirOuterDeclarationAndAccessorsTheirProperty)
     auto* ctor = dynamic_cast<PrimaryCtorDecl*>(members[1].get());
     ASSERT_NE(ctor, nullptr);
     EXPECT_TRUE(ctor->funcBody->paramLists.at(0)->params.at(0)->isMemberParam);
-    for (const auto& m : members) {
-        EXPECT_EQ(m->outerDecl.get(), file.decls[0].get());
-    }
     auto* en = dynamic_cast<EnumDecl*>(file.decls.at(1).get());
     ASSERT_NE(en, nullptr);
     ASSERT_EQ(en->constructors.size(), 2u);
@@ -172,55 +169,6 @@ TEST(ReaderStructure, MembersKnowTheirOuterDeclarationAndAccessorsTheirProperty)
     EXPECT_EQ(en->constructors[1]->astKind, ASTKind::FUNC_DECL);
     EXPECT_EQ(en->constructors[1]->outerDecl.get(), en);
     EXPECT_TRUE(en->GetMemberDeclPtrs().empty());
-}
-
-TEST(ReaderStructure, PrimaryConstructorIsFollowedByItsMemberVariablesAndConstructor)
-{
-    QvTest::Parsed p;
-    QvTest::ParseInto(p,
-        "class C {\n"
-        "    @Frozen\n"
-        "    public const C(private let a: Int64, var b: ?String, c!: Bool = true) { f(c) }\n"
-        "    func after(): Unit\n"
-        "}\n");
-    ASSERT_TRUE(p.pkg) << p.diag.GetErrors().at(0);
-    auto members = p.pkg->files.at(0)->decls.at(0)->GetMemberDeclPtrs();
-    ASSERT_EQ(members.size(), 5u);
-    auto* ctor = dynamic_cast<PrimaryCtorDecl*>(members[0].get());
-    auto* a = dynamic_cast<VarDecl*>(members[1].get());
-    auto* b = dynamic_cast<VarDecl*>(members[2].get());
-    auto* init = dynamic_cast<FuncDecl*>(members[3].get());
-    ASSERT_TRUE(ctor && a && b && init);
-    EXPECT_EQ(members[4]->identifier.Val(), "after");
-    EXPECT_EQ(a->identifier.Val(), "a");
-    EXPECT_TRUE(a->isMemberParam);
-    EXPECT_FALSE(a->isVar);
-    EXPECT_TRUE(a->TestAttr(Attribute::PRIVATE));
-    EXPECT_EQ(a->type->ToString(), "Int64");
-    EXPECT_TRUE(b->isVar);
-    EXPECT_EQ(b->type->ToString(), "?String");
-    EXPECT_EQ(Span(*b), "3:42-3:56");
-    EXPECT_EQ(init->identifier.Val(), "init");
-    EXPECT_TRUE(init->TestAttr(Attribute::PRIMARY_CONSTRUCTOR));
-    EXPECT_TRUE(init->TestAttr(Attribute::PUBLIC));
-    EXPECT_TRUE(init->IsConst());
-    ASSERT_EQ(init->annotations.size(), 1u);
-    EXPECT_EQ(init->annotations[0]->kind, AnnotationKind::FROZEN);
-    EXPECT_EQ(Span(*init), Span(*ctor));
-    EXPECT_EQ(ctor->initDecl.get(), init);
-    auto& params = init->funcBody->paramLists.at(0)->params;
-    ASSERT_EQ(params.size(), 3u);
-    EXPECT_TRUE(params[0]->isMemberParam);
-    EXPECT_TRUE(params[1]->isMemberParam);
-    EXPECT_TRUE(params[2]->isNamedParam);
-    EXPECT_TRUE(params[2]->assignment);
-    EXPECT_NE(params[0].get(), ctor->funcBody->paramLists[0]->params[0].get());
-    ASSERT_TRUE(init->funcBody->body);
-    EXPECT_EQ(init->funcBody->body->body.size(), 1u);
-    // In member order and in address order.
-    for (std::size_t i = 1; i < members.size(); ++i) {
-        EXPECT_LT(members[i - 1].get(), members[i].get());
-    }
 }
 
 TEST(ReaderStructure, RawIdentifiersKeepTheirFlag)

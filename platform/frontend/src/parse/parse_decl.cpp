@@ -134,13 +134,10 @@ ParserImpl::Modifiers ParserImpl::ParseModifiers()
     while (Cur().kind == TokenKind::IDENT && !Cur().raw) {
         const Token& t = Cur();
         if (t.text == "const") {
-            // `const` before a name is the keyword of a constant variable, except before a primary
-            // constructor (a name and '(').
+            // `const` before a name is the keyword of a constant variable.
             const Token& n = Next();
-            bool modifier = n.kind == TokenKind::IDENT &&
-                ((!n.raw && (n.text == "func" || n.text == "init" || n.text == "prop" || n.text == "static" ||
-                     n.text == "unsafe")) ||
-                    IsPunctAt(pos + 2, "("));
+            bool modifier = n.kind == TokenKind::IDENT && !n.raw &&
+                (n.text == "func" || n.text == "init" || n.text == "prop" || n.text == "static" || n.text == "unsafe");
             if (!modifier) {
                 break;
             }
@@ -342,21 +339,14 @@ OwnedPtr<FuncDecl> ParserImpl::ParseInit(const Token& start)
 OwnedPtr<PrimaryCtorDecl> ParserImpl::ParsePrimaryCtor(const Token& start)
 {
     const Token& name = Cur();
-    PrimaryCtorTokens tokensOfCtor;
-    tokensOfCtor.annotations = pending.active ? pending.annotationsBegin : pos;
     auto ctor = MakeDecl<PrimaryCtorDecl>(start, name);
     ctor->identifier = ExpectName("the type name");
     auto body = Make<FuncBody>(Cur());
     body->funcDecl = ctor.get();
-    tokensOfCtor.params = pos;
-    paramTypeStarts = &tokensOfCtor.paramTypes;
     ParseParamList(*body, true);
-    paramTypeStarts = nullptr;
     if (IsPunct("{")) {
-        tokensOfCtor.block = pos;
         body->body = ParseBlock();
     }
-    lastPrimaryCtor = std::move(tokensOfCtor);
     Finish(*body);
     ctor->funcBody = std::move(body);
     Finish(*ctor);
@@ -397,9 +387,6 @@ void ParserImpl::ParseParamList(FuncBody& body, bool primaryCtor)
             Fail(pstart, "a positional parameter cannot follow a named one");
         }
         Expect(":");
-        if (paramTypeStarts) {
-            paramTypeStarts->push_back(pos);
-        }
         param->type = ParseType();
         if (IsPunct("=")) {
             if (!param->isNamedParam) {
@@ -483,66 +470,7 @@ void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope,
         auto member = ParseDecl(scope, typeName);
         member->outerDecl = &owner;
         out.push_back(std::move(member));
-        if (auto* ctor = dynamic_cast<PrimaryCtorDecl*>(out.back().get())) {
-            DesugarPrimaryCtor(*ctor, out, owner);
-        }
     }
-}
-
-void ParserImpl::DesugarPrimaryCtor(PrimaryCtorDecl& ctor, std::vector<OwnedPtr<Decl>>& out, Decl& owner)
-{
-    // Made here, right after the primary constructor, so the new members sit at its place in
-    // member order and in address order. The tokens were read once already, so this cannot fail.
-    PrimaryCtorTokens at = lastPrimaryCtor;
-    std::size_t resume = pos;
-    const auto& params = ctor.funcBody->paramLists.at(0)->params;
-    for (std::size_t i = 0; i < params.size() && i < at.paramTypes.size(); ++i) {
-        const FuncParam& param = *params[i];
-        if (!param.isMemberParam) {
-            continue;
-        }
-        auto var = MakeOwned<VarDecl>();
-        var->tag = options.tag;
-        var->begin = param.begin;
-        var->end = param.end;
-        var->keywordPos = param.keywordPos;
-        var->identifier = param.identifier;
-        var->attributes = param.attributes;
-        var->isVar = param.isVar;
-        var->isMemberParam = true;
-        var->curFile = curFile;
-        var->outerDecl = &owner;
-        pos = at.paramTypes[i];
-        var->type = ParseType();
-        out.push_back(std::move(var));
-    }
-    auto init = MakeOwned<FuncDecl>();
-    init->tag = options.tag;
-    init->begin = ctor.begin;
-    init->end = ctor.end;
-    init->keywordPos = ctor.keywordPos;
-    init->identifier = SrcIdentifier("init", ctor.identifier.begin, ctor.identifier.end, false);
-    init->attributes = ctor.attributes;
-    init->EnableAttr(Attribute::PRIMARY_CONSTRUCTOR);
-    init->isConst = ctor.isConst;
-    init->curFile = curFile;
-    init->outerDecl = &owner;
-    pos = at.annotations;
-    AttributePack ignored;
-    ParseAnnotations(init->annotations, ignored);
-    auto body = Make<FuncBody>(At(at.params));
-    body->funcDecl = init.get();
-    pos = at.params;
-    ParseParamList(*body, true);
-    if (at.block != NO_MATCH) {
-        pos = at.block;
-        body->body = ParseBlock();
-    }
-    body->end = ctor.funcBody->end;
-    init->funcBody = std::move(body);
-    ctor.initDecl = init.get();
-    out.push_back(std::move(init));
-    pos = resume;
 }
 
 OwnedPtr<Decl> ParserImpl::ParseNominalDecl(const Token& start)

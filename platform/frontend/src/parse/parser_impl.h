@@ -103,8 +103,6 @@ private:
     OwnedPtr<AST::FuncDecl> ParseFuncDecl(const Token& start);
     OwnedPtr<AST::FuncDecl> ParseInit(const Token& start);
     OwnedPtr<AST::PrimaryCtorDecl> ParsePrimaryCtor(const Token& start);
-    // Reads the primary constructor's tokens again into its member variables and constructor.
-    void DesugarPrimaryCtor(AST::PrimaryCtorDecl& ctor, std::vector<OwnedPtr<AST::Decl>>& out, AST::Decl& owner);
     OwnedPtr<AST::PropDecl> ParsePropDecl(const Token& start);
     OwnedPtr<AST::Decl> ParseNominalDecl(const Token& start);
     OwnedPtr<AST::EnumDecl> ParseEnumDecl(const Token& start);
@@ -151,15 +149,6 @@ private:
         AST::AttributePack attrs;
         bool isConst = false;
     } pending;
-    // Where the tokens of the last primary constructor read begin.
-    struct PrimaryCtorTokens {
-        std::size_t annotations = 0;
-        std::size_t params = 0;
-        std::size_t block = NO_MATCH;
-        std::vector<std::size_t> paramTypes;
-    } lastPrimaryCtor;
-    // When set, ParseParamList records where each parameter's type begins.
-    std::vector<std::size_t>* paramTypeStarts = nullptr;
 };
 
 // Counts nesting; beyond the limit the parse fails instead of recursing further.

@@ -172,9 +172,7 @@ public:
     bool isSetter = false;
 };
 
-// `Name(let x: T, var y: U) { ... }` inside a class or struct. The reader follows it in the
-// member list with a member variable per `let`/`var` parameter and the constructor `init` it
-// stands for (carrying PRIMARY_CONSTRUCTOR), all read from the same tokens.
+// `Name(let x: T, var y: U) { ... }` inside a class or struct.
 class PrimaryCtorDecl : public Decl {
 public:
     PrimaryCtorDecl() : Decl(ASTKind::PRIMARY_CTOR_DECL) {}
@@ -185,7 +183,6 @@ public:
     }
 
     OwnedPtr<FuncBody> funcBody;
-    Ptr<FuncDecl> initDecl;
 };
 
 // `prop` and `mut prop` (the latter carries MUT), with their getters and setters.
