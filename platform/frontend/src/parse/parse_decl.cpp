@@ -134,10 +134,13 @@ ParserImpl::Modifiers ParserImpl::ParseModifiers()
     while (Cur().kind == TokenKind::IDENT && !Cur().raw) {
         const Token& t = Cur();
         if (t.text == "const") {
-            // `const` before a name is the keyword of a constant variable.
+            // `const` before a name is the keyword of a constant variable, except before a primary
+            // constructor (a name and '(').
             const Token& n = Next();
-            bool modifier = n.kind == TokenKind::IDENT && !n.raw &&
-                (n.text == "func" || n.text == "init" || n.text == "prop" || n.text == "static" || n.text == "unsafe");
+            bool modifier = n.kind == TokenKind::IDENT &&
+                ((!n.raw && (n.text == "func" || n.text == "init" || n.text == "prop" || n.text == "static" ||
+                     n.text == "unsafe")) ||
+                    IsPunctAt(pos + 2, "("));
             if (!modifier) {
                 break;
             }
