@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quorvel/mangle/base_mangler.h"
 #include "sema_fixture.h"
 
 namespace {
@@ -97,15 +98,20 @@ TEST(Attributes, ImplicitOnes)
     EXPECT_FALSE(has("f", Attribute::GLOBAL));
 }
 
-TEST(Desugaring, PrimaryConstructorBecomesMemberVariablesAndAConstructor)
+TEST(Desugaring, PrimaryConstructorIsFollowedByMemberVariablesAndAConstructor)
 {
     Fixture fx;
     auto members = fx.loaded.Find("P")->GetMemberDeclPtrs();
-    ASSERT_EQ(members.size(), 3u);
-    auto* x = dynamic_cast<VarDecl*>(members[0].get());
-    auto* y = dynamic_cast<VarDecl*>(members[1].get());
-    auto* init = dynamic_cast<FuncDecl*>(members[2].get());
-    ASSERT_TRUE(x && y && init);
+    ASSERT_EQ(members.size(), 4u);
+    auto* primary = dynamic_cast<PrimaryCtorDecl*>(members[0].get());
+    auto* x = dynamic_cast<VarDecl*>(members[1].get());
+    auto* y = dynamic_cast<VarDecl*>(members[2].get());
+    auto* init = dynamic_cast<FuncDecl*>(members[3].get());
+    ASSERT_TRUE(primary && x && y && init);
+    EXPECT_TRUE(primary->TestAttr(Attribute::CONSTRUCTOR));
+    EXPECT_EQ(Ty::ToString(primary->ty.get()), "(Int64, Bool) -> Class-t:P");
+    // The two do not share a key.
+    EXPECT_NE(Quorvel::BaseMangler().Mangle(*primary), Quorvel::BaseMangler().Mangle(*init));
     EXPECT_TRUE(x->isMemberParam);
     EXPECT_FALSE(x->isVar);
     EXPECT_TRUE(y->isVar);

@@ -1,4 +1,5 @@
-// The order of the analysis steps, and the lookups they share.
+// The order of the analysis steps, and the lookups they share. (Primary constructors arrive
+// desugared: the reader puts their member variables and `init` right after them.)
 #include "analyser.h"
 
 #include <functional>
@@ -32,7 +33,6 @@ void Analyser::LinkGenericParameters()
 
 bool Analyser::Run()
 {
-    Desugar();
     LinkGenericParameters();
     AddImplicitAttributes();
     BuildImports();

@@ -203,8 +203,9 @@ void Analyser::AssignDeclTy(Decl& d)
                 }
             }
         }
-    } else if (auto* f = dynamic_cast<FuncDecl*>(&d)) {
-        FuncBody* body = f->funcBody.get();
+    } else if (d.astKind == ASTKind::FUNC_DECL || d.astKind == ASTKind::PRIMARY_CTOR_DECL) {
+        auto* f = dynamic_cast<FuncDecl*>(&d);
+        FuncBody* body = f != nullptr ? f->funcBody.get() : static_cast<PrimaryCtorDecl&>(d).funcBody.get();
         Ty* ret = nullptr;
         if (body != nullptr) {
             generic(body->generic.get());
@@ -214,7 +215,7 @@ void Analyser::AssignDeclTy(Decl& d)
         if (d.TestAttr(Attribute::CONSTRUCTOR) || d.TestAttr(Attribute::ENUM_CONSTRUCTOR)) {
             ret = owner != nullptr ? tm.GetDeclaredTy(*owner) : ownerTy;
         } else if (prop != nullptr) {
-            ret = f->isGetter ? prop->ty.get() : TypeManager::GetPrimitiveTy(TypeKind::UNIT);
+            ret = f != nullptr && f->isGetter ? prop->ty.get() : TypeManager::GetPrimitiveTy(TypeKind::UNIT);
         } else if (ret == nullptr) {
             ret = TypeManager::GetPrimitiveTy(TypeKind::UNIT);
         }
