@@ -34,7 +34,7 @@
 #define BRINDLE_ERANGE_AND_RESET (BRINDLE_ERANGE | BRINDLE_RESET)
 #define BRINDLE_EOVERLAP_AND_RESET (BRINDLE_EOVERLAP | BRINDLE_RESET)
 
-#if defined(_WIN32) && defined(EDGEGUARD_BUILD)
+#if defined(_WIN32) && (defined(EDGEGUARD_BUILD) || defined(EDGEGUARD_STATIC))
 // The mingw C runtime headers declare several of these names as imports from the Windows C
 // runtime; the library's own definitions replace them.
 #pragma GCC diagnostic push
@@ -81,6 +81,6 @@ EDGEGUARD_API const char *GetZtBrindleVersion(unsigned short *verNumber);
 }
 #endif
 
-#if defined(_WIN32) && defined(EDGEGUARD_BUILD)
+#if defined(_WIN32) && (defined(EDGEGUARD_BUILD) || defined(EDGEGUARD_STATIC))
 #pragma GCC diagnostic pop
 #endif

@@ -7,6 +7,11 @@ extern "C" char* gets_s(char* buffer, size_t destMax)
 {
     if (buffer == nullptr || destMax == 0 || destMax > BRINDLE_MEM_MAX_LEN)
         return nullptr;
+    if (destMax == 1) {
+        // Room for the terminator only: nothing is read (the C libraries disagree here).
+        buffer[0] = '\0';
+        return buffer;
+    }
     if (fgets(buffer, static_cast<int>(destMax), stdin) == nullptr)
         return nullptr;
     size_t length = strlen(buffer);

@@ -80,12 +80,13 @@ private:
     size_t used_ = 0;
 };
 
+// Stores a scanned integer into a T when it is in range.
 template <class T>
-bool StoreSigned(va_list* ap, uintmax_t magnitude, bool negative)
+bool StoreSigned(void* dest, uintmax_t magnitude, bool negative)
 {
-    T* out = static_cast<T*>(va_arg(*ap, void*));
+    T* out = static_cast<T*>(dest);
     uintmax_t max = static_cast<uintmax_t>(std::numeric_limits<T>::max());
-    if (magnitude > (negative ? max + 1 : max) || out == nullptr)
+    if (magnitude > (negative ? max + 1 : max))
         return false;
     if (!negative || magnitude == 0)
         *out = static_cast<T>(magnitude);
@@ -94,11 +95,12 @@ bool StoreSigned(va_list* ap, uintmax_t magnitude, bool negative)
     return true;
 }
 
+// Stores a scanned integer into an unsigned T; a minus sign negates modulo 2^N.
 template <class T>
-bool StoreUnsigned(va_list* ap, uintmax_t magnitude, bool negative)
+bool StoreUnsigned(void* dest, uintmax_t magnitude, bool negative)
 {
-    T* out = static_cast<T*>(va_arg(*ap, void*));
-    if (magnitude > static_cast<uintmax_t>(std::numeric_limits<T>::max()) || out == nullptr)
+    T* out = static_cast<T*>(dest);
+    if (magnitude > static_cast<uintmax_t>(std::numeric_limits<T>::max()))
         return false;
     *out = static_cast<T>(negative ? ~magnitude + 1 : magnitude);
     return true;
@@ -187,6 +189,12 @@ private:
 
     ScanStep ScanInteger(const ScanSpec<CharT>& spec)
     {
+        void* dest = nullptr;
+        if (!spec.suppress) {
+            dest = va_arg(*ap_, void*);
+            if (dest == nullptr)
+                return ScanStep::BadArgument;
+        }
         size_t limit = spec.width != 0 ? spec.width : SIZE_MAX;
         size_t used = 0;
         bool negative = false;
@@ -230,23 +238,23 @@ private:
             return ScanStep::MatchingFailure;
         if (spec.suppress)
             return ScanStep::Next;
-        return StoreInteger(spec, value, negative) ? ScanStep::Next : ScanStep::MatchingFailure;
+        return StoreInteger(spec, dest, value, negative) ? ScanStep::Next : ScanStep::MatchingFailure;
     }
 
-    bool StoreInteger(const ScanSpec<CharT>& spec, uintmax_t v, bool neg)
+    static bool StoreInteger(const ScanSpec<CharT>& spec, void* d, uintmax_t v, bool neg)
     {
         using SignedSize = std::make_signed_t<size_t>;
         using UnsignedDiff = std::make_unsigned_t<ptrdiff_t>;
         bool isSigned = spec.conv == CharT('d') || spec.conv == CharT('i');
         switch (spec.length) {
-        case LengthModifier::Hh: return isSigned ? StoreSigned<signed char>(ap_, v, neg) : StoreUnsigned<unsigned char>(ap_, v, neg);
-        case LengthModifier::H: return isSigned ? StoreSigned<short>(ap_, v, neg) : StoreUnsigned<unsigned short>(ap_, v, neg);
-        case LengthModifier::L: return isSigned ? StoreSigned<long>(ap_, v, neg) : StoreUnsigned<unsigned long>(ap_, v, neg);
-        case LengthModifier::Ll: return isSigned ? StoreSigned<long long>(ap_, v, neg) : StoreUnsigned<unsigned long long>(ap_, v, neg);
-        case LengthModifier::J: return isSigned ? StoreSigned<intmax_t>(ap_, v, neg) : StoreUnsigned<uintmax_t>(ap_, v, neg);
-        case LengthModifier::Z: return isSigned ? StoreSigned<SignedSize>(ap_, v, neg) : StoreUnsigned<size_t>(ap_, v, neg);
-        case LengthModifier::T: return isSigned ? StoreSigned<ptrdiff_t>(ap_, v, neg) : StoreUnsigned<UnsignedDiff>(ap_, v, neg);
-        default: return isSigned ? StoreSigned<int>(ap_, v, neg) : StoreUnsigned<unsigned>(ap_, v, neg);
+        case LengthModifier::Hh: return isSigned ? StoreSigned<signed char>(d, v, neg) : StoreUnsigned<unsigned char>(d, v, neg);
+        case LengthModifier::H: return isSigned ? StoreSigned<short>(d, v, neg) : StoreUnsigned<unsigned short>(d, v, neg);
+        case LengthModifier::L: return isSigned ? StoreSigned<long>(d, v, neg) : StoreUnsigned<unsigned long>(d, v, neg);
+        case LengthModifier::Ll: return isSigned ? StoreSigned<long long>(d, v, neg) : StoreUnsigned<unsigned long long>(d, v, neg);
+        case LengthModifier::J: return isSigned ? StoreSigned<intmax_t>(d, v, neg) : StoreUnsigned<uintmax_t>(d, v, neg);
+        case LengthModifier::Z: return isSigned ? StoreSigned<SignedSize>(d, v, neg) : StoreUnsigned<size_t>(d, v, neg);
+        case LengthModifier::T: return isSigned ? StoreSigned<ptrdiff_t>(d, v, neg) : StoreUnsigned<UnsignedDiff>(d, v, neg);
+        default: return isSigned ? StoreSigned<int>(d, v, neg) : StoreUnsigned<unsigned>(d, v, neg);
         }
     }
 

@@ -40,9 +40,10 @@ const CharT* ParseScanSpec(const CharT* p, ScanSpec<CharT>& spec)
     if (IsDigit(*p)) {
         size_t width = 0;
         while (IsDigit(*p)) {
-            width = width * 10 + static_cast<size_t>(*p - CharT('0'));
-            if (width > 0x7fffffff)
+            size_t digit = static_cast<size_t>(*p - CharT('0'));
+            if (width > (0x7fffffff - digit) / 10)
                 return nullptr;
+            width = width * 10 + digit;
             ++p;
         }
         if (width == 0)

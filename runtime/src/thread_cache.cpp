@@ -9,13 +9,13 @@
 
 namespace VorneRuntime {
 
-namespace {
+__thread ThreadCache* localThreadCache __attribute__((tls_model("initial-exec"))) = nullptr;
 
-__attribute__((tls_model("initial-exec"))) thread_local ThreadCache* localCache = nullptr;
+namespace {
 
 void DestroyThreadCache(void* cache)
 {
-    localCache = nullptr;
+    localThreadCache = nullptr;
     delete static_cast<ThreadCache*>(cache);
 }
 
@@ -32,17 +32,13 @@ pthread_key_t CacheKey()
 
 } // namespace
 
-ThreadCache& ThreadCache::Local()
+ThreadCache& ThreadCache::CreateLocal()
 {
-    ThreadCache* cache = localCache;
-    if (__builtin_expect(cache != nullptr, 1)) {
-        return *cache;
-    }
     pthread_key_t key = CacheKey();
-    cache = new (std::nothrow) ThreadCache();
+    ThreadCache* cache = new (std::nothrow) ThreadCache();
     VRT_CHECK(cache != nullptr);
     pthread_setspecific(key, cache);
-    localCache = cache;
+    localThreadCache = cache;
     return *cache;
 }
 

@@ -20,6 +20,7 @@ public:
 
     // The calling thread's cache, created on first use and emptied when the thread ends.
     static ThreadCache& Local();
+    static ThreadCache& CreateLocal();
 
     // A block of at least bytes bytes (1..MAX_BYTES); never null.
     void* Allocate(size_t bytes);
@@ -34,6 +35,19 @@ public:
 private:
     FreeList freeLists[NUM_CLASSES];
 };
+
+// The calling thread's cache; null until its first use. No dynamic initialisation, so reading it
+// is one thread-pointer-relative load.
+extern __thread ThreadCache* localThreadCache __attribute__((tls_model("initial-exec")));
+
+inline ThreadCache& ThreadCache::Local()
+{
+    ThreadCache* cache = localThreadCache;
+    if (__builtin_expect(cache != nullptr, 1)) {
+        return *cache;
+    }
+    return CreateLocal();
+}
 
 inline void* ThreadCache::Allocate(size_t bytes)
 {

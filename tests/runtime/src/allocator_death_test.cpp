@@ -18,9 +18,6 @@ struct Misuse {
 
 TEST(AllocatorDeathTest, MisuseEndsTheProcessWithTheCheckLine)
 {
-#ifndef QV_TEST_UNDER_EMULATOR // qemu-user cannot re-execute the test binary
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-#endif
     const Misuse cases[] = {
         {"allocate above MAX_BYTES", [] { ThreadCache().Allocate(262145); }, "bytes <= MAX_BYTES"},
         {"allocate 0 bytes", [] { ThreadCache().Allocate(0); }, "bytes > 0"},

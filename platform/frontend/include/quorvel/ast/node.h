@@ -1,0 +1,65 @@
+// The base of every AST node: kind, positions, attributes, semantic type, tag and children.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "quorvel/ast/ast_kind.h"
+#include "quorvel/ast/attribute.h"
+#include "quorvel/basic/position.h"
+#include "quorvel/basic/ptr.h"
+
+namespace Quorvel::AST {
+
+class Ty;
+class Node;
+
+// Called for each non-null child in source order: the role (the field or list that holds the
+// child), the index inside a list (-1 for a single field) and the child.
+using ChildVisitor = std::function<void(const char* role, int index, Node& child)>;
+
+class Node {
+public:
+    explicit Node(ASTKind kind) : astKind(kind) {}
+    virtual ~Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    bool TestAttr(Attribute attr) const { return attributes.TestAttr(attr); }
+    void EnableAttr(Attribute attr) { attributes.SetAttr(attr); }
+
+    // The declaration a reference, call or type node refers to; null when unresolved or for other nodes.
+    virtual Ptr<Node> GetTarget() const { return nullptr; }
+    virtual void ForEachChild(const ChildVisitor& visit) const {}
+
+    // Nodes made while a NodeArena::Scope lives come from that arena, others from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+
+    ASTKind astKind;
+    Position begin;
+    Position end;
+    AttributePack attributes;
+    Ptr<Ty> ty;
+    int tag = 0;
+};
+
+// Helpers for ForEachChild implementations.
+template <typename T> void VisitChild(const ChildVisitor& visit, const char* role, const OwnedPtr<T>& child)
+{
+    if (child) {
+        visit(role, -1, *child);
+    }
+}
+template <typename Container> void VisitChildren(const ChildVisitor& visit, const char* role, const Container& list)
+{
+    int i = 0;
+    for (const auto& child : list) {
+        if (child) {
+            visit(role, i, *child);
+        }
+        ++i;
+    }
+}
+
+} // namespace Quorvel::AST

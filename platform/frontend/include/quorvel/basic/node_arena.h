@@ -1,0 +1,57 @@
+// The monotonic arena that holds every AST node of one compiler instance.
+//
+// The arena reserves one contiguous address range up front and hands out memory from it in
+// strictly increasing address order, so nodes made one after another have increasing addresses.
+// Memory is released only when the arena goes; it must outlive every node made in it.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace Quorvel {
+
+// Thrown when the arena's reserved range is used up.
+class ArenaExhausted : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "node arena exhausted"; }
+};
+
+class NodeArena {
+public:
+    // Address space reserved by default; pages are taken only as nodes are made.
+    static constexpr std::size_t DEFAULT_CAPACITY = sizeof(void*) >= 8 ? std::size_t{1} << 34 : std::size_t{1} << 29;
+    static constexpr std::size_t MIN_CAPACITY = std::size_t{1} << 16;
+
+    // Reserves `capacity` bytes, or when the system refuses, the largest half, quarter ... of it that
+    // it grants (MIN_CAPACITY at least; std::bad_alloc below that).
+    explicit NodeArena(std::size_t capacity = DEFAULT_CAPACITY);
+    std::size_t GetCapacity() const { return capacity; }
+    ~NodeArena();
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+
+    // Memory aligned to 16 bytes, above every block handed out before.
+    void* Allocate(std::size_t size);
+    std::size_t GetUsed() const { return used; }
+
+    // While a scope lives, nodes made on this thread come from its arena.
+    class Scope {
+    public:
+        explicit Scope(NodeArena& arena);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        NodeArena* previous;
+    };
+    // The arena of the innermost live scope of this thread, or null.
+    static NodeArena* Current();
+
+private:
+    char* base = nullptr;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+};
+
+} // namespace Quorvel

@@ -1,0 +1,45 @@
+// The monotonic node arena: one reserved address range, bump allocation.
+#include "quorvel/basic/node_arena.h"
+
+#include <sys/mman.h>
+
+namespace Quorvel {
+
+namespace {
+thread_local NodeArena* currentArena = nullptr;
+constexpr std::size_t ALIGNMENT = 16;
+} // namespace
+
+NodeArena::NodeArena(std::size_t cap)
+{
+    for (std::size_t size = cap; size >= MIN_CAPACITY; size /= 2) {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) {
+            base = static_cast<char*>(p);
+            capacity = size;
+            return;
+        }
+    }
+    throw std::bad_alloc();
+}
+
+NodeArena::~NodeArena() { munmap(base, capacity); }
+
+void* NodeArena::Allocate(std::size_t size)
+{
+    std::size_t rounded = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
+    if (rounded < size || rounded > capacity - used) {
+        throw ArenaExhausted();
+    }
+    void* p = base + used;
+    used += rounded;
+    return p;
+}
+
+NodeArena::Scope::Scope(NodeArena& arena) : previous(currentArena) { currentArena = &arena; }
+
+NodeArena::Scope::~Scope() { currentArena = previous; }
+
+NodeArena* NodeArena::Current() { return currentArena; }
+
+} // namespace Quorvel

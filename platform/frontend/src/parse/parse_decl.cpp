@@ -1,0 +1,679 @@
+// The reader's declarations: annotations, modifiers, variables, functions, types and members.
+#include "parser_impl.h"
+
+namespace Quorvel {
+
+using namespace AST;
+
+namespace {
+
+struct ModifierInfo {
+    const char* word;
+    Attribute attr;
+};
+constexpr ModifierInfo MODIFIERS[] = {
+    {"public", Attribute::PUBLIC}, {"protected", Attribute::PROTECTED}, {"internal", Attribute::INTERNAL},
+    {"private", Attribute::PRIVATE}, {"static", Attribute::STATIC}, {"open", Attribute::OPEN},
+    {"abstract", Attribute::ABSTRACT}, {"sealed", Attribute::SEALED}, {"mut", Attribute::MUT},
+    {"unsafe", Attribute::UNSAFE}, {"override", Attribute::OVERRIDE},
+};
+
+bool IsAccess(Attribute a)
+{
+    return a == Attribute::PUBLIC || a == Attribute::PROTECTED || a == Attribute::INTERNAL || a == Attribute::PRIVATE;
+}
+
+const char* ScopeWord(DeclScope scope)
+{
+    switch (scope) {
+        case DeclScope::TOP_LEVEL: return "at top level";
+        case DeclScope::CLASS: return "in a class";
+        case DeclScope::STRUCT: return "in a struct";
+        case DeclScope::INTERFACE: return "in an interface";
+        case DeclScope::ENUM: return "in an enum";
+        case DeclScope::EXTEND: return "in an extend";
+    }
+    return "";
+}
+
+} // namespace
+
+void ParserImpl::SkipAnnotations()
+{
+    while (IsPunct("@")) {
+        Advance();
+        if (Cur().kind == TokenKind::IDENT) {
+            Advance();
+        }
+        if (IsPunct("[")) {
+            pos = SkipGroup(pos);
+        }
+    }
+}
+
+void ParserImpl::ParseAnnotations(std::vector<OwnedPtr<Annotation>>& out, AttributePack& extraAttrs)
+{
+    while (IsPunct("@")) {
+        const Token& at = Cur();
+        Advance();
+        SrcIdentifier name = ExpectName("an annotation name");
+        const std::string& n = name.Val();
+        if (n == "Frozen" || n == "Deprecated") {
+            auto ann = Make<Annotation>(at);
+            ann->identifier = name;
+            ann->kind = n == "Frozen" ? AnnotationKind::FROZEN : AnnotationKind::DEPRECATED;
+            if (IsPunct("[")) {
+                if (ann->kind == AnnotationKind::FROZEN) {
+                    Fail(Cur(), "@Frozen takes no arguments");
+                }
+                Advance();
+                bool seen[3] = {false, false, false};
+                while (!IsPunct("]")) {
+                    const Token& nameTok = Cur();
+                    auto arg = Make<FuncArg>(nameTok);
+                    arg->name = ExpectName("'message', 'since' or 'strict'");
+                    const std::string& an = arg->name.Val();
+                    int which = an == "message" ? 0 : an == "since" ? 1 : an == "strict" ? 2 : -1;
+                    if (which < 0) {
+                        Fail(nameTok, "unknown argument '" + an + "' of @Deprecated");
+                    }
+                    if (seen[which]) {
+                        Fail(nameTok, "repeated argument '" + an + "' of @Deprecated");
+                    }
+                    seen[which] = true;
+                    Expect(":");
+                    const Token& value = Cur();
+                    bool isBool = value.kind == TokenKind::IDENT && !value.raw &&
+                        (value.text == "true" || value.text == "false");
+                    if (which < 2 && value.kind != TokenKind::STRING) {
+                        Fail(value, "the argument '" + an + "' of @Deprecated is a string literal");
+                    }
+                    if (which == 2 && !isBool) {
+                        Fail(value, "the argument 'strict' of @Deprecated is 'true' or 'false'");
+                    }
+                    arg->expr = ParsePrimary();
+                    Finish(*arg);
+                    ann->args.push_back(std::move(arg));
+                    if (!Accept(",")) {
+                        break;
+                    }
+                }
+                Expect("]", "']' or ','");
+            }
+            Finish(*ann);
+            out.push_back(std::move(ann));
+        } else if (n == "C") {
+            extraAttrs.SetAttr(Attribute::C);
+        } else if (n == "Attributes") {
+            Expect("[", "'[' with attribute bit numbers");
+            do {
+                const Token& t = Cur();
+                if (t.kind != TokenKind::INTEGER) {
+                    FailExpected("an attribute bit number");
+                }
+                unsigned long bit = 64;
+                if (t.text.size() <= 2 && t.text.find_first_not_of("0123456789") == std::string::npos) {
+                    bit = std::stoul(t.text);
+                }
+                if (bit > 63) {
+                    Fail(t, "attribute bit numbers run from 0 to 63");
+                }
+                extraAttrs.SetAttr(static_cast<unsigned int>(bit));
+                Advance();
+            } while (Accept(","));
+            Expect("]");
+        } else {
+            Fail(at, "unknown annotation '@" + n + "'");
+        }
+    }
+}
+
+ParserImpl::Modifiers ParserImpl::ParseModifiers()
+{
+    Modifiers mods;
+    while (Cur().kind == TokenKind::IDENT && !Cur().raw) {
+        const Token& t = Cur();
+        if (t.text == "const") {
+            // `const` before a name is the keyword of a constant variable.
+            const Token& n = Next();
+            bool modifier = n.kind == TokenKind::IDENT && !n.raw &&
+                (n.text == "func" || n.text == "init" || n.text == "prop" || n.text == "static" || n.text == "unsafe");
+            if (!modifier) {
+                break;
+            }
+            if (mods.isConst) {
+                Fail(t, "repeated modifier 'const'");
+            }
+            mods.isConst = true;
+        } else {
+            const ModifierInfo* info = nullptr;
+            for (const auto& m : MODIFIERS) {
+                if (t.text == m.word) {
+                    info = &m;
+                }
+            }
+            if (info == nullptr) {
+                break;
+            }
+            if (mods.attrs.TestAttr(info->attr)) {
+                Fail(t, "repeated modifier '" + t.text + "'");
+            }
+            if (IsAccess(info->attr)) {
+                for (const auto& m : MODIFIERS) {
+                    if (IsAccess(m.attr) && mods.attrs.TestAttr(m.attr)) {
+                        Fail(t, "conflicting access modifiers");
+                    }
+                }
+            }
+            mods.attrs.SetAttr(info->attr);
+        }
+        if (mods.first == nullptr) {
+            mods.first = &t;
+        }
+        Advance();
+    }
+    return mods;
+}
+
+void ParserImpl::AttachPending(Decl& decl)
+{
+    if (!pending.active) {
+        return;
+    }
+    pending.active = false;
+    std::size_t resume = pos;
+    pos = pending.annotationsBegin;
+    AttributePack extra;
+    ParseAnnotations(decl.annotations, extra);
+    pos = resume;
+    for (unsigned int bit : pending.attrs.Bits()) {
+        decl.attributes.SetAttr(bit);
+    }
+    for (unsigned int bit : extra.Bits()) {
+        decl.attributes.SetAttr(bit);
+    }
+    decl.isConst = decl.isConst || pending.isConst;
+}
+
+OwnedPtr<Decl> ParserImpl::ParseDecl(DeclScope scope, const std::string& typeName)
+{
+    DepthGuard guard(*this);
+    std::size_t annotationsBegin = pos;
+    SkipAnnotations();
+    Modifiers mods = ParseModifiers();
+    const Token& start = mods.first ? *mods.first : Cur();
+    pending.active = true;
+    pending.annotationsBegin = annotationsBegin;
+    pending.attrs = mods.attrs;
+    pending.isConst = mods.isConst;
+    auto decl = ParseDeclAfterModifiers(scope, typeName, start);
+    pending.active = false;
+    ExpectDeclEnd();
+    return decl;
+}
+
+OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, const std::string& typeName, const Token& start)
+{
+    const Token& kw = Cur();
+    auto notHere = [&](const std::string& what) { Fail(kw, what + " is not allowed " + ScopeWord(scope)); };
+    bool typeScope = scope == DeclScope::CLASS || scope == DeclScope::STRUCT;
+    if (IsKeyword("let") || IsKeyword("var") || IsKeyword("const")) {
+        if (scope != DeclScope::TOP_LEVEL && !typeScope) {
+            notHere("a variable");
+        }
+        return ParseVarDecl(start, false);
+    }
+    if (IsKeyword("func")) {
+        return ParseFuncDecl(start);
+    }
+    if (IsKeyword("class") || IsKeyword("interface") || IsKeyword("struct") || IsKeyword("enum")) {
+        if (scope != DeclScope::TOP_LEVEL) {
+            notHere("a type declaration");
+        }
+        if (IsKeyword("enum")) {
+            return ParseEnumDecl(start);
+        }
+        return ParseNominalDecl(start, scope);
+    }
+    if (IsKeyword("extend")) {
+        if (scope != DeclScope::TOP_LEVEL) {
+            notHere("an extend");
+        }
+        return ParseExtendDecl(start);
+    }
+    if (IsKeyword("type")) {
+        if (scope != DeclScope::TOP_LEVEL) {
+            notHere("a type alias");
+        }
+        return ParseTypeAlias(start);
+    }
+    if (IsKeyword("prop")) {
+        if (scope == DeclScope::TOP_LEVEL) {
+            notHere("a property");
+        }
+        return ParsePropDecl(start);
+    }
+    if (IsKeyword("init")) {
+        if (!typeScope) {
+            notHere("a constructor");
+        }
+        return ParseInit(start);
+    }
+    if (typeScope && Cur().kind == TokenKind::IDENT && Cur().text == typeName && IsPunctAt(pos + 1, "(")) {
+        return ParsePrimaryCtor(start);
+    }
+    FailExpected("a declaration");
+}
+
+OwnedPtr<VarDecl> ParserImpl::ParseVarDecl(const Token& start, bool local)
+{
+    const Token& kw = Cur();
+    auto var = MakeDecl<VarDecl>(start, kw);
+    var->isVar = kw.text == "var";
+    var->isConst = var->isConst || kw.text == "const";
+    Advance();
+    var->identifier = ExpectName("a variable name");
+    if (Accept(":")) {
+        var->type = ParseType();
+    }
+    if (Accept("=")) {
+        var->initializer = ParseExpr();
+    }
+    if (!var->type && !var->initializer) {
+        FailExpected("':' or '='");
+    }
+    Finish(*var);
+    return var;
+}
+
+OwnedPtr<FuncDecl> ParserImpl::ParseFuncDecl(const Token& start)
+{
+    const Token& kw = Cur();
+    auto func = MakeDecl<FuncDecl>(start, kw);
+    Advance();
+    func->identifier = ExpectName("a function name");
+    auto body = Make<FuncBody>(Cur());
+    body->funcDecl = func.get();
+    if (IsPunct("<")) {
+        body->generic = ParseGenericParams();
+    }
+    if (!IsPunct("(")) {
+        FailExpected("'('");
+    }
+    while (IsPunct("(")) {
+        ParseParamList(*body, false);
+    }
+    if (Accept(":")) {
+        body->retType = ParseType();
+    }
+    if (IsKeyword("where")) {
+        ParseWhere(body->generic);
+    }
+    if (IsPunct("{")) {
+        body->body = ParseBlock();
+    }
+    Finish(*body);
+    func->funcBody = std::move(body);
+    Finish(*func);
+    return func;
+}
+
+OwnedPtr<FuncDecl> ParserImpl::ParseInit(const Token& start)
+{
+    const Token& kw = Cur();
+    auto func = MakeDecl<FuncDecl>(start, kw);
+    func->identifier = SrcIdentifier("init", kw.begin, kw.end, false);
+    Advance();
+    auto body = Make<FuncBody>(Cur());
+    body->funcDecl = func.get();
+    ParseParamList(*body, false);
+    if (IsPunct("{")) {
+        body->body = ParseBlock();
+    }
+    Finish(*body);
+    func->funcBody = std::move(body);
+    Finish(*func);
+    return func;
+}
+
+OwnedPtr<PrimaryCtorDecl> ParserImpl::ParsePrimaryCtor(const Token& start)
+{
+    const Token& name = Cur();
+    auto ctor = MakeDecl<PrimaryCtorDecl>(start, name);
+    ctor->identifier = ExpectName("the type name");
+    auto body = Make<FuncBody>(Cur());
+    body->funcDecl = ctor.get();
+    ParseParamList(*body, true);
+    if (IsPunct("{")) {
+        body->body = ParseBlock();
+    }
+    Finish(*body);
+    ctor->funcBody = std::move(body);
+    Finish(*ctor);
+    return ctor;
+}
+
+void ParserImpl::ParseParamList(FuncBody& body, bool primaryCtor)
+{
+    auto list = Make<FuncParamList>(Cur());
+    Expect("(");
+    bool sawNamed = false;
+    while (!IsPunct(")")) {
+        Modifiers mods;
+        if (primaryCtor) {
+            mods = ParseModifiers();
+        }
+        const Token& pstart = mods.first ? *mods.first : Cur();
+        auto param = Make<FuncParam>(pstart);
+        param->keywordPos = Cur().begin;
+        param->curFile = curFile;
+        param->attributes = mods.attrs;
+        if (IsKeyword("let") || IsKeyword("var")) {
+            if (!primaryCtor) {
+                Fail(Cur(), "only primary-constructor parameters declare member variables");
+            }
+            param->isMemberParam = true;
+            param->isVar = IsKeyword("var");
+            Advance();
+        } else if (!mods.attrs.Empty()) {
+            FailExpected("'let' or 'var'");
+        }
+        param->identifier = ExpectName("a parameter name");
+        if (IsPunct("!")) {
+            Advance();
+            param->isNamedParam = true;
+            sawNamed = true;
+        } else if (sawNamed) {
+            Fail(pstart, "a positional parameter cannot follow a named one");
+        }
+        Expect(":");
+        param->type = ParseType();
+        if (IsPunct("=")) {
+            if (!param->isNamedParam) {
+                Fail(Cur(), "only named parameters have default values");
+            }
+            Advance();
+            param->assignment = ParseExpr();
+        }
+        Finish(*param);
+        list->params.push_back(std::move(param));
+        if (!Accept(",")) {
+            break;
+        }
+    }
+    Expect(")", "')' or ','");
+    Finish(*list);
+    body.paramLists.push_back(std::move(list));
+}
+
+OwnedPtr<Generic> ParserImpl::ParseGenericParams()
+{
+    auto generic = Make<Generic>(Cur());
+    Expect("<");
+    do {
+        auto param = Make<GenericParamDecl>(Cur());
+        param->keywordPos = Cur().begin;
+        param->curFile = curFile;
+        param->identifier = ExpectName("a type parameter name");
+        Finish(*param);
+        generic->typeParameters.push_back(std::move(param));
+    } while (Accept(","));
+    Expect(">", "'>' or ','");
+    Finish(*generic);
+    return generic;
+}
+
+void ParserImpl::ParseWhere(OwnedPtr<Generic>& generic)
+{
+    const Token& where = Cur();
+    Advance();
+    if (!generic) {
+        Fail(where, "a where clause needs type parameters");
+    }
+    do {
+        auto constraint = Make<GenericConstraint>(Cur());
+        auto ref = Make<RefType>(Cur());
+        ref->ref = ExpectName("a type parameter name");
+        Finish(*ref);
+        constraint->type = std::move(ref);
+        Expect("<:");
+        constraint->upperBounds.push_back(ParseType());
+        while (Accept("&")) {
+            constraint->upperBounds.push_back(ParseType());
+        }
+        Finish(*constraint);
+        generic->genericConstraints.push_back(std::move(constraint));
+    } while (Accept(","));
+    generic->end = Prev().end;
+}
+
+void ParserImpl::ParseInheritedTypes(std::vector<OwnedPtr<Type>>& out)
+{
+    if (!Accept("<:")) {
+        return;
+    }
+    out.push_back(ParseType());
+    while (Accept("&")) {
+        out.push_back(ParseType());
+    }
+}
+
+void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope, const std::string& typeName, Decl& owner)
+{
+    while (!IsPunct("}")) {
+        if (Cur().kind == TokenKind::END || Cur().kind == TokenKind::DIRECTIVE) {
+            FailExpected("'}'");
+        }
+        if (Accept(";")) {
+            continue;
+        }
+        auto member = ParseDecl(scope, typeName);
+        member->outerDecl = &owner;
+        out.push_back(std::move(member));
+    }
+}
+
+OwnedPtr<Decl> ParserImpl::ParseNominalDecl(const Token& start, DeclScope)
+{
+    const Token& kw = Cur();
+    auto parse = [&](auto decl, DeclScope memberScope) -> OwnedPtr<Decl> {
+        Advance();
+        decl->identifier = ExpectName("a type name");
+        if (IsPunct("<")) {
+            decl->generic = ParseGenericParams();
+        }
+        ParseInheritedTypes(decl->inheritedTypes);
+        if (IsKeyword("where")) {
+            ParseWhere(decl->generic);
+        }
+        using BodyT = typename std::remove_reference_t<decltype(*decl->body)>;
+        auto body = Make<BodyT>(Cur());
+        Expect("{");
+        ParseMembers(body->decls, memberScope, decl->identifier.Val(), *decl);
+        Expect("}");
+        Finish(*body);
+        decl->body = std::move(body);
+        Finish(*decl);
+        return decl;
+    };
+    if (kw.text == "class") {
+        return parse(MakeDecl<ClassDecl>(start, kw), DeclScope::CLASS);
+    }
+    if (kw.text == "struct") {
+        return parse(MakeDecl<StructDecl>(start, kw), DeclScope::STRUCT);
+    }
+    return parse(MakeDecl<InterfaceDecl>(start, kw), DeclScope::INTERFACE);
+}
+
+OwnedPtr<EnumDecl> ParserImpl::ParseEnumDecl(const Token& start)
+{
+    const Token& kw = Cur();
+    auto decl = MakeDecl<EnumDecl>(start, kw);
+    Advance();
+    decl->identifier = ExpectName("a type name");
+    if (IsPunct("<")) {
+        decl->generic = ParseGenericParams();
+    }
+    ParseInheritedTypes(decl->inheritedTypes);
+    if (IsKeyword("where")) {
+        ParseWhere(decl->generic);
+    }
+    Expect("{");
+    Accept("|");
+    while (true) {
+        if (IsPunct("...")) {
+            decl->hasEllipsis = true;
+            Advance();
+            if (IsPunct("|")) {
+                Fail(Cur(), "'...' must be the last constructor of an enum");
+            }
+            break;
+        }
+        if (!IsNameStart()) {
+            FailExpected("an enum constructor");
+        }
+        const Token& ctorStart = Cur();
+        if (IsPunctAt(pos + 1, "(")) {
+            auto ctor = Make<FuncDecl>(ctorStart);
+            ctor->keywordPos = ctorStart.begin;
+            ctor->curFile = curFile;
+            ctor->identifier = ExpectName("an enum constructor");
+            auto body = Make<FuncBody>(Cur());
+            body->funcDecl = ctor.get();
+            auto list = Make<FuncParamList>(Cur());
+            Expect("(");
+            do {
+                auto param = Make<FuncParam>(Cur());
+                param->keywordPos = Cur().begin;
+                param->curFile = curFile;
+                param->type = ParseType();
+                Finish(*param);
+                list->params.push_back(std::move(param));
+            } while (Accept(","));
+            Expect(")", "')' or ','");
+            Finish(*list);
+            body->paramLists.push_back(std::move(list));
+            Finish(*body);
+            ctor->funcBody = std::move(body);
+            Finish(*ctor);
+            ctor->outerDecl = decl.get();
+            decl->constructors.push_back(std::move(ctor));
+        } else {
+            auto ctor = Make<VarDecl>(ctorStart);
+            ctor->keywordPos = ctorStart.begin;
+            ctor->curFile = curFile;
+            ctor->identifier = ExpectName("an enum constructor");
+            Finish(*ctor);
+            ctor->outerDecl = decl.get();
+            decl->constructors.push_back(std::move(ctor));
+        }
+        if (!Accept("|")) {
+            break;
+        }
+    }
+    ParseMembers(decl->members, DeclScope::ENUM, decl->identifier.Val(), *decl);
+    Expect("}");
+    Finish(*decl);
+    return decl;
+}
+
+OwnedPtr<ExtendDecl> ParserImpl::ParseExtendDecl(const Token& start)
+{
+    const Token& kw = Cur();
+    auto decl = MakeDecl<ExtendDecl>(start, kw);
+    Advance();
+    if (IsPunct("<")) {
+        decl->generic = ParseGenericParams();
+    }
+    const Token& typeStart = Cur();
+    decl->extendedType = ParseType();
+    decl->identifier = SrcIdentifier(decl->extendedType->ToString(), typeStart.begin, Prev().end, false);
+    ParseInheritedTypes(decl->inheritedTypes);
+    if (IsKeyword("where")) {
+        ParseWhere(decl->generic);
+    }
+    Expect("{");
+    ParseMembers(decl->members, DeclScope::EXTEND, "", *decl);
+    Expect("}");
+    Finish(*decl);
+    return decl;
+}
+
+OwnedPtr<TypeAliasDecl> ParserImpl::ParseTypeAlias(const Token& start)
+{
+    const Token& kw = Cur();
+    auto decl = MakeDecl<TypeAliasDecl>(start, kw);
+    Advance();
+    decl->identifier = ExpectName("a type name");
+    if (IsPunct("<")) {
+        decl->generic = ParseGenericParams();
+    }
+    Expect("=");
+    decl->type = ParseType();
+    Finish(*decl);
+    return decl;
+}
+
+OwnedPtr<PropDecl> ParserImpl::ParsePropDecl(const Token& start)
+{
+    const Token& kw = Cur();
+    auto prop = MakeDecl<PropDecl>(start, kw);
+    Advance();
+    prop->identifier = ExpectName("a property name");
+    Expect(":");
+    prop->type = ParseType();
+    prop->isVar = prop->TestAttr(Attribute::MUT);
+    if (Accept("{")) {
+        while (!IsPunct("}")) {
+            const Token& acc = Cur();
+            bool getter = acc.kind == TokenKind::IDENT && !acc.raw && acc.text == "get";
+            bool setter = acc.kind == TokenKind::IDENT && !acc.raw && acc.text == "set";
+            if (!getter && !setter) {
+                FailExpected("'get' or 'set'");
+            }
+            if ((getter && !prop->getters.empty()) || (setter && !prop->setters.empty())) {
+                Fail(acc, "a property has one " + acc.text + "ter at most");
+            }
+            if (setter && !prop->TestAttr(Attribute::MUT)) {
+                Fail(acc, "only a 'mut prop' has a setter");
+            }
+            auto func = Make<FuncDecl>(acc);
+            func->keywordPos = acc.begin;
+            func->curFile = curFile;
+            func->identifier = SrcIdentifier(acc.text, acc.begin, acc.end, false);
+            func->isGetter = getter;
+            func->isSetter = setter;
+            func->ownerFunc = prop.get();
+            func->outerDecl = prop.get();
+            Advance();
+            auto body = Make<FuncBody>(Cur());
+            body->funcDecl = func.get();
+            auto list = Make<FuncParamList>(Cur());
+            Expect("(");
+            if (setter) {
+                auto param = Make<FuncParam>(Cur());
+                param->keywordPos = Cur().begin;
+                param->curFile = curFile;
+                param->identifier = ExpectName("the setter's parameter name");
+                Finish(*param);
+                list->params.push_back(std::move(param));
+            }
+            Expect(")");
+            Finish(*list);
+            body->paramLists.push_back(std::move(list));
+            if (!IsPunct("{")) {
+                FailExpected("'{'");
+            }
+            body->body = ParseBlock();
+            Finish(*body);
+            func->funcBody = std::move(body);
+            Finish(*func);
+            (getter ? prop->getters : prop->setters).push_back(std::move(func));
+        }
+        Expect("}");
+    }
+    Finish(*prop);
+    return prop;
+}
+
+} // namespace Quorvel

@@ -1,0 +1,433 @@
+// The reader's driver: tokens, helpers, the package header, file sections and imports.
+#include <fstream>
+#include <sstream>
+
+#include "parser_impl.h"
+#include "quorvel/basic/diagnostic.h"
+#include "quorvel/basic/node_arena.h"
+#include "quorvel/basic/source_manager.h"
+#include "quorvel/parse/lexer.h"
+
+namespace Quorvel {
+
+using namespace AST;
+
+DepthGuard::DepthGuard(ParserImpl& p, std::size_t weight) : parser(p) { Add(weight); }
+
+void DepthGuard::Add(std::size_t more)
+{
+    parser.depth += more;
+    charged += more;
+    if (parser.depth > parser.options.maxDepth) {
+        parser.Fail(parser.Cur(), "nesting too deep (more than " + std::to_string(parser.options.maxDepth) + " levels)");
+    }
+}
+
+ParserImpl::ParserImpl(std::vector<Token> toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts)
+    : tokens(std::move(toks)), path(qvoPath), qvoID(qvoFileID), options(opts)
+{
+    MatchBrackets();
+}
+
+void ParserImpl::Fail(const Token& at, const std::string& message) const { throw ParseFailure{at.phys, message}; }
+
+void ParserImpl::FailExpected(const std::string& what) const { Fail(Cur(), "expected " + what + ", found " + Describe(Cur())); }
+
+std::string ParserImpl::Describe(const Token& t) const
+{
+    switch (t.kind) {
+        case TokenKind::END: return "end of file";
+        case TokenKind::IDENT: return t.raw ? "'`" + t.text + "`'" : "'" + t.text + "'";
+        case TokenKind::INTEGER:
+        case TokenKind::FLOAT: return "number literal";
+        case TokenKind::STRING: return "string literal";
+        case TokenKind::RUNE: return "rune literal";
+        case TokenKind::PUNCT: return "'" + t.text + "'";
+        case TokenKind::DIRECTIVE: return "'#" + t.text + "'";
+    }
+    return "token";
+}
+
+bool ParserImpl::Accept(const char* p)
+{
+    if (IsPunct(p)) {
+        Advance();
+        return true;
+    }
+    return false;
+}
+
+void ParserImpl::Expect(const char* p, const char* what)
+{
+    if (!Accept(p)) {
+        FailExpected(what ? what : std::string("'") + p + "'");
+    }
+}
+
+void ParserImpl::ExpectKeyword(const char* k)
+{
+    if (!IsKeyword(k)) {
+        FailExpected(std::string("'") + k + "'");
+    }
+    Advance();
+}
+
+namespace {
+const char* const KEYWORDS[] = {"package", "import", "as", "public", "protected", "internal", "private", "static",
+    "open", "abstract", "sealed", "mut", "unsafe", "const", "override", "func", "class", "interface", "struct", "enum",
+    "extend", "type", "let", "var", "prop", "init", "where", "return", "if", "else", "true", "false", "this", "super",
+    "This"};
+
+bool IsReserved(const std::string& text)
+{
+    for (const char* k : KEYWORDS) {
+        if (text == k) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool ParserImpl::IsNameStart() const { return Cur().kind == TokenKind::IDENT && (Cur().raw || !IsReserved(Cur().text)); }
+
+SrcIdentifier ParserImpl::ExpectName(const char* what)
+{
+    if (!IsNameStart()) {
+        FailExpected(what);
+    }
+    const Token& t = Cur();
+    SrcIdentifier id(t.text, t.begin, t.end, t.raw);
+    Advance();
+    return id;
+}
+
+void ParserImpl::MatchBrackets()
+{
+    // `<` may be a comparison: an unclosed one is dropped when an enclosing group closes, and a `>`
+    // without an open `<` on top is no closing bracket.
+    matches.assign(tokens.size(), NO_MATCH);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.kind != TokenKind::PUNCT || t.text.size() != 1) {
+            continue;
+        }
+        char c = t.text[0];
+        if (c == '(' || c == '[' || c == '{' || c == '<') {
+            open.push_back(i);
+            continue;
+        }
+        char want = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c == '>' ? '<' : '\0';
+        if (want == '\0') {
+            continue;
+        }
+        if (want != '<') {
+            while (!open.empty() && tokens[open.back()].text[0] == '<') {
+                open.pop_back();
+            }
+        }
+        if (!open.empty() && tokens[open.back()].text[0] == want) {
+            matches[open.back()] = i;
+            open.pop_back();
+        }
+    }
+}
+
+std::size_t ParserImpl::SkipGroup(std::size_t i) const
+{
+    return i < matches.size() && matches[i] != NO_MATCH ? matches[i] + 1 : tokens.size() - 1;
+}
+
+bool ParserImpl::GroupHasTopLevelComma(std::size_t i) const
+{
+    std::size_t close = SkipGroup(i);
+    for (std::size_t k = i + 1; k < close && k < tokens.size(); ++k) {
+        if (IsPunctAt(k, ",")) {
+            return true;
+        }
+        if (matches[k] != NO_MATCH) {
+            k = matches[k];
+        }
+    }
+    return false;
+}
+
+std::size_t ParserImpl::JoinedGreater(std::string& op) const
+{
+    op = ">";
+    std::size_t n = 1;
+    auto adjacent = [this](std::size_t a) { return At(a).end == At(a + 1).begin && !At(a + 1).newlineBefore; };
+    if (IsPunctAt(pos + 1, ">") && adjacent(pos)) {
+        op = ">>";
+        n = 2;
+        if (IsPunctAt(pos + 2, "=") && adjacent(pos + 1)) {
+            op = ">>=";
+            n = 3;
+        }
+    } else if (IsPunctAt(pos + 1, "=") && adjacent(pos)) {
+        op = ">=";
+        n = 2;
+    } else if (IsPunctAt(pos + 1, "==") && adjacent(pos)) {
+        op = ">==";
+        n = 2;
+    }
+    return n;
+}
+
+OwnedPtr<Package> ParserImpl::ParsePackage()
+{
+    auto pkg = Make<Package>(Cur());
+    pkg->begin = Position(qvoID, 1, 1);
+    pkg->fullPackageName = "default";
+    ParsePackageHeader(*pkg);
+
+    // The interface file's own section: kept when it holds anything, or when it is the only one.
+    auto first = Make<File>(Cur());
+    first->begin = Position(qvoID, 1, 1);
+    first->filePath = path;
+    first->fileID = qvoID;
+    first->curPackage = pkg.get();
+    ParseFileBody(*first);
+    bool firstUsed = !first->imports.empty() || !first->decls.empty() || !first->extraDecls.empty();
+    if (firstUsed || Cur().kind == TokenKind::END) {
+        pkg->files.push_back(std::move(first));
+    } else {
+        first.reset();
+    }
+    while (Cur().kind == TokenKind::DIRECTIVE && Cur().text == "file") {
+        auto file = Make<File>(Cur());
+        file->filePath = Cur().value;
+        file->fileID = Cur().begin.fileID;
+        file->begin = Position(file->fileID, 1, 1);
+        file->curPackage = pkg.get();
+        Advance();
+        ParseFileBody(*file);
+        pkg->files.push_back(std::move(file));
+    }
+    if (Cur().kind != TokenKind::END) {
+        FailExpected("a declaration");
+    }
+    pkg->end = Cur().begin;
+    pkg->end.fileID = qvoID;
+    pkg->end.line = Cur().phys.line;
+    pkg->end.column = Cur().phys.column;
+    return pkg;
+}
+
+void ParserImpl::ParsePackageHeader(Package& pkg)
+{
+    std::size_t j = pos;
+    while (IsKeywordAt(j, "public") || IsKeywordAt(j, "protected") || IsKeywordAt(j, "internal") ||
+        IsKeywordAt(j, "private")) {
+        ++j;
+    }
+    if (!IsKeywordAt(j, "package")) {
+        return;
+    }
+    auto spec = Make<PackageSpec>(Cur());
+    if (j - pos > 1) {
+        Fail(At(pos + 1), "conflicting access modifiers of the package");
+    }
+    if (j > pos) {
+        const std::string& m = Cur().text;
+        spec->access = m == "public" ? AccessLevel::PUBLIC
+            : m == "protected"       ? AccessLevel::PROTECTED
+            : m == "internal"        ? AccessLevel::INTERNAL
+                                     : AccessLevel::PRIVATE;
+        Advance();
+    }
+    ExpectKeyword("package");
+    SrcIdentifier name = ExpectName("a package name");
+    std::string full = name.Val();
+    while (IsPunct(".")) {
+        Advance();
+        spec->prefixPaths.push_back(name.Val());
+        name = ExpectName("a package name");
+        full += "." + name.Val();
+    }
+    spec->packageName = name;
+    Finish(*spec);
+    pkg.fullPackageName = full;
+    pkg.accessible = spec->access;
+    pkg.packageSpec = std::move(spec);
+    ExpectDeclEnd();
+}
+
+void ParserImpl::ParseFileBody(File& file)
+{
+    curFile = &file;
+    bool extra = false;
+    while (true) {
+        const Token& t = Cur();
+        if (t.kind == TokenKind::END || (t.kind == TokenKind::DIRECTIVE && t.text == "file")) {
+            break;
+        }
+        if (t.kind == TokenKind::DIRECTIVE) {
+            if (extra) {
+                Fail(t, "a file section has one '#extra' at most");
+            }
+            extra = true;
+            Advance();
+            continue;
+        }
+        if (Accept(";")) {
+            continue;
+        }
+        std::size_t j = pos;
+        while (IsKeywordAt(j, "public") || IsKeywordAt(j, "protected") || IsKeywordAt(j, "internal") ||
+            IsKeywordAt(j, "private")) {
+            ++j;
+        }
+        if (IsKeywordAt(j, "import")) {
+            if (extra || !file.decls.empty()) {
+                Fail(t, "imports must come before the declarations of a file");
+            }
+            ParseImport(file);
+            continue;
+        }
+        if (IsKeywordAt(j, "package")) {
+            Fail(t, "the package header must come first in the interface file");
+        }
+        auto decl = ParseDecl(DeclScope::TOP_LEVEL, "");
+        (extra ? file.extraDecls : file.decls).push_back(std::move(decl));
+    }
+    file.end = Prev().end.fileID == file.fileID ? Prev().end : file.begin;
+}
+
+void ParserImpl::ParseImport(File& file)
+{
+    const Token& start = Cur();
+    AttributePack attrs;
+    if (!IsKeyword("import")) {
+        if (!IsKeywordAt(pos + 1, "import")) {
+            Fail(Next(), "conflicting access modifiers of the import");
+        }
+        const std::string& m = Cur().text;
+        attrs.SetAttr(m == "public" ? Attribute::PUBLIC
+                : m == "protected"  ? Attribute::PROTECTED
+                : m == "internal"   ? Attribute::INTERNAL
+                                    : Attribute::PRIVATE);
+        Advance();
+    }
+    ExpectKeyword("import");
+    std::vector<std::string> prefix;
+    // A spec for each imported name; made as the name is met.
+    auto makeSpec = [&](const SrcIdentifier& name, bool wildcard) {
+        auto spec = Make<ImportSpec>(start);
+        spec->attributes = attrs;
+        spec->keywordPos = start.begin;
+        spec->content.prefixPaths = prefix;
+        spec->content.identifier = name;
+        spec->content.isWildcard = wildcard;
+        spec->content.isDecl = !wildcard;
+        spec->identifier = name;
+        spec->curFile = &file;
+        if (!wildcard && IsKeyword("as")) {
+            Advance();
+            spec->content.aliasName = ExpectName("an alias name");
+            spec->identifier = spec->content.aliasName;
+        }
+        Finish(*spec);
+        file.imports.push_back(std::move(spec));
+    };
+    SrcIdentifier name = ExpectName("a package name");
+    while (true) {
+        if (!IsPunct(".")) {
+            if (prefix.empty()) {
+                Fail(start, "an import names a package and a member, as in 'import a.B'");
+            }
+            makeSpec(name, false);
+            break;
+        }
+        Advance();
+        prefix.push_back(name.Val());
+        if (IsPunct("*")) {
+            const Token& star = Cur();
+            Advance();
+            makeSpec(SrcIdentifier("*", star.begin, star.end, false), true);
+            break;
+        }
+        if (IsPunct("{")) {
+            Advance();
+            std::size_t before = file.imports.size();
+            while (!IsPunct("}")) {
+                makeSpec(ExpectName("an imported name"), false);
+                if (!Accept(",")) {
+                    break;
+                }
+            }
+            Expect("}");
+            if (file.imports.size() == before) {
+                Fail(Prev(), "an import list names at least one member");
+            }
+            for (std::size_t k = before; k < file.imports.size(); ++k) {
+                Finish(*file.imports[k]);
+            }
+            break;
+        }
+        name = ExpectName("a name");
+    }
+    ExpectDeclEnd();
+}
+
+void ParserImpl::ExpectDeclEnd()
+{
+    if (Accept(";")) {
+        return;
+    }
+    const Token& t = Cur();
+    if (t.kind == TokenKind::END || t.kind == TokenKind::DIRECTIVE || t.newlineBefore || IsPunct("}")) {
+        return;
+    }
+    FailExpected("';' or a new line");
+}
+
+OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& path, SourceManager& sm,
+    DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
+{
+    unsigned int id = sm.AddSource(path, std::string(text));
+    std::vector<Token> tokens;
+    LexError lexError;
+    Lexer lexer(text, sm, id);
+    if (!lexer.Tokenize(tokens, lexError)) {
+        diag.Error(Position(id, lexError.phys.line, lexError.phys.column), lexError.message);
+        return nullptr;
+    }
+    NodeArena::Scope scope(arena);
+    ParserImpl parser(std::move(tokens), path, id, options);
+    try {
+        return parser.ParsePackage();
+    } catch (const ParseFailure& failure) {
+        diag.Error(Position(id, failure.phys.line, failure.phys.column), failure.message);
+    } catch (const ArenaExhausted&) {
+        diag.Error(Position(id, 1, 1), "the interface file is too large to read");
+    }
+    return nullptr;
+}
+
+OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm, DiagnosticEngine& diag,
+    NodeArena& arena, const ParseOptions& options)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        diag.Error("cannot read interface file '" + path + "'");
+        return nullptr;
+    }
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > MAX_INTERFACE_FILE_SIZE) {
+            diag.Error("interface file '" + path + "' is larger than " + std::to_string(MAX_INTERFACE_FILE_SIZE) + " bytes");
+            return nullptr;
+        }
+    }
+    if (in.bad()) {
+        diag.Error("cannot read interface file '" + path + "'");
+        return nullptr;
+    }
+    return ParseInterfaceText(text, path, sm, diag, arena, options);
+}
+
+} // namespace Quorvel

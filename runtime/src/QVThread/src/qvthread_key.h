@@ -1,0 +1,32 @@
+// User-thread-local keys: a process-wide table of at most nine keys with optional destructors,
+// and the value slots of each user thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/scheduler/sched_export.h"
+
+struct QV_QVThread;
+
+constexpr uint32_t QVTHREAD_KEY_MAX = 9;
+
+// Error codes.
+constexpr uint32_t QVTHREAD_KEY_ERR_NO_FREE_KEY = 0x10040201;
+constexpr uint32_t QVTHREAD_KEY_ERR_INVALID = 0x10040202;
+constexpr uint32_t QVTHREAD_KEY_ERR_NOT_QVTHREAD = 0x10040205;
+
+typedef void (*QvThreadKeyDestructor)(void* value);
+
+struct QvThreadKeys {
+    std::atomic<uint32_t> count;  // keys created; key k is valid when k < count
+    std::atomic<QvThreadKeyDestructor> destructors[QVTHREAD_KEY_MAX];
+};
+
+extern "C" QV_DLL_EXPORT QvThreadKeys QV_GQVThreadKeys;
+
+QV_SCHED_API uint32_t QV_QVThreadKeyCreateInner(uint32_t* outKey, QvThreadKeyDestructor destructor);
+QV_SCHED_API uint32_t QV_QVThreadSetSpecificInner(uint32_t key, void* value);
+QV_SCHED_API void* QV_QVThreadGetSpecificInner(uint32_t key);
+// Runs each key's destructor on the thread's non-null values, in key order, and clears them.
+QV_SCHED_API void QV_QVThreadKeysClean(QV_QVThread* thread);

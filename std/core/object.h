@@ -1,0 +1,184 @@
+// The object model of package code. Every heap object starts with its TypeInfo*; classes are
+// C++ structs with single public non-virtual inheritance mirroring the language's (base fields
+// first, no C++ virtual functions). Overridable methods and interfaces go through method tables
+// reached from the type info, behind inline wrappers, in the declared slot order. Objects are
+// allocated zero-filled through the runtime entry points; a constructor is an init(...) member.
+//
+// A class:
+//   header:  QV_CLASS_FORWARD(Dog, "pkg:Dog");
+//            struct Dog : Animal { ...fields...; void init(...); static ... implementations; };
+//   source:  constexpr Animal::Methods kDogAsAnimal = {&Dog::speakImpl, ...};
+//            QV_DEFINE_CLASS(Dog, Animal, QV_MTABLE(Dog, Animal, kDogAsAnimal));
+// QV_DEFINE_CLASS generates the exported type info "pkg:Dog.ti" (kind, size, super class, the
+// method tables in the order given), and the throw thunk.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+#include "platform/runtime/vcc_entry_points.h"
+#include "std/core/builtin_types.h"
+#include "quorvel/export.h"
+
+// std.core's public classes and functions, called by the other packages by their names.
+#define QV_CORE_API QV_DLL_EXPORT
+
+namespace Quorvel::Core {
+
+using VorneRuntime::ClassReflection;
+using VorneRuntime::MTableEntry;
+using VorneRuntime::TypeInfo;
+using VorneRuntime::TypeKind;
+using VorneRuntime::TypeTemplate;
+
+// The root class: only the type-info word.
+struct Object : VorneRuntime::ManagedObject {};
+static_assert(sizeof(Object) == sizeof(void*));
+
+// Fixed-length element storage: {type info, Int64 length, elements from byte 16}.
+template <typename T>
+struct RawArray : Object {
+    Int64 length;
+
+    T* Elements() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + 16); }
+    const T* Elements() const { return reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + 16); }
+};
+static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
+
+// Layout pins for classes (single inheritance makes them non-standard-layout for offsetof).
+#define QV_ASSERT_OFFSET(Type, member, offset)                                                          \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")            \
+        static_assert(offsetof(Type, member) == (offset), #Type "." #member " is at " #offset);        \
+    _Pragma("GCC diagnostic pop")
+
+// The assembler name of a variable that may hold ':' and '.' (type infos): quoted for GCC,
+// which emits labels as written.
+#if defined(__clang__)
+#define QV_SYMBOL_NAME(name) __asm__(name)
+#else
+#define QV_SYMBOL_NAME(name) __asm__("\"" name "\"")
+#endif
+// Type records live in the image's metadata sections (writable data). Placed there, they are
+// also left alone by the address sanitizer, whose guard symbols cannot take quoted names.
+// Records keep their own alignment, so that a section is an array of them without padding.
+#define QV_TYPE_INFO_SECTION                                                                            \
+    __attribute__((section(".qvmetadata.typeinfo"), aligned(alignof(::VorneRuntime::TypeInfo))))
+#define QV_TYPE_TEMPLATE_SECTION                                                                        \
+    __attribute__((section(".qvmetadata.typetemplate"), aligned(alignof(::VorneRuntime::TypeTemplate))))
+// The linkage name of a function ('$' allowed, no ':'), which GCC may split into ".cold" parts.
+#define QV_LINK_NAME(name) __asm__(name)
+
+// The type info of a class, exported as "<name>.ti"; found from the class by qvTypeInfoOf (ADL).
+#define QV_CLASS_FORWARD(Cls_, name)                                                                   \
+    struct Cls_;                                                                                       \
+    extern QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo QV_SYMBOL_NAME(name ".ti"); \
+    inline constexpr char Cls_##_qvName[] = name;                                                      \
+    constexpr ::Quorvel::Core::TypeInfo* qvTypeInfoOf(const Cls_*) { return &Cls_##_qvTypeInfo; }
+
+// An interface: its type info (kind Interface) and the Methods struct that its implementers fill.
+#define QV_INTERFACE_FORWARD(Ifc_, name) QV_CLASS_FORWARD(Ifc_, name)
+
+// The type info of class C as a constant.
+template <typename C>
+constexpr TypeInfo* TypeInfoOfClass()
+{
+    return qvTypeInfoOf(static_cast<const C*>(nullptr));
+}
+
+// One method-table entry: the implementations of interface (or class) I for class C.
+template <typename C, typename I, const auto* Table>
+inline MTableEntry qvMTableEntry = {
+    .functionCount = static_cast<uint16_t>(sizeof(*Table) / sizeof(void*)),
+    .extendedType = TypeInfoOfClass<C>(),
+    .interfaceType = TypeInfoOfClass<I>(),
+    .functions = reinterpret_cast<void* const*>(
+        const_cast<std::remove_cv_t<std::remove_pointer_t<decltype(Table)>>*>(Table))};
+
+#define QV_MTABLE(Cls_, Ifc_, table) &::Quorvel::Core::qvMTableEntry<Cls_, Ifc_, &table>
+
+namespace Detail {
+constexpr uint32_t AlignmentWord(size_t alignment)
+{
+    return 0x80000000u | static_cast<uint32_t>(alignment);
+}
+} // namespace Detail
+
+#define QV_DEFINE_TYPE_INFO_(Cls_, kindValue, superInfo, instanceSize, instanceAlignment, reflectionRecord, ...) \
+    static const ::Quorvel::Core::MTableEntry* const Cls_##_qvExtensions[] = {__VA_ARGS__ __VA_OPT__(, ) nullptr}; \
+    QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo = {                  \
+        .name = Cls_##_qvName,                                                                          \
+        .kind = kindValue,                                                                              \
+        .size = static_cast<uint32_t>(instanceSize),                                                    \
+        .alignment = ::Quorvel::Core::Detail::AlignmentWord(instanceAlignment),                        \
+        .super = superInfo,                                                                             \
+        .extensions = const_cast<void*>(static_cast<const void*>(Cls_##_qvExtensions)),                \
+        .reflection = reflectionRecord}
+
+// A class: type info with its super class and method tables, and the throw thunk that throws an
+// object of the class as a C++ pointer of its own type.
+#define QV_DEFINE_CLASS(Cls_, Super, ...)                                                              \
+    [[noreturn]] static void Cls_##_qvThrow(void* object)                                              \
+    {                                                                                                   \
+        throw static_cast<Cls_*>(static_cast<::Quorvel::Core::Object*>(object));                       \
+    }                                                                                                   \
+    static ::Quorvel::Core::ClassReflection Cls_##_qvReflection = {&Cls_##_qvThrow};                  \
+    QV_DEFINE_TYPE_INFO_(Cls_, ::Quorvel::Core::TypeKind::Class, ::Quorvel::Core::TypeInfoOfClass<Super>(), \
+                         sizeof(Cls_), alignof(Cls_), &Cls_##_qvReflection, __VA_ARGS__)
+
+// The root class itself (no super class).
+#define QV_DEFINE_ROOT_CLASS(Cls_, ...)                                                                \
+    [[noreturn]] static void Cls_##_qvThrow(void* object)                                              \
+    {                                                                                                   \
+        throw static_cast<Cls_*>(object);                                                              \
+    }                                                                                                   \
+    static ::Quorvel::Core::ClassReflection Cls_##_qvReflection = {&Cls_##_qvThrow};                  \
+    QV_DEFINE_TYPE_INFO_(Cls_, ::Quorvel::Core::TypeKind::Class, nullptr, sizeof(Cls_), alignof(Cls_), \
+                         &Cls_##_qvReflection, __VA_ARGS__)
+
+// An interface: the entries list the interfaces it extends (with no functions of their own).
+#define QV_DEFINE_INTERFACE(Ifc_, ...)                                                             \
+    QV_DEFINE_TYPE_INFO_(Ifc_, ::Quorvel::Core::TypeKind::Interface, nullptr, 0, 1, nullptr, __VA_ARGS__)
+
+// The method table of interface (or class) I for object's class, cast to I's Methods struct.
+template <typename I>
+inline const typename I::Methods* MethodsOf(const Object* object)
+{
+    return static_cast<const typename I::Methods*>(
+        static_cast<const void*>(QV_VCC_GetMTable(object->typeInfo, TypeInfoOfClass<I>())));
+}
+
+// An overridable call through I's table: QV_CALL(Animal, speak, this, args...).
+#define QV_CALL(Ifc_, slot, self, ...)                                                             \
+    (::Quorvel::Core::MethodsOf<Ifc_>(self)->slot(self __VA_OPT__(, ) __VA_ARGS__))
+
+// A zero-filled object of class C whose first word is its type info; init(...) is called next.
+template <typename C>
+inline C* Allocate()
+{
+    return static_cast<C*>(static_cast<Object*>(QV_VCC_NewObject(TypeInfoOfClass<C>(), sizeof(C))));
+}
+
+template <typename C, typename... Args>
+inline C* New(Args&&... args)
+{
+    C* object = Allocate<C>();
+    object->init(static_cast<Args&&>(args)...);
+    return object;
+}
+
+// Throws a package object: as a C++ pointer of its dynamic class, through its throw thunk.
+[[noreturn]] inline void Throw(Object* object)
+{
+    QV_VCC_ThrowException(object);
+}
+
+// Whether object's class is T or a subtype of it (class or interface).
+template <typename T>
+inline bool IsInstance(const Object* object)
+{
+    return object != nullptr && QV_VCC_IsSubType(object->typeInfo, TypeInfoOfClass<T>());
+}
+
+QV_CLASS_FORWARD(Object, "std.core:Object");
+
+} // namespace Quorvel::Core

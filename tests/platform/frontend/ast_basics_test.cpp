@@ -1,0 +1,145 @@
+// Pointers, attribute sets, kind words and nodes made outside an arena.
+#include <set>
+#include <unordered_set>
+
+#include <gtest/gtest.h>
+
+#include "quorvel/ast/ast.h"
+
+namespace {
+
+using namespace Quorvel;
+using namespace Quorvel::AST;
+
+TEST(AstBasics, FollowingANullPointerThrows)
+{
+    Ptr<Decl> none;
+    EXPECT_THROW((void)none->identifier, NullPointerException);
+    EXPECT_THROW((void)*none, NullPointerException);
+    OwnedPtr<Block> noBlock;
+    EXPECT_THROW((void)noBlock->body, NullPointerException);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.get(), nullptr);
+}
+
+TEST(AstBasics, AttributeSetIsEmptyUntilABitIsSet)
+{
+    AttributePack attrs;
+    EXPECT_TRUE(attrs.Empty());
+    EXPECT_FALSE(attrs.TestAttr(Attribute::GLOBAL));
+    attrs.SetAttr(Attribute::PUBLIC, false);
+    EXPECT_TRUE(attrs.Empty());
+    attrs.SetAttr(Attribute::C);
+    attrs.SetAttr(5);
+    EXPECT_EQ(attrs.Words().size(), 1u);
+    EXPECT_EQ(attrs.Words()[0], (std::uint64_t{1} << 43) | (std::uint64_t{1} << 5));
+    EXPECT_EQ(attrs.Bits(), (std::vector<unsigned int>{5, 43}));
+    attrs.SetAttr(Attribute::C, false);
+    EXPECT_FALSE(attrs.TestAttr(43));
+}
+
+TEST(AstBasics, AttributeNumbersAreFixed)
+{
+    EXPECT_EQ(static_cast<int>(Attribute::GLOBAL), 4);
+    EXPECT_EQ(static_cast<int>(Attribute::STATIC), 9);
+    EXPECT_EQ(static_cast<int>(Attribute::PUBLIC), 10);
+    EXPECT_EQ(static_cast<int>(Attribute::PRIVATE), 11);
+    EXPECT_EQ(static_cast<int>(Attribute::PROTECTED), 12);
+    EXPECT_EQ(static_cast<int>(Attribute::INTERNAL), 14);
+    EXPECT_EQ(static_cast<int>(Attribute::ABSTRACT), 17);
+    EXPECT_EQ(static_cast<int>(Attribute::SEALED), 18);
+    EXPECT_EQ(static_cast<int>(Attribute::OPEN), 19);
+    EXPECT_EQ(static_cast<int>(Attribute::UNSAFE), 22);
+    EXPECT_EQ(static_cast<int>(Attribute::MUT), 23);
+    EXPECT_EQ(static_cast<int>(Attribute::CONSTRUCTOR), 31);
+    EXPECT_EQ(static_cast<int>(Attribute::ENUM_CONSTRUCTOR), 32);
+    EXPECT_EQ(static_cast<int>(Attribute::C), 43);
+    EXPECT_EQ(static_cast<int>(AnnotationKind::DEPRECATED), 21);
+    EXPECT_EQ(static_cast<int>(AnnotationKind::FROZEN), 22);
+}
+
+TEST(AstBasics, KindWords)
+{
+    struct {
+        ASTKind kind;
+        int number;
+        const char* word;
+    } const table[] = {
+        {ASTKind::FUNC_DECL, 4, "func_decl"}, {ASTKind::CLASS_DECL, 7, "class_decl"},
+        {ASTKind::INTERFACE_DECL, 8, "interface_decl"}, {ASTKind::EXTEND_DECL, 9, "extend_decl"},
+        {ASTKind::ENUM_DECL, 10, "enum_decl"}, {ASTKind::STRUCT_DECL, 11, "struct_decl"},
+        {ASTKind::TYPE_ALIAS_DECL, 12, "type_alias_decl"}, {ASTKind::PRIMARY_CTOR_DECL, 13, "primary_ctor_decl"},
+        {ASTKind::VAR_DECL, 15, "var_decl"}, {ASTKind::PROP_DECL, 16, "prop_decl"}, {ASTKind::DECL, 2, "*decl"},
+        {ASTKind::CALL_EXPR, 49, "call_expr"}, {ASTKind::REF_EXPR, 52, "ref_expr"},
+        {ASTKind::FUNC_PARAM_LIST, 99, "func_param_list"}, {ASTKind::FUNC_BODY, 100, " func_body"},
+        {ASTKind::IMPORT_SPEC, 106, "import_spec"}, {ASTKind::PACKAGE, 108, "package"}, {ASTKind::NODE, 113, "node"},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(static_cast<int>(row.kind), row.number);
+        EXPECT_EQ(ASTKindWord(row.kind), row.word);
+    }
+    EXPECT_EQ(ASTKindWord(static_cast<ASTKind>(114)), "");
+    EXPECT_EQ(ASTKindWord(static_cast<ASTKind>(255)), "");
+}
+
+TEST(AstBasics, NodesMadeOutsideAnArenaLiveOnTheHeap)
+{
+    auto func = MakeOwned<FuncDecl>();
+    EXPECT_EQ(func->astKind, ASTKind::FUNC_DECL);
+    EXPECT_EQ(func->begin, INVALID_POSITION);
+    EXPECT_TRUE(func->attributes.Empty());
+    func->funcBody = MakeOwned<FuncBody>();
+    func->funcBody->paramLists.push_back(MakeOwned<FuncParamList>());
+    auto var = MakeOwned<VarDecl>();
+    var->initializer = MakeOwned<LitConstExpr>();
+    EXPECT_FALSE(var->IsConst());
+    func.reset();
+    var.reset();
+}
+
+TEST(AstBasics, SrcIdentifierRawText)
+{
+    SrcIdentifier plain("a", {}, {}, false);
+    SrcIdentifier raw("a", {}, {}, true);
+    EXPECT_EQ(plain.GetRawText(), "a");
+    EXPECT_EQ(raw.GetRawText(), "`a`");
+    raw = std::string("b");
+    EXPECT_EQ(raw.Val(), "b");
+    std::ostringstream out;
+    out << raw;
+    EXPECT_EQ(out.str(), "b");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AstBasics, PointersCompareAndOrderByAddress)
+{
+    using namespace Quorvel;
+    using namespace Quorvel::AST;
+    FuncDecl a;
+    VarDecl b;
+    Ptr<Decl> pa = &a;
+    Ptr<Decl> pb = &b;
+    Ptr<Node> na = &a;
+    Decl* raw = &a;
+    EXPECT_TRUE(pa == raw);
+    EXPECT_TRUE(raw == pa);
+    EXPECT_TRUE(na == pa);
+    EXPECT_TRUE(pa != pb);
+    EXPECT_FALSE(pa == nullptr);
+    EXPECT_TRUE(Ptr<Decl>() == nullptr);
+    EXPECT_EQ(pa < pb, std::less<Decl*>{}(&a, &b));
+    std::set<Ptr<Decl>> ordered{pb, pa};
+    EXPECT_EQ(*ordered.begin(), std::min(pa.get(), pb.get(), std::less<Decl*>{}));
+    std::unordered_set<Ptr<Decl>> hashed{pa, pb, pa};
+    EXPECT_EQ(hashed.size(), 2u);
+    OwnedPtr<Decl> owned = MakeOwned<FuncDecl>();
+    Ptr<Decl> fromOwned = owned;
+    EXPECT_TRUE(fromOwned == owned.get());
+    EXPECT_FALSE(owned == nullptr);
+    EXPECT_TRUE(pa && !Ptr<Decl>());
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// Reading ELF section headers for the image tests.
+#include "elf_sections.h"
+
+#include <elf.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+template <typename Ehdr, typename Shdr>
+bool ReadAs(ElfFile& out, std::string& why)
+{
+    const std::vector<uint8_t>& b = out.bytes;
+    Ehdr eh;
+    if (b.size() < sizeof(eh)) {
+        why = "short header";
+        return false;
+    }
+    std::memcpy(&eh, b.data(), sizeof(eh));
+    if (eh.e_shentsize != sizeof(Shdr) || eh.e_shoff + uint64_t{eh.e_shnum} * sizeof(Shdr) > b.size() ||
+        eh.e_shstrndx >= eh.e_shnum) {
+        why = "bad section header table";
+        return false;
+    }
+    std::vector<Shdr> sh(eh.e_shnum);
+    std::memcpy(sh.data(), b.data() + eh.e_shoff, eh.e_shnum * sizeof(Shdr));
+    const Shdr& names = sh[eh.e_shstrndx];
+    if (names.sh_offset + names.sh_size > b.size()) {
+        why = "bad section name table";
+        return false;
+    }
+    for (const Shdr& s : sh) {
+        if (s.sh_name >= names.sh_size) {
+            why = "bad section name";
+            return false;
+        }
+        const char* name = reinterpret_cast<const char*>(b.data() + names.sh_offset + s.sh_name);
+        out.sections[name] = ElfSection{s.sh_addr, s.sh_size, s.sh_offset};
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadElfSections(const std::string& path, ElfFile& out, std::string& why)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot open " + path;
+        return false;
+    }
+    out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (out.bytes.size() < EI_NIDENT || std::memcmp(out.bytes.data(), ELFMAG, SELFMAG) != 0 ||
+        out.bytes[EI_DATA] != ELFDATA2LSB) {
+        why = "not a little-endian ELF file";
+        return false;
+    }
+    if (out.bytes[EI_CLASS] == ELFCLASS64) {
+        return ReadAs<Elf64_Ehdr, Elf64_Shdr>(out, why);
+    }
+    if (out.bytes[EI_CLASS] == ELFCLASS32) {
+        return ReadAs<Elf32_Ehdr, Elf32_Shdr>(out, why);
+    }
+    why = "unknown ELF class";
+    return false;
+}
