@@ -141,3 +141,26 @@ TEST(Types, DeclarationsAllHaveTypes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TypeManager, SuperTypesThatGrowWithEveryStepStayBounded)
+{
+    // Each step doubles the type argument; written out, the deepest super type would have 2^60 nodes.
+    std::string text = "package g\n";
+    const int n = 60;
+    for (int i = 0; i < n; ++i) {
+        text += "interface I" + std::to_string(i) + "<T> <: I" + std::to_string(i + 1) + "<(T, T)> {}\n";
+    }
+    text += "interface I" + std::to_string(n) + "<T> {}\n";
+    TempDir dir;
+    Loaded l;
+    ASSERT_TRUE(l.Load(dir.Write("g.qvo", text))) << l.Errors();
+    Ty* i64 = Quorvel::TypeManager::GetPrimitiveTy(TypeKind::INT64);
+    Ty* start = l.instance->GetTypeManager()->GetInterfaceTy(*l.Find("I0"), {i64});
+    auto supers = l.instance->GetTypeManager()->GetAllSuperTys(*start);
+    EXPECT_GT(supers.size(), 5u);
+    EXPECT_LT(supers.size(), static_cast<std::size_t>(n));
+}
+
+} // namespace

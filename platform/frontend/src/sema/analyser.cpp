@@ -1,5 +1,4 @@
-// The order of the analysis steps, and the lookups they share. (Primary constructors arrive
-// desugared: the reader puts their member variables and `init` right after them.)
+// The order of the analysis steps, and the lookups they share.
 #include "analyser.h"
 
 #include <functional>
@@ -33,6 +32,7 @@ void Analyser::LinkGenericParameters()
 
 bool Analyser::Run()
 {
+    Desugar();
     LinkGenericParameters();
     AddImplicitAttributes();
     BuildImports();

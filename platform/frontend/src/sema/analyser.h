@@ -46,6 +46,7 @@ public:
     static const AST::Generic* GenericOf(const AST::Decl& d);
 
     // Steps (each in its own unit).
+    void Desugar();
     // Generic parameters name the declaration that introduces them as their outer declaration.
     void LinkGenericParameters();
     void AddImplicitAttributes();
