@@ -1,6 +1,6 @@
-// Type records as the compiled-code entry points read them: the image-format records (TypeKind,
-// TypeInfo, TypeTemplate, MTableEntry) come from runtime/src; this adds the stand-in's object
-// header and class reflection record.
+// The records the compiled-code entry points read: the image-format records (TypeKind,
+// TypeInfo, TypeTemplate, MTableEntry) and the stand-in's own object header and class
+// reflection record.
 #pragma once
 
 #include "runtime/src/image_records.h"

@@ -1,5 +1,4 @@
 // Type entry points: instances of templates (one per argument list), method tables, subtyping.
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -37,20 +36,27 @@ uint32_t ValueSize(const TypeInfo* type)
     return type->IsReference() ? static_cast<uint32_t>(sizeof(void*)) : type->size;
 }
 
-TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t count, TypeInfo* const* arguments)
+// "<template>" "<" arguments joined by "," ">", kept for the life of the process.
+const char* InstanceName(InstanceCache& cache, const TypeTemplate* typeTemplate, size_t count,
+                         TypeInfo* const* arguments)
 {
-    std::string name = typeTemplate->name != nullptr ? typeTemplate->name : "";
+    std::string name = typeTemplate != nullptr && typeTemplate->name != nullptr ? typeTemplate->name : "";
     name += '<';
-    for (int32_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         name += i == 0 ? "" : ",";
         name += arguments[i]->name != nullptr ? arguments[i]->name : "";
     }
     name += '>';
-    cache.names.push_back(std::move(name));
+    return cache.names.emplace_back(std::move(name)).c_str();
+}
+
+TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t count, TypeInfo* const* arguments)
+{
+    const char* name = InstanceName(cache, typeTemplate, static_cast<size_t>(count), arguments);
     cache.argumentVectors.emplace_back(arguments, arguments + count);
 
     TypeInfo& instance = cache.made.emplace_back();
-    instance.name = cache.names.back().c_str();
+    instance.name = name;
     instance.kind = typeTemplate->kind;
     instance.typeTemplate = typeTemplate;
     instance.typeArguments = cache.argumentVectors.back().data();
@@ -112,7 +118,11 @@ TypeInfo* QvStandIn_InternTypeInfo(TypeInfo* instance)
     Key key{instance->typeTemplate, std::vector<const TypeInfo*>(instance->typeArguments,
                                                                  instance->typeArguments + count)};
     std::lock_guard<std::mutex> lock(cache.mutex);
-    return cache.instances.emplace(std::move(key), instance).first->second;
+    auto [entry, inserted] = cache.instances.emplace(std::move(key), instance);
+    if (inserted && instance->name == nullptr) {
+        instance->name = InstanceName(cache, instance->typeTemplate, count, instance->typeArguments);
+    }
+    return entry->second;
 }
 
 void* const* QV_VCC_GetMTable(const TypeInfo* receiver, const TypeInfo* interfaceType)

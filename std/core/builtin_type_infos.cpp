@@ -3,13 +3,9 @@
 
 namespace Quorvel::Core {
 
-#if UINTPTR_MAX == UINT32_MAX
-#define QV_BUILTIN_TAIL_ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr
-#else
-#define QV_BUILTIN_TAIL_ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr
-#endif
-#define QV_BUILTIN(Type, kind, size)                                                                    \
-    QV_TYPE_INFO_SECTION TypeInfo Type##_qvBuiltin = {#Type, TypeKind::kind, 0, 0, size, {nullptr}, 0, size, QV_BUILTIN_TAIL_};
+#define QV_BUILTIN(Type, kindValue, typeSize)                                                          \
+    QV_TYPE_INFO_SECTION TypeInfo Type##_qvBuiltin = {                                                  \
+        .name = #Type, .kind = TypeKind::kindValue, .size = typeSize, .alignment = typeSize};
 
 QV_BUILTIN(Nothing, Nothing, 1)
 QV_BUILTIN(Unit, Unit, 1)
@@ -31,11 +27,9 @@ QV_BUILTIN(Float64, Float64, 8)
 QV_BUILTIN(CString, CString, sizeof(void*))
 #undef QV_BUILTIN
 
-QV_TYPE_TEMPLATE_SECTION TypeTemplate RawArray_qvTemplate = {"RawArray", TypeKind::RawArray, 0, 0, 1, nullptr, nullptr, 0, nullptr, nullptr, 0
-#if UINTPTR_MAX != UINT32_MAX
-                                    , 0
-#endif
-};
+// Builtin templates carry 0 in their last word (compiled packages' templates 0x8000).
+QV_TYPE_TEMPLATE_SECTION TypeTemplate RawArray_qvTemplate = {
+    .name = "RawArray", .kind = TypeKind::RawArray, .typeParameterCount = 1, .marker = 0};
 
 namespace {
 TypeInfo* const kUInt8Argument[] = {&UInt8_qvBuiltin};
@@ -43,8 +37,13 @@ TypeInfo* const kUInt64Argument[] = {&UInt64_qvBuiltin};
 } // namespace
 
 #define QV_RAW_ARRAY_INSTANCE(Name, text, element, arguments)                                           \
-    QV_TYPE_INFO_SECTION TypeInfo Name = {text, TypeKind::RawArray, 0, 0, sizeof(element), {nullptr}, 0, 0x80000000u | 8, nullptr, \
-                     &RawArray_qvTemplate, arguments, nullptr, &element##_qvBuiltin, nullptr, 0, QV_WORD84_ nullptr};
+    QV_TYPE_INFO_SECTION TypeInfo Name = {.name = text,                                                 \
+                                          .kind = TypeKind::RawArray,                                   \
+                                          .size = sizeof(element),                                      \
+                                          .alignment = 0x80000000u | 8,                                 \
+                                          .typeTemplate = &RawArray_qvTemplate,                         \
+                                          .typeArguments = arguments,                                   \
+                                          .super = &element##_qvBuiltin};
 QV_RAW_ARRAY_INSTANCE(RawArrayOfUInt8_qvInstance, "RawArray<UInt8>", UInt8, kUInt8Argument)
 QV_RAW_ARRAY_INSTANCE(RawArrayOfUInt64_qvInstance, "RawArray<UInt64>", UInt64, kUInt64Argument)
 #undef QV_RAW_ARRAY_INSTANCE

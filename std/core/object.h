@@ -60,8 +60,11 @@ static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
 #endif
 // Type records live in the image's metadata sections (writable data). Placed there, they are
 // also left alone by the address sanitizer, whose guard symbols cannot take quoted names.
-#define QV_TYPE_INFO_SECTION __attribute__((section(".qvmetadata.typeinfo")))
-#define QV_TYPE_TEMPLATE_SECTION __attribute__((section(".qvmetadata.typetemplate")))
+// Records keep their own alignment, so that a section is an array of them without padding.
+#define QV_TYPE_INFO_SECTION                                                                            \
+    __attribute__((section(".qvmetadata.typeinfo"), aligned(alignof(::VorneRuntime::TypeInfo))))
+#define QV_TYPE_TEMPLATE_SECTION                                                                        \
+    __attribute__((section(".qvmetadata.typetemplate"), aligned(alignof(::VorneRuntime::TypeTemplate))))
 // The linkage name of a function ('$' allowed, no ':'), which GCC may split into ".cold" parts.
 #define QV_LINK_NAME(name) __asm__(name)
 
@@ -85,9 +88,11 @@ constexpr TypeInfo* TypeInfoOfClass()
 // One method-table entry: the implementations of interface (or class) I for class C.
 template <typename C, typename I, const auto* Table>
 inline MTableEntry qvMTableEntry = {
-    0, 0, 0, static_cast<uint16_t>(sizeof(*Table) / sizeof(void*)), TypeInfoOfClass<C>(), TypeInfoOfClass<I>(),
-    nullptr, reinterpret_cast<void* const*>(const_cast<std::remove_cv_t<std::remove_pointer_t<decltype(Table)>>*>(Table)),
-    0, 0};
+    .functionCount = static_cast<uint16_t>(sizeof(*Table) / sizeof(void*)),
+    .extendedType = TypeInfoOfClass<C>(),
+    .interfaceType = TypeInfoOfClass<I>(),
+    .functions = reinterpret_cast<void* const*>(
+        const_cast<std::remove_cv_t<std::remove_pointer_t<decltype(Table)>>*>(Table))};
 
 #define QV_MTABLE(Cls_, Ifc_, table) &::Quorvel::Core::qvMTableEntry<Cls_, Ifc_, &table>
 
@@ -98,18 +103,16 @@ constexpr uint32_t AlignmentWord(size_t alignment)
 }
 } // namespace Detail
 
-#define QV_DEFINE_TYPE_INFO_(Cls_, kindValue, superInfo, size, alignment, reflection, ...)              \
+#define QV_DEFINE_TYPE_INFO_(Cls_, kindValue, superInfo, instanceSize, instanceAlignment, reflectionRecord, ...) \
     static const ::Quorvel::Core::MTableEntry* const Cls_##_qvExtensions[] = {__VA_ARGS__ __VA_OPT__(, ) nullptr}; \
-    QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo = {                                       \
-        Cls_##_qvName, kindValue, 0, 0, static_cast<uint32_t>(size), {nullptr}, 0,                    \
-        ::Quorvel::Core::Detail::AlignmentWord(alignment), nullptr, nullptr, nullptr, nullptr, superInfo, \
-        const_cast<void*>(static_cast<const void*>(Cls_##_qvExtensions)), 0, QV_WORD84_ reflection}
-
-#if UINTPTR_MAX == UINT32_MAX
-#define QV_WORD84_
-#else
-#define QV_WORD84_ 0,
-#endif
+    QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo = {                  \
+        .name = Cls_##_qvName,                                                                          \
+        .kind = kindValue,                                                                              \
+        .size = static_cast<uint32_t>(instanceSize),                                                    \
+        .alignment = ::Quorvel::Core::Detail::AlignmentWord(instanceAlignment),                        \
+        .super = superInfo,                                                                             \
+        .extensions = const_cast<void*>(static_cast<const void*>(Cls_##_qvExtensions)),                \
+        .reflection = reflectionRecord}
 
 // A class: type info with its super class and method tables, and the throw thunk that throws an
 // object of the class as a C++ pointer of its own type.

@@ -5,8 +5,8 @@
 
 extern "C" {
 
-// Runtime service: prepares the package image before its globals are set.
-void QV_VRT_PreInitializePackage(void* header) __attribute__((weak));
+// The image header (package_image.ld places it; 64-bit images hand it to the runtime).
+extern char __QVMetadataStart[] __attribute__((visibility("hidden")));
 
 #define QV_FILE_INITIALISER(file) void QvFileInit_##file() QV_LINK_NAME("_QGFatU" #file "$iiHv") __attribute__((weak));
 QV_FILE_INITIALISER(thread_local)
@@ -76,9 +76,12 @@ void QvInitPackage()
     }
     has_applied_pkg_init_func = true; // first, so that a re-entrant call returns at once
     // No imports.
-    if (QV_VRT_PreInitializePackage != nullptr) {
-        QV_VRT_PreInitializePackage(nullptr);
-    }
+    Quorvel::Core::RegisterStaticInstances(); // before any code of the package runs
+#if UINTPTR_MAX == UINT32_MAX
+    QV_VRT_PreInitializePackage(nullptr); // 32-bit ARM objects pass 0
+#else
+    QV_VRT_PreInitializePackage(__QVMetadataStart);
+#endif
     for (FileInitialiser init : kFileInitialisers) {
         if (init != nullptr) {
             init();

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "std/core/checked.h"
-#include "tests/std/core/package_environment.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <type_traits>
 
 #include "std/core/builtin_type_infos.h"
-#include "tests/std/core/package_environment.h"
 #include "tests/std/core/zoo_package.h"
 
 namespace {
@@ -177,6 +176,37 @@ TEST(GenericTypeInfo, OnePointerPerArgumentList)
     TypeInfo* nested = TypeInfoOf<RawArray<RawArray<Dog*>*>*>();
     EXPECT_EQ(nested->super, c);
     EXPECT_EQ(nested, QV_VCC_GetOrCreateTypeInfo(&RawArray_qvTemplate, 1, &c));
+}
+
+TEST(GenericTypeInfo, GenericClassInstancesAreRegisteredOncePerArguments)
+{
+    TypeInfo* cageOfInt64 = TypeInfoOf<Cage<Int64>*>();
+    TypeInfo* cageOfDog = TypeInfoOf<Cage<Dog*>*>();
+    EXPECT_EQ(cageOfInt64, TypeInfoOf<Cage<Int64>*>());
+    EXPECT_NE(cageOfInt64, cageOfDog);
+    TypeInfo* int64 = TypeInfoOf<Int64>();
+    EXPECT_EQ(QV_VCC_GetOrCreateTypeInfo(&Cage_qvTemplate, 1, &int64), cageOfInt64);
+    EXPECT_STREQ(cageOfInt64->name, "tests.zoo:Cage<Int64>");
+    EXPECT_STREQ(cageOfDog->name, "tests.zoo:Cage<tests.zoo:Dog>");
+    EXPECT_EQ(cageOfInt64->size, sizeof(Cage<Int64>));
+    EXPECT_EQ(cageOfInt64->super, &Animal_qvTypeInfo);
+    EXPECT_TRUE(QV_VCC_IsSubType(cageOfDog, &Animal_qvTypeInfo));
+    EXPECT_FALSE(QV_VCC_IsSubType(cageOfDog, &Dog_qvTypeInfo));
+
+    Cage<Int64>* cage = New<Cage<Int64>>(Int64{7});
+    EXPECT_EQ(cage->typeInfo, cageOfInt64);
+    EXPECT_EQ(cage->occupant, 7);
+    EXPECT_EQ(cage->sound(), 108);
+    Animal* dogCage = New<Cage<Dog*>>(New<Dog>(1));
+    EXPECT_EQ(dogCage->sound(), 100 + static_cast<Int64>(sizeof(void*)));
+    EXPECT_EQ(dogCage->legCount(), 0);
+    try {
+        Throw(dogCage);
+    } catch (Cage<Int64>*) {
+        ADD_FAILURE() << "caught as another instance";
+    } catch (Cage<Dog*>* caught) {
+        EXPECT_EQ(caught, dogCage);
+    }
 }
 
 TEST(ExportedNames, TypeInfosAreExportedUnderTheirExactNames)

@@ -65,6 +65,7 @@ QV_DEFINE_CLASS(Dog, Animal, QV_MTABLE(Dog, Animal, kDogAsAnimal), QV_MTABLE(Dog
 // Puppy keeps Dog's Animal and Pet tables (found through the super class) and overrides fetch.
 QV_DEFINE_CLASS(Puppy, Dog, QV_MTABLE(Puppy, Dog, kPuppyAsDog));
 QV_DEFINE_CLASS(Cat, Animal, QV_MTABLE(Cat, Animal, kCatAsAnimal));
+QV_DEFINE_TEMPLATE(Cage);
 QV_DEFINE_CLASS(ZooException, Exception);
 QV_DEFINE_CLASS(DogException, ZooException);
 QV_DEFINE_CLASS(CatException, ZooException);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "std/core/exception.h"
+#include "std/core/generic_class.h"
 
 namespace ZooPackage {
 
@@ -59,6 +60,29 @@ struct Puppy : Dog {
 QV_CLASS_FORWARD(Cat, "tests.zoo:Cat");
 struct Cat : Animal {
     static Int64 soundImpl(Animal* self);
+};
+
+// A generic class: each instance has its own type info and method table.
+QV_TEMPLATE_FORWARD(Cage, "tests.zoo:Cage", 1);
+template <typename T>
+struct Cage : Animal {
+    T occupant;
+
+    QV_GENERIC_CLASS(Cage, Animal, T)
+
+    void init(T value)
+    {
+        Animal::init(0);
+        occupant = value;
+    }
+    static Int64 soundImpl(Animal*) { return 100 + static_cast<Int64>(sizeof(T)); }
+    static const MTableEntry* const* qvExtensions(TypeInfo* self)
+    {
+        static constexpr Animal::Methods table = {&Cage::soundImpl, &Animal::legCountImpl};
+        static MTableEntry entry = MakeMTableEntry(self, TypeInfoOfClass<Animal>(), &table);
+        static const MTableEntry* const entries[] = {&entry, nullptr};
+        return entries;
+    }
 };
 
 QV_CLASS_FORWARD(ZooException, "tests.zoo:ZooException");
