@@ -45,7 +45,7 @@ void RunInitializer(const void* header, PackageImage::Initializer init)
 
 } // namespace
 
-bool VRT_LibraryOnLoad(const void* header, int32_t runInitializer)
+bool VRT_LibraryOnLoad(void* header, int32_t runInitializer)
 {
     PackageRegistry& registry = PackageRegistry::Instance();
     registry.NoteHookCall({PackageHook::OnLoad, header, runInitializer});
@@ -82,7 +82,7 @@ bool VRT_LibraryOnLoad(const void* header, int32_t runInitializer)
     return true;
 }
 
-void VRT_LibraryUnLoad(const void* header)
+void VRT_LibraryUnLoad(void* header)
 {
     PackageRegistry& registry = PackageRegistry::Instance();
     registry.NoteHookCall({PackageHook::UnLoad, header, 0});
@@ -91,7 +91,7 @@ void VRT_LibraryUnLoad(const void* header)
     }
 }
 
-void QV_VRT_PreInitializePackage(const void* header)
+void QV_VRT_PreInitializePackage(void* header)
 {
     PackageRegistry& registry = PackageRegistry::Instance();
     registry.NoteHookCall({PackageHook::PreInitialize, header, 0});

@@ -25,18 +25,31 @@ void* MapAnonymous(size_t bytes)
 
 } // namespace
 
-void PageMap::Set(uint64_t pageId, Span* span)
+void PageMap::SetRange(uint64_t first, uint64_t count, Span* span)
 {
-    VRT_CHECK((pageId >> PAGE_BITS) == 0);
-    Mid*& mid = root[pageId >> (LEAF_BITS + MID_BITS)];
-    if (mid == nullptr) {
-        __atomic_store_n(&mid, static_cast<Mid*>(MapAnonymous(sizeof(Mid))), __ATOMIC_RELEASE);
+    if (count == 0) {
+        return;
     }
-    Leaf*& leaf = mid->leaves[(pageId >> LEAF_BITS) & ((size_t{1} << MID_BITS) - 1)];
-    if (leaf == nullptr) {
-        __atomic_store_n(&leaf, static_cast<Leaf*>(MapAnonymous(sizeof(Leaf))), __ATOMIC_RELEASE);
+    VRT_CHECK(((first + count - 1) >> PAGE_BITS) == 0);
+    constexpr uint64_t LEAF_PAGES = uint64_t{1} << LEAF_BITS;
+    uint64_t page = first;
+    uint64_t end = first + count;
+    while (page < end) {
+        Mid*& mid = root[page >> (LEAF_BITS + MID_BITS)];
+        if (mid == nullptr) {
+            __atomic_store_n(&mid, static_cast<Mid*>(MapAnonymous(sizeof(Mid))), __ATOMIC_RELEASE);
+        }
+        Leaf*& leaf = mid->leaves[(page >> LEAF_BITS) & ((size_t{1} << MID_BITS) - 1)];
+        if (leaf == nullptr) {
+            __atomic_store_n(&leaf, static_cast<Leaf*>(MapAnonymous(sizeof(Leaf))), __ATOMIC_RELEASE);
+        }
+        // The pages of this leaf.
+        uint64_t leafEnd = (page | (LEAF_PAGES - 1)) + 1;
+        uint64_t stop = leafEnd < end ? leafEnd : end;
+        for (; page < stop; ++page) {
+            __atomic_store_n(&leaf->spans[page & (LEAF_PAGES - 1)], span, __ATOMIC_RELEASE);
+        }
     }
-    __atomic_store_n(&leaf->spans[pageId & ((size_t{1} << LEAF_BITS) - 1)], span, __ATOMIC_RELEASE);
 }
 
 Span* PageCache::NewSpanRecord()
@@ -61,16 +74,11 @@ void PageCache::DeleteSpanRecord(Span* span)
     spareRecords = span;
 }
 
-void PageCache::MapPages(uint64_t first, uint64_t count, Span* value)
-{
-    for (uint64_t i = 0; i < count; ++i) {
-        pageMap.Set(first + i, value);
-    }
-}
-
 void PageCache::InsertFree(Span* span)
 {
-    Span*& head = freeSpans[BucketOf(span->pageNum)];
+    size_t bucket = BucketOf(span->pageNum);
+    bucketsInUse[bucket / 64] |= uint64_t{1} << (bucket % 64);
+    Span*& head = freeSpans[bucket];
     span->prev = nullptr;
     span->next = head;
     if (head != nullptr) {
@@ -88,7 +96,11 @@ void PageCache::RemoveFree(Span* span)
     if (span->prev != nullptr) {
         span->prev->next = span->next;
     } else {
-        freeSpans[BucketOf(span->pageNum)] = span->next;
+        size_t bucket = BucketOf(span->pageNum);
+        freeSpans[bucket] = span->next;
+        if (span->next == nullptr) {
+            bucketsInUse[bucket / 64] &= ~(uint64_t{1} << (bucket % 64));
+        }
     }
     if (span->next != nullptr) {
         span->next->prev = span->prev;
@@ -98,9 +110,24 @@ void PageCache::RemoveFree(Span* span)
     freePages -= span->pageNum;
 }
 
+size_t PageCache::NextBucketInUse(size_t from) const
+{
+    for (size_t word = from / 64; word < BUCKET_WORDS; ++word) {
+        uint64_t bits = bucketsInUse[word];
+        if (word == from / 64) {
+            bits &= ~uint64_t{0} << (from % 64);
+        }
+        if (bits != 0) {
+            return word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+        }
+    }
+    return NUM_BUCKETS;
+}
+
 Span* PageCache::TakeFree(size_t pages)
 {
-    for (size_t bucket = BucketOf(pages); bucket < NUM_BUCKETS; ++bucket) {
+    for (size_t bucket = NextBucketInUse(BucketOf(pages)); bucket < NUM_BUCKETS;
+         bucket = NextBucketInUse(bucket + 1)) {
         for (Span* span = freeSpans[bucket]; span != nullptr; span = span->next) {
             if (span->pageNum >= pages) {
                 RemoveFree(span);
@@ -143,7 +170,7 @@ Span* PageCache::NewSpan(size_t pages)
     span->freeBlocks = nullptr;
     span->next = nullptr;
     span->prev = nullptr;
-    MapPages(span->pageId, span->pageNum, span);
+    pageMap.SetRange(span->pageId, span->pageNum, span);
     ++spansInUse;
     return span;
 }
@@ -164,7 +191,7 @@ void PageCache::ReleaseLocked(Span* span)
     span->freeBlocks = nullptr;
     // Interior pages of a free span map to nothing.
     if (span->pageNum > 2) {
-        MapPages(span->pageId + 1, span->pageNum - 2, nullptr);
+        pageMap.SetRange(span->pageId + 1, span->pageNum - 2, nullptr);
     }
     Span* left = pageMap.Get(span->pageId - 1);
     if (left != nullptr && !left->isUse && left->pageId + left->pageNum == span->pageId) {

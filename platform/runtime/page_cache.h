@@ -56,12 +56,14 @@ private:
     Span* MapChunk(size_t pages);
     Span* NewSpanRecord();
     void DeleteSpanRecord(Span* span);
-    void MapPages(uint64_t first, uint64_t count, Span* value);
+    size_t NextBucketInUse(size_t from) const;  // NUM_BUCKETS when none from `from` on
     void ReleaseLocked(Span* span);
 
     std::mutex pageMutex;
     PageMap pageMap;
+    static constexpr size_t BUCKET_WORDS = (NUM_BUCKETS + 63) / 64;
     Span* freeSpans[NUM_BUCKETS] = {};   // null-ended lists through next/prev
+    uint64_t bucketsInUse[BUCKET_WORDS] = {};  // bit b: freeSpans[b] is not empty
     Span* spareRecords = nullptr;        // recycled Span records, through next
     char* recordCursor = nullptr;        // unused part of the last record block
     char* recordLimit = nullptr;

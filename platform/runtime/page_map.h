@@ -40,7 +40,9 @@ public:
     }
 
     // Sets the span of a page, creating the nodes on the way (writers only).
-    void Set(uint64_t pageId, Span* span);
+    void Set(uint64_t pageId, Span* span) { SetRange(pageId, 1, span); }
+    // Sets the span of count pages from first on.
+    void SetRange(uint64_t first, uint64_t count, Span* span);
 
 private:
     struct Leaf {

@@ -34,9 +34,12 @@ void PushIdleLocked(QV_Processor* processor);
 QV_Processor* PopIdleLocked(QV_Schedule* schedule);
 void PushGlobalLocked(QV_Schedule* schedule, QV_QVThread* thread);
 
-// Hands `processor` (no longer used by its OS thread) to the next runnable thread, polling the
-// netpoll first when there is none; idles it when nothing is runnable.
-void ReleaseProcessor(QV_Processor* processor);
+// Hands `processor` (no longer used by its OS thread) to the next runnable thread, with `poll`
+// polling the netpoll first when there is none; idles it when nothing is runnable. True when
+// the processor went idle.
+bool ReleaseProcessor(QV_Processor* processor, bool poll = true);
+// One poll of the schedule's netpoll without waiting; the threads it readies become runnable.
+void IdlePoll(QV_Schedule* schedule);
 // Gives a ready thread (state 1) an idle processor, or queues it.
 void MakeRunnable(QV_QVThread* thread);
 

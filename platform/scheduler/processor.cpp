@@ -38,7 +38,8 @@ QV_SchedulePollFunc PollFunction()
     return poll != nullptr ? poll : QV_SchdpollAcquire;
 }
 
-// One non-blocking poll of the schedule's netpoll; the threads it readies become runnable.
+}  // namespace
+
 void IdlePoll(QV_Schedule* schedule)
 {
     QV_SchedulePollFunc poll = PollFunction();
@@ -52,7 +53,10 @@ void IdlePoll(QV_Schedule* schedule)
     }
 }
 
-// A trace reader that may be woken becomes runnable.
+namespace {
+
+// A parked trace reader that the trace library hands over becomes runnable (unless something
+// else readied it first).
 void WakeTraceReader()
 {
     auto readerGet = QV_GScheduleManager.traceHooks.traceReaderGet.load();
@@ -60,7 +64,8 @@ void WakeTraceReader()
         return;
     }
     QV_QVThread* reader = readerGet();
-    if (reader != nullptr) {
+    uint32_t parked = QVTHREAD_PARKED;
+    if (reader != nullptr && reader->state.compare_exchange_strong(parked, QVTHREAD_READY)) {
         MakeRunnable(reader);
     }
 }
@@ -125,11 +130,11 @@ void PushGlobalLocked(QV_Schedule* schedule, QV_QVThread* thread)
     schedule->globalRunqCount.fetch_add(1);
 }
 
-void ReleaseProcessor(QV_Processor* processor)
+bool ReleaseProcessor(QV_Processor* processor, bool poll)
 {
     QV_Schedule* schedule = processor->schedule;
     WakeTraceReader();
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = poll ? 0 : 1; attempt < 2; ++attempt) {
         QV_QVThread* next = nullptr;
         {
             std::lock_guard<std::mutex> guard(schedule->runq->lock);
@@ -142,12 +147,13 @@ void ReleaseProcessor(QV_Processor* processor)
         }
         if (next != nullptr) {
             Grant(next->host);
-            return;
+            return false;
         }
         if (attempt == 0) {
             IdlePoll(schedule);
         }
     }
+    return true;
 }
 
 void MakeRunnable(QV_QVThread* thread)

@@ -249,10 +249,13 @@ QV_SCHED_API int QV_QVThreadPark(QV_ParkUnlockFunc unlock, int32_t reason, void*
     QV_ScheduleTraceEvent(reason, -1, nullptr, 1, self->id);
     QV_Processor* processor = host->processor.exchange(nullptr);
     self->state.store(QVTHREAD_PARKED);
-    if (processor != nullptr) {
-        ReleaseProcessor(processor);
-    }
+    // The idle poll waits until after the callback: the parker may hold a lock (released by
+    // the callback) that a poll callback needs.
+    bool idle = processor != nullptr && ReleaseProcessor(processor, false);
     int keep = unlock != nullptr ? unlock(arg, self) : 0;
+    if (idle) {
+        IdlePoll(self->schedule);
+    }
     if (keep != 0) {
         uint32_t parked = QVTHREAD_PARKED;
         if (self->state.compare_exchange_strong(parked, QVTHREAD_READY)) {

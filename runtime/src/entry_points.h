@@ -110,11 +110,11 @@ QV_VCC_API void QV_VCC_C2NStub();
 // The reverse direction: native code calling a managed function.
 QV_VCC_API void QV_VCC_N2CStub();
 
-// ---- Package load ----
+// ---- Package load (the header is writable: the runtime links the image's PackageInfo) ----
 // Checks the header, records the image and, when runInitializer is non-zero, runs the
 // package initialiser once. False when the header is refused.
-QV_VCC_API bool VRT_LibraryOnLoad(const void* header, int32_t runInitializer);
+QV_VCC_API bool VRT_LibraryOnLoad(void* header, int32_t runInitializer);
 // Forgets the image; its PackageInfo leaves the runtime's chain.
-QV_VCC_API void VRT_LibraryUnLoad(const void* header);
+QV_VCC_API void VRT_LibraryUnLoad(void* header);
 // Called by the package initialiser before its file initialisers; 0 (32-bit ARM) is allowed.
-QV_VCC_API void QV_VRT_PreInitializePackage(const void* header);
+QV_VCC_API void QV_VRT_PreInitializePackage(void* header);

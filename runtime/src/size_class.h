@@ -11,29 +11,70 @@ constexpr size_t MIN_ALIGN_NUM = 8;       // smallest rounded size
 constexpr size_t NUM_CLASSES = 208;
 constexpr size_t MAX_BATCH = 512;
 
+namespace SizeClassBands {
+
+// Index within a band that starts after bandStart and steps by 1 << stepShift.
+constexpr size_t BandIndex(size_t bytes, size_t bandStart, size_t stepShift)
+{
+    return ((bytes - bandStart + (size_t{1} << stepShift) - 1) >> stepShift) - 1;
+}
+
+// The class index of 1..MAX_BYTES bytes by the band formulas.
+constexpr size_t FormulaIndex(size_t bytes)
+{
+    if (bytes <= 128) {
+        return BandIndex(bytes, 0, 3) + 0;
+    }
+    if (bytes <= 1024) {
+        return BandIndex(bytes, 128, 4) + 16;
+    }
+    if (bytes <= 8 * 1024) {
+        return BandIndex(bytes, 1024, 7) + 72;
+    }
+    if (bytes <= 64 * 1024) {
+        return BandIndex(bytes, 8 * 1024, 10) + 128;
+    }
+    return BandIndex(bytes, 64 * 1024, 13) + 184;
+}
+
+// The first two bands (up to 1024 bytes, steps that are multiples of 8) as a table by
+// (bytes + 7) / 8, built from the formulas.
+constexpr size_t TABLE_LIMIT = 1024;
+struct IndexTable {
+    unsigned char entries[TABLE_LIMIT / 8 + 1];
+};
+constexpr IndexTable BuildIndexTable()
+{
+    IndexTable table{};
+    for (size_t slot = 1; slot <= TABLE_LIMIT / 8; ++slot) {
+        table.entries[slot] = static_cast<unsigned char>(FormulaIndex(slot * 8));
+    }
+    return table;
+}
+inline constexpr IndexTable INDEX_TABLE = BuildIndexTable();
+
+constexpr size_t AlignUp(size_t bytes, size_t step)
+{
+    return (bytes + step - 1) & ~(step - 1);
+}
+
+} // namespace SizeClassBands
+
 class SizeClass {
 public:
     // Class index of a request of 1..MAX_BYTES bytes.
     static constexpr size_t Index(size_t bytes)
     {
-        if (bytes <= 128) {
-            return BandIndex(bytes, 0, 3) + 0;
+        if (bytes <= SizeClassBands::TABLE_LIMIT) {
+            return SizeClassBands::INDEX_TABLE.entries[(bytes + 7) >> 3];
         }
-        if (bytes <= 1024) {
-            return BandIndex(bytes, 128, 4) + 16;
-        }
-        if (bytes <= 8 * 1024) {
-            return BandIndex(bytes, 1024, 7) + 72;
-        }
-        if (bytes <= 64 * 1024) {
-            return BandIndex(bytes, 8 * 1024, 10) + 128;
-        }
-        return BandIndex(bytes, 64 * 1024, 13) + 184;
+        return SizeClassBands::FormulaIndex(bytes);
     }
 
     // The request rounded up to its band's step: the size of every block of its class.
     static constexpr size_t RoundUp(size_t bytes)
     {
+        using SizeClassBands::AlignUp;
         if (bytes <= 128) {
             return AlignUp(bytes, 8);
         }
@@ -83,13 +124,6 @@ public:
         size_t pages = (alignBytes * NumMoveSize(alignBytes)) >> 12;
         return pages == 0 ? 1 : pages;
     }
-
-private:
-    static constexpr size_t BandIndex(size_t bytes, size_t bandStart, size_t stepShift)
-    {
-        return ((bytes - bandStart + (size_t{1} << stepShift) - 1) >> stepShift) - 1;
-    }
-    static constexpr size_t AlignUp(size_t bytes, size_t step) { return (bytes + step - 1) & ~(step - 1); }
 };
 
 static_assert(SizeClass::Index(MAX_BYTES) == NUM_CLASSES - 1);

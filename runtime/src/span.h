@@ -30,7 +30,8 @@ struct Span {
     size_t ByteLength() const { return static_cast<size_t>(pageNum) << PAGE_SHIFT; }
 };
 
-class SpanList {
+// Aligned to a cache line: threads working on neighbouring classes do not share mutex lines.
+class alignas(64) SpanList {
 public:
     SpanList();
     SpanList(const SpanList&) = delete;

@@ -114,7 +114,7 @@ struct TypeInfo {
     TypeInfo* const* fieldTypes{};     // one per field, or null
     TypeInfo* super{};                 // super class, or a RawArray's element type, or null
     void* extensions{};                // entry in .qvmetadata.innerty.eds, or null
-    uint32_t word80{};               // 0 (ARM: the word at 48)
+    uint32_t word80{};                 // 0 (on 32-bit ARM the word at 48)
 #if !QV_IMAGE_32BIT
     uint32_t word84{};
 #endif

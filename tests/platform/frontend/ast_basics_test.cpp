@@ -1,4 +1,7 @@
 // Pointers, attribute sets, kind words and nodes made outside an arena.
+#include <set>
+#include <unordered_set>
+
 #include <gtest/gtest.h>
 
 #include "quorvel/ast/ast.h"
@@ -105,6 +108,38 @@ TEST(AstBasics, SrcIdentifierRawText)
     std::ostringstream out;
     out << raw;
     EXPECT_EQ(out.str(), "b");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AstBasics, PointersCompareAndOrderByAddress)
+{
+    using namespace Quorvel;
+    using namespace Quorvel::AST;
+    FuncDecl a;
+    VarDecl b;
+    Ptr<Decl> pa = &a;
+    Ptr<Decl> pb = &b;
+    Ptr<Node> na = &a;
+    Decl* raw = &a;
+    EXPECT_TRUE(pa == raw);
+    EXPECT_TRUE(raw == pa);
+    EXPECT_TRUE(na == pa);
+    EXPECT_TRUE(pa != pb);
+    EXPECT_FALSE(pa == nullptr);
+    EXPECT_TRUE(Ptr<Decl>() == nullptr);
+    EXPECT_EQ(pa < pb, std::less<Decl*>{}(&a, &b));
+    std::set<Ptr<Decl>> ordered{pb, pa};
+    EXPECT_EQ(*ordered.begin(), std::min(pa.get(), pb.get(), std::less<Decl*>{}));
+    std::unordered_set<Ptr<Decl>> hashed{pa, pb, pa};
+    EXPECT_EQ(hashed.size(), 2u);
+    OwnedPtr<Decl> owned = MakeOwned<FuncDecl>();
+    Ptr<Decl> fromOwned = owned;
+    EXPECT_TRUE(fromOwned == owned.get());
+    EXPECT_FALSE(owned == nullptr);
+    EXPECT_TRUE(pa && !Ptr<Decl>());
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST(ReaderRobustness, NestingWithinTheLimitIsRead)
 
 TEST(ReaderRobustness, ExhaustedArenaIsAFailedLoad)
 {
-    QvTest::Parsed p(64 * 1024);
+    QvTest::Parsed p(Quorvel::NodeArena::MIN_CAPACITY);
     QvTest::ParseInto(p, Repeat("let a = 1\n", 5000));
     EXPECT_FALSE(p.pkg);
     ASSERT_EQ(p.diag.GetErrorCount(), 1u);

@@ -182,9 +182,9 @@ TEST(ReaderStructure, RawIdentifiersKeepTheirFlag)
     EXPECT_EQ(f.identifier.GetRawText(), "`class`");
 }
 
-// Every node follows its parent in memory, except the annotations of a declaration and the first
-// operand of an infix or postfix expression (made before the operator is met); list elements are in
-// order; so declarations in source order have increasing addresses.
+// Every node follows its parent in memory, except the first operand of an infix or postfix
+// expression (made before the operator is met); list elements are in order; so declarations in
+// source order have increasing addresses.
 TEST(ReaderStructure, NodeAddressesIncreaseInSourceOrder)
 {
     QvTest::Parsed p;
@@ -205,12 +205,12 @@ TEST(ReaderStructure, NodeAddressesIncreaseInSourceOrder)
         if (dynamic_cast<Decl*>(&n)) {
             decls.push_back(&n);
         }
-        if (parent && n.astKind != ASTKind::ANNOTATION && !firstOperand(n, parent)) {
+        if (parent && !firstOperand(n, parent)) {
             EXPECT_LT(static_cast<const void*>(parent), static_cast<const void*>(&n)) << ASTKindWord(n.astKind);
         }
         const void* previous = nullptr;
         n.ForEachChild([&](const char*, int, Node& child) {
-            if (child.astKind == ASTKind::ANNOTATION || firstOperand(child, &n)) {
+            if (firstOperand(child, &n)) {
                 return;
             }
             if (previous) {

@@ -146,7 +146,7 @@ int32_t FakePoll(QV_Schedule*, QV_QVThread** out, uint32_t max, int32_t timeoutM
 
 }  // namespace
 
-TEST(SchedulerCore, IdleProcessorPollsTheNetpollBeforeSleeping)
+TEST(SchedulerCore, ProcessorGoingIdlePollsTheNetpoll)
 {
     QV_SchedulePollHookRegister(FakePoll);
     QV_Schedule* schedule = NewSchedule(1);
@@ -163,15 +163,9 @@ TEST(SchedulerCore, IdleProcessorPollsTheNetpollBeforeSleeping)
                 TRACE_EV_BLOCK_NETPOLL, nullptr);
             resumed = true;
         });
-        // Nothing readies the thread but the poll of an idle processor: a second thread that
-        // parks leaves the processor idle, and its release polls.
-        SpinUntil([&] { return gPollable.load() != nullptr; });
-        std::atomic<QV_QVThread*> second{nullptr};
-        QVThreadTask nudge(schedule, [&] { ParkPublishing(&second); });
-        SpinUntil([&] { return second.load() != nullptr; });
+        // Nothing readies the thread but the poll made when its processor went idle.
         SpinUntil([&] { return resumed.load(); });
         EXPECT_EQ(0, gPollTimeout.load());
-        QV_QVThreadReady(second.load());
     }
     EXPECT_GE(gPolls.load(), 1);
     QV_SchedulePollHookRegister(nullptr);
@@ -264,4 +258,72 @@ TEST(SchedulerCore, ScheduleWithLiveThreadsIsNotDeleted)
     }
     DeleteWhenEnded(schedule);
     EXPECT_EQ(int{QV_SCHED_ERR_INVALID_ARG}, QV_ScheduleDelete(nullptr));
+}
+
+namespace {
+std::atomic<QV_QVThread*> gReader{nullptr};
+QV_QVThread* HandReader()
+{
+    return gReader.exchange(nullptr);
+}
+}  // namespace
+
+TEST(SchedulerCore, ParkedTraceReaderHandedOverByTheTraceLibraryRuns)
+{
+    QV_GScheduleManager.traceHooks.traceReaderGet.store(HandReader);
+    QV_Schedule* schedule = NewSchedule(1);
+    std::atomic<QV_QVThread*> reader{nullptr};
+    std::atomic<bool> readerResumed{false};
+    {
+        QVThreadTask readerTask(schedule, [&] {
+            ParkPublishing(&reader);
+            readerResumed = true;
+        });
+        SpinUntil([&] { return reader.load() != nullptr; });
+        gReader.store(reader.load());
+        // Giving up a processor asks the trace library for its reader.
+        QVThreadTask other(schedule, [] {});
+        SpinUntil([&] { return readerResumed.load(); });
+    }
+    QV_GScheduleManager.traceHooks.traceReaderGet.store(nullptr);
+    DeleteWhenEnded(schedule);
+}
+
+namespace {
+pthread_mutex_t gParkerLock = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<int> gLockingPolls{0};
+int32_t LockingPoll(QV_Schedule*, QV_QVThread**, uint32_t, int32_t)
+{
+    pthread_mutex_lock(&gParkerLock);
+    gLockingPolls.fetch_add(1);
+    pthread_mutex_unlock(&gParkerLock);
+    return 0;
+}
+}  // namespace
+
+// A parker may hold a lock that its callback releases (the wait queue does); the poll made for
+// its idle processor comes after the callback, so a poll that takes that lock does not deadlock.
+TEST(SchedulerCore, IdlePollRunsAfterTheParkCallbackReleasedItsLock)
+{
+    QV_SchedulePollHookRegister(LockingPoll);
+    QV_Schedule* schedule = NewSchedule(1);
+    schedule->netpoll = QV_NetpollCreate();
+    ASSERT_NE(nullptr, schedule->netpoll);
+    std::atomic<QV_QVThread*> parked{nullptr};
+    {
+        QVThreadTask task(schedule, [&] {
+            pthread_mutex_lock(&gParkerLock);
+            QV_QVThreadPark(
+                [](void* arg, QV_QVThread* self) {
+                    pthread_mutex_unlock(&gParkerLock);
+                    static_cast<std::atomic<QV_QVThread*>*>(arg)->store(self);
+                    return 0;
+                },
+                TRACE_EV_BLOCK_WAITQUEUE, &parked);
+        });
+        SpinUntil([&] { return parked.load() != nullptr && gLockingPolls.load() >= 1; });
+        QV_QVThreadReady(parked.load());
+    }
+    QV_SchedulePollHookRegister(nullptr);
+    DeleteWhenEnded(schedule);
 }

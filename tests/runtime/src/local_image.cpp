@@ -21,7 +21,7 @@ void CountingInitializer()
 }
 } // namespace
 
-const void* PrepareLocalImage(const char* version)
+void* PrepareLocalImage(const char* version)
 {
     Os::BinaryInfo module;
     EXPECT_TRUE(Os::Loader::GetBinaryInfoFromAddress(&g_local, module));

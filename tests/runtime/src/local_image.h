@@ -16,6 +16,6 @@ extern LocalImage g_local;
 extern int g_initRuns; // calls of the local image's initialiser
 
 // Refills g_local with the given SDK version text, resets g_initRuns and returns the header.
-const void* PrepareLocalImage(const char* version);
+void* PrepareLocalImage(const char* version);
 
 } // namespace VorneRuntime

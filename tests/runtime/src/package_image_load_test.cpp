@@ -20,6 +20,7 @@
 #include "runtime/src/image_records.h"
 #include "runtime/src/method_info.h"
 #include "runtime/src/package_image.h"
+#include "runtime/src/string_pool.h"
 
 namespace VorneRuntime {
 namespace {
@@ -178,6 +179,15 @@ TEST_F(PackageImageLoad, DlopenRegistersTheHeaderOnceAndDlcloseUnregistersIt)
         EXPECT_EQ(recorded->preInitializeCalls, 1u);
         EXPECT_EQ(recorded->loadBias, lib.bias);
 
+        // The header's link symbols and the hooks stay inside the library: every package
+        // library defines the same names.
+        for (const char* name : kHeaderWordSymbols) {
+            EXPECT_EQ(dlsym(lib.handle, name), nullptr) << name;
+        }
+        for (const char* name : {"__QVMetadataStart", "__QV_Init_Start", "__QV_Fini_End"}) {
+            EXPECT_EQ(dlsym(lib.handle, name), nullptr) << name;
+        }
+
         // A second dlopen of the same library runs no hook.
         void* again = dlopen(QV_SYNTHETIC_PACKAGE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_EQ(again, lib.handle);
@@ -262,13 +272,21 @@ TEST_F(PackageImageLoad, RecordsAreReachableThroughTheHeader)
     EXPECT_EQ(mi->codeSize, 8u);
     EXPECT_EQ(mi->StringPoolDict(), reinterpret_cast<const uint8_t*>(image.Section(MetadataSection::StringPoolDict).start));
     EXPECT_EQ(mi->StringPoolDict()[0], kStringPoolDictVersion);
-    EXPECT_EQ(mi->Name()[0], 1);
-    EXPECT_EQ(mi->Name()[1], 2);
+    CString text;
+    EXPECT_TRUE(ExpandPoolName(image, mi->Name(), text));
+    EXPECT_STREQ(text.Str(), "_QN3add");
+    EXPECT_TRUE(ExpandPoolName(image, mi->Directory(), text));
+    EXPECT_STREQ(text.Str(), "std/synthetic");
+    EXPECT_TRUE(ExpandPoolName(image, mi->FileName(), text));
+    EXPECT_STREQ(text.Str(), "shapes.qv");
+    EXPECT_FALSE(ExpandPoolName(image, mi->StringPoolDict(), text)); // not in the pool
     EXPECT_TRUE(image.Section(MetadataSection::StackMap).Contains(reinterpret_cast<uintptr_t>(mi->StackMap())));
     EXPECT_EQ(mi->ExceptionTable(), nullptr);
     auto twice = lib.Symbol<intptr_t (*)(intptr_t)>("QvSynthetic_Twice");
     EXPECT_EQ(twice(21), 42);
     EXPECT_EQ(MethodInfoOfFunction(reinterpret_cast<const void*>(twice)), mi + 1);
+    EXPECT_TRUE(ExpandPoolName(image, mi[1].Name(), text));
+    EXPECT_STREQ(text.Str(), "_QN5twice");
 
     // The mtable entry of Point, reached from its extension list.
     TypeInfo* point = info->GetTypeInfo("synthetic:Point");
@@ -312,7 +330,7 @@ TEST_F(PackageImageLoad, PackageInfosAreChainedInLoadOrder)
 
 TEST_F(PackageImageLoad, TheInitialiserRunsOnceAndOnlyWhenAsked)
 {
-    const void* header = PrepareLocalImage("1.3.0-alpha.06");
+    void* header = PrepareLocalImage("1.3.0-alpha.06");
     EXPECT_TRUE(VRT_LibraryOnLoad(header, 0));
     EXPECT_EQ(g_initRuns, 0);
     EXPECT_EQ(PackageRegistry::Instance().Find(header)->state, PackageState::Loaded);
@@ -331,29 +349,29 @@ TEST_F(PackageImageLoad, RefusedHeadersAreReportedAndNotRecorded)
 {
     struct Case {
         const char* what;
-        const void* (*make)();
+        void* (*make)();
         const char* message;
     };
     static uint32_t notAHeader[64] = {0x78563412, 0x80000000, 0};
     static uint32_t* heapHeader = nullptr;
     const Case cases[] = {
-        {"null", []() -> const void* { return nullptr; }, "is not a package image header"},
-        {"bad magic", []() -> const void* { return notAHeader; }, "is not a package image header"},
+        {"null", []() -> void* { return nullptr; }, "is not a package image header"},
+        {"bad magic", []() -> void* { return notAHeader; }, "is not a package image header"},
         {"outside every module",
-         []() -> const void* {
+         []() -> void* {
              heapHeader = new uint32_t[64]();
              std::memcpy(heapHeader, &g_local.header, sizeof(g_local.header));
              return heapHeader;
          },
          "lies in no loaded module"},
         {"bad span",
-         []() -> const void* {
+         []() -> void* {
              g_local.header.words[0] = 8;
              return &g_local.header;
          },
          "metadata span smaller than the header"},
         {"incompatible SDK",
-         []() -> const void* {
+         []() -> void* {
              g_local.sdkVersion = "2.0.0";
              return &g_local.header;
          },
@@ -361,7 +379,7 @@ TEST_F(PackageImageLoad, RefusedHeadersAreReportedAndNotRecorded)
     };
     for (const Case& c : cases) {
         PrepareLocalImage("1.3.0-alpha.06");
-        const void* header = c.make();
+        void* header = c.make();
         LogCapture capture;
         EXPECT_FALSE(VRT_LibraryOnLoad(header, 1)) << c.what;
         EXPECT_EQ(g_initRuns, 0) << c.what;

@@ -15,7 +15,7 @@ namespace {
 
 TEST(PackageLoadThreads, ConcurrentLoadsOfOneHeaderInitialiseOnce)
 {
-    const void* header = PrepareLocalImage("1.3.0-alpha.06");
+    void* header = PrepareLocalImage("1.3.0-alpha.06");
     constexpr int kThreads = 8;
     std::atomic<bool> go{false};
     std::atomic<int> accepted{0};
@@ -46,7 +46,7 @@ TEST(PackageLoadThreads, ConcurrentLoadsOfOneHeaderInitialiseOnce)
 
 TEST(PackageLoadThreads, LoadUnloadCyclesAgainstLookups)
 {
-    const void* header = PrepareLocalImage("1.3.0-alpha.06");
+    void* header = PrepareLocalImage("1.3.0-alpha.06");
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         while (!stop.load()) {

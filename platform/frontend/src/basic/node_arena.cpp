@@ -12,12 +12,15 @@ constexpr std::size_t ALIGNMENT = 16;
 
 NodeArena::NodeArena(std::size_t cap)
 {
-    void* p = mmap(nullptr, cap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) {
-        throw std::bad_alloc();
+    for (std::size_t size = cap; size >= MIN_CAPACITY; size /= 2) {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) {
+            base = static_cast<char*>(p);
+            capacity = size;
+            return;
+        }
     }
-    base = static_cast<char*>(p);
-    capacity = cap;
+    throw std::bad_alloc();
 }
 
 NodeArena::~NodeArena() { munmap(base, capacity); }

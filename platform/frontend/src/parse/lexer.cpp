@@ -191,16 +191,19 @@ bool Lexer::LexOne(std::vector<Token>& out)
     } else {
         const char* found = nullptr;
         for (const char* p : PUNCTS) {
+            if (p[0] != c) {
+                continue;
+            }
             std::size_t n = std::strlen(p);
             if (src.substr(pos, n) == p) {
                 found = p;
                 break;
             }
         }
+        std::string single;
         if (found == nullptr && c != '\0' && std::strchr(SINGLE_PUNCTS, c) != nullptr) {
-            static thread_local char single[2] = {0, 0};
-            single[0] = c;
-            found = single;
+            single.assign(1, c);
+            found = single.c_str();
         }
         if (found == nullptr) {
             unsigned char u = static_cast<unsigned char>(c);
@@ -212,10 +215,8 @@ bool Lexer::LexOne(std::vector<Token>& out)
         tok.text = found;
         pos += tok.text.size();
     }
-    if (tok.kind != TokenKind::IDENT || tok.raw) {
-        if (tok.kind != TokenKind::IDENT) {
-            tok.text = tok.kind == TokenKind::PUNCT ? tok.text : std::string(src.substr(start, pos - start));
-        }
+    if (tok.kind != TokenKind::IDENT && tok.kind != TokenKind::PUNCT) {
+        tok.text = std::string(src.substr(start, pos - start));
     }
     tok.end = Here();
     out.push_back(std::move(tok));

@@ -218,22 +218,7 @@ OwnedPtr<Expr> ParserImpl::ParsePrimary()
             Finish(*unit);
             return unit;
         }
-        std::size_t close = SkipGroup(pos);
-        bool comma = false;
-        std::size_t level = 0;
-        for (std::size_t i = pos + 1; i + 1 < close; ++i) {
-            const Token& k = tokens[i];
-            if (k.kind != TokenKind::PUNCT) {
-                continue;
-            }
-            if (k.text == "(" || k.text == "[" || k.text == "{") {
-                ++level;
-            } else if ((k.text == ")" || k.text == "]" || k.text == "}") && level > 0) {
-                --level;
-            } else if (k.text == "," && level == 0) {
-                comma = true;
-            }
-        }
+        bool comma = GroupHasTopLevelComma(pos);
         if (comma) {
             auto tuple = Make<TupleLitExpr>(t);
             Advance();

@@ -48,21 +48,7 @@ OwnedPtr<Type> ParserImpl::ParseType()
         if (IsPunctAt(close, "->")) {
             return ParseFuncTypeRest(Make<FuncType>(t));
         }
-        bool comma = false;
-        std::size_t level = 0;
-        for (std::size_t i = pos + 1; i + 1 < close; ++i) {
-            const Token& k = tokens[i];
-            if (k.kind != TokenKind::PUNCT) {
-                continue;
-            }
-            if (k.text == "(" || k.text == "[" || k.text == "<" || k.text == "{") {
-                ++level;
-            } else if ((k.text == ")" || k.text == "]" || k.text == ">" || k.text == "}") && level > 0) {
-                --level;
-            } else if (k.text == "," && level == 0) {
-                comma = true;
-            }
-        }
+        bool comma = GroupHasTopLevelComma(pos);
         if (IsPunctAt(pos + 1, ")")) {
             Advance();
             FailExpected("a type");

@@ -26,6 +26,7 @@ void DepthGuard::Add(std::size_t more)
 ParserImpl::ParserImpl(std::vector<Token> toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts)
     : tokens(std::move(toks)), path(qvoPath), qvoID(qvoFileID), options(opts)
 {
+    MatchBrackets();
 }
 
 void ParserImpl::Fail(const Token& at, const std::string& message) const { throw ParseFailure{at.phys, message}; }
@@ -101,43 +102,55 @@ SrcIdentifier ParserImpl::ExpectName(const char* what)
     return id;
 }
 
-std::size_t ParserImpl::SkipGroup(std::size_t i) const
+void ParserImpl::MatchBrackets()
 {
-    // Brackets of every kind nest; a wrongly closed group ends at the mismatch (the parse reports it).
-    std::vector<char> stack;
-    for (; i < tokens.size(); ++i) {
+    // `<` may be a comparison: an unclosed one is dropped when an enclosing group closes, and a `>`
+    // without an open `<` on top is no closing bracket.
+    matches.assign(tokens.size(), NO_MATCH);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
-        if (t.kind == TokenKind::END) {
-            return i;
-        }
-        if (t.kind != TokenKind::PUNCT) {
+        if (t.kind != TokenKind::PUNCT || t.text.size() != 1) {
             continue;
         }
-        char c = t.text.size() == 1 ? t.text[0] : '\0';
+        char c = t.text[0];
         if (c == '(' || c == '[' || c == '{' || c == '<') {
-            stack.push_back(c == '(' ? ')' : c == '[' ? ']' : c == '{' ? '}' : '>');
-        } else if (c == ')' || c == ']' || c == '}' || c == '>') {
-            if (stack.empty()) {
-                return i;
-            }
-            if (stack.back() != c) {
-                if (c == '>') {
-                    continue; // a comparison inside a parenthesised group
-                }
-                while (!stack.empty() && stack.back() == '>') {
-                    stack.pop_back();
-                }
-                if (stack.empty() || stack.back() != c) {
-                    return i;
-                }
-            }
-            stack.pop_back();
-            if (stack.empty()) {
-                return i + 1;
+            open.push_back(i);
+            continue;
+        }
+        char want = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c == '>' ? '<' : '\0';
+        if (want == '\0') {
+            continue;
+        }
+        if (want != '<') {
+            while (!open.empty() && tokens[open.back()].text[0] == '<') {
+                open.pop_back();
             }
         }
+        if (!open.empty() && tokens[open.back()].text[0] == want) {
+            matches[open.back()] = i;
+            open.pop_back();
+        }
     }
-    return i;
+}
+
+std::size_t ParserImpl::SkipGroup(std::size_t i) const
+{
+    return i < matches.size() && matches[i] != NO_MATCH ? matches[i] + 1 : tokens.size() - 1;
+}
+
+bool ParserImpl::GroupHasTopLevelComma(std::size_t i) const
+{
+    std::size_t close = SkipGroup(i);
+    for (std::size_t k = i + 1; k < close && k < tokens.size(); ++k) {
+        if (IsPunctAt(k, ",")) {
+            return true;
+        }
+        if (matches[k] != NO_MATCH) {
+            k = matches[k];
+        }
+    }
+    return false;
 }
 
 std::size_t ParserImpl::JoinedGreater(std::string& op) const
@@ -171,7 +184,7 @@ OwnedPtr<Package> ParserImpl::ParsePackage()
 
     // The interface file's own section: kept when it holds anything, or when it is the only one.
     auto first = Make<File>(Cur());
-    first->begin = Position(qvoID, Cur().begin.line ? Cur().begin.line : 1, Cur().begin.column);
+    first->begin = Position(qvoID, 1, 1);
     first->filePath = path;
     first->fileID = qvoID;
     first->curPackage = pkg.get();

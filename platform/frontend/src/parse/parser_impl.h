@@ -53,8 +53,12 @@ private:
     [[noreturn]] void Fail(const Token& at, const std::string& message) const;
     [[noreturn]] void FailExpected(const std::string& what) const;
     std::string Describe(const Token& t) const;
-    // The index just after the bracket group opening at `i`.
+    // The index just after the bracket group opening at `i`; the END token's index when the group
+    // is not closed. Constant time (the matches are found once, when the parser is made).
     std::size_t SkipGroup(std::size_t i) const;
+    // Whether the group opening at `i` holds a ',' outside nested groups (a tuple, not parentheses).
+    bool GroupHasTopLevelComma(std::size_t i) const;
+    void MatchBrackets();
     // `>` tokens written together (`>>`, `>=`, `>>=`) form one operator here; its token count.
     std::size_t JoinedGreater(std::string& op) const;
 
@@ -129,6 +133,9 @@ private:
     void ParseArgs(std::vector<OwnedPtr<AST::FuncArg>>& out, const char* close);
 
     std::vector<Token> tokens;
+    // For each opening bracket the index of its closing one; NO_MATCH elsewhere.
+    static constexpr std::size_t NO_MATCH = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> matches;
     std::size_t pos = 0;
     std::string path;
     unsigned int qvoID;

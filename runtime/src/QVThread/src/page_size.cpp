@@ -23,7 +23,7 @@ int gConstructorCount = 0;
 
 }  // namespace
 
-void GetSystemPageSize(const char* file, int line)
+void RunPageSizeConstructor(const char* file, int line)
 {
     long size = gQuery.load()();
     QV_GPageSize = size;

@@ -5,7 +5,7 @@
 namespace Quorvel::Scheduler {
 
 // Runs the constructor's steps for the object `file`.
-void GetSystemPageSize(const char* file, int line);
+void RunPageSizeConstructor(const char* file, int line);
 
 // Test control: the page-size query (sysconf by default) and the constructors of every object.
 using PageSizeQuery = long (*)(void);
@@ -23,10 +23,10 @@ void RegisterPageSizeConstructor(const char* file, void (*run)(void));
 // Expanded once in each object's source file, so that __FILE__ names that file.
 #define QV_PAGE_SIZE_CONSTRUCTOR()                                                                   \
     namespace {                                                                                      \
-    void QvObjectPageSize() { Quorvel::Scheduler::GetSystemPageSize(__FILE__, __LINE__); }           \
-    __attribute__((constructor)) void QvObjectPageSizeAtLoad()                                       \
+    void GetSystemPageSize() { Quorvel::Scheduler::RunPageSizeConstructor(__FILE__, __LINE__); }     \
+    __attribute__((constructor)) void GetSystemPageSizeAtLoad()                                      \
     {                                                                                                \
-        Quorvel::Scheduler::RegisterPageSizeConstructor(__FILE__, QvObjectPageSize);                 \
-        QvObjectPageSize();                                                                          \
+        Quorvel::Scheduler::RegisterPageSizeConstructor(__FILE__, GetSystemPageSize);                \
+        GetSystemPageSize();                                                                         \
     }                                                                                                \
     }

@@ -8,6 +8,8 @@
 
 namespace Quorvel::AST {
 
+class Decl;
+
 // Kind of a semantic type. The numbers are fixed (the checker and the mangling tables use them);
 // 1 to 19 are the primitive kinds.
 enum class TypeKind : std::uint32_t {
@@ -88,6 +90,12 @@ public:
     virtual bool IsFunc() const;
     // The type is, or has among its type arguments, a generic parameter type.
     virtual bool HasGeneric() const;
+
+    // The declaration behind a class, interface, struct or enum type; null for other types.
+    virtual Decl* GetDecl() const { return nullptr; }
+    // That declaration as a T (a Decl class); null when there is none or it is no T.
+    template <typename T> static T* GetDeclOfTy(const Ty* ty) { return ty ? dynamic_cast<T*>(ty->GetDecl()) : nullptr; }
+    template <typename T> static T* GetDeclPtrOfTy(const Ty* ty) { return GetDeclOfTy<T>(ty); }
 
     // Canonical text of a type; the empty text for a null type.
     static std::string ToString(const Ty* ty);

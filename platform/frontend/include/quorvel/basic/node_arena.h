@@ -18,9 +18,14 @@ public:
 
 class NodeArena {
 public:
-    static constexpr std::size_t DEFAULT_CAPACITY = std::size_t{1} << 30;
+    // Address space reserved by default; pages are taken only as nodes are made.
+    static constexpr std::size_t DEFAULT_CAPACITY = sizeof(void*) >= 8 ? std::size_t{1} << 34 : std::size_t{1} << 29;
+    static constexpr std::size_t MIN_CAPACITY = std::size_t{1} << 16;
 
+    // Reserves `capacity` bytes, or when the system refuses, the largest half, quarter ... of it that
+    // it grants (MIN_CAPACITY at least; std::bad_alloc below that).
     explicit NodeArena(std::size_t capacity = DEFAULT_CAPACITY);
+    std::size_t GetCapacity() const { return capacity; }
     ~NodeArena();
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;

@@ -29,9 +29,7 @@ public:
     explicit operator bool() const { return ptr != nullptr; }
     operator T*() const { return ptr; }
 
-    friend bool operator==(const Ptr& a, const Ptr& b) { return a.ptr == b.ptr; }
-    friend bool operator==(const Ptr& a, std::nullptr_t) { return a.ptr == nullptr; }
-    friend bool operator<(const Ptr& a, const Ptr& b) { return std::less<T*>{}(a.ptr, b.ptr); }
+    // Comparisons (==, <, with null, with raw and other Ptr pointers) go through the raw pointer.
 
 private:
     T& Checked() const

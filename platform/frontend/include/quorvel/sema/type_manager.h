@@ -1,15 +1,32 @@
-// The front end's type manager. So far it carries the fixed type objects shared by the whole
-// program; the type-building operations join this class.
+// The front end's type manager: the fixed type objects shared by the whole program, and per
+// compiler instance the types built from declarations (instantiations cached, so one
+// declaration with the same type arguments always gives the same object).
 #pragma once
 
+#include <map>
+#include <string>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "quorvel/ast/ast_kind.h"
 #include "quorvel/ast/ty_basic.h"
+#include "quorvel/ast/ty_composite.h"
+#include "quorvel/ast/ty_nominal.h"
 
 namespace Quorvel {
 
+namespace AST {
+class ExtendDecl;
+}
+
 // Builds the list of the 19 primitive types in kind order.
 std::vector<AST::PrimitiveTy> BuildPrimitiveTys();
+
+// Generic parameter types to the types that replace them.
+using TypeSubst = std::map<AST::Ty*, AST::Ty*>;
 
 // The fixed objects are inline variables: one instance in the program, built at start-up by the
 // first unit that includes this header.
@@ -24,6 +41,56 @@ public:
 
     // The primitive type of a kind from 1 to 19; null for any other kind.
     static AST::PrimitiveTy* GetPrimitiveTy(AST::TypeKind kind);
+
+    TypeManager();
+    ~TypeManager();
+    TypeManager(const TypeManager&) = delete;
+    TypeManager& operator=(const TypeManager&) = delete;
+
+    // The type of a declaration with these type arguments; null when the declaration is of
+    // another kind or the number of arguments is not that of its type parameters.
+    AST::ClassTy* GetClassTy(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs);
+    AST::InterfaceTy* GetInterfaceTy(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs);
+    AST::EnumTy* GetEnumTy(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs);
+    AST::StructTy* GetStructTy(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs);
+    // The alias type of a use of an alias with these arguments (any number).
+    AST::TypeAliasTy* GetTypeAliasTy(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs);
+    AST::GenericsTy* GetGenericsTy(AST::Decl& genericParam);
+    AST::FuncTy* GetFunctionTy(const std::vector<AST::Ty*>& params, AST::Ty* ret, bool isC = false);
+    AST::TupleTy* GetTupleTy(const std::vector<AST::Ty*>& elems);
+    // The type of a class-like declaration or an alias applied to its own type parameters.
+    AST::Ty* GetDeclaredTy(AST::Decl& decl);
+
+    // `ty` with the generic parameter types of `subst` replaced (instantiated in this manager).
+    AST::Ty* Substitute(AST::Ty* ty, const TypeSubst& subst);
+
+    // Every super type of `ty`, transitively: the types its declaration inherits (with the type
+    // arguments substituted for the declaration's type parameters, and `subst` applied), for
+    // classes the root class, and with `withExtends` the interfaces that extends of the
+    // declaration add. Works from the type's own declaration, so it answers for types of another
+    // instance too (extends are known only for this instance's declarations). `ty` itself is
+    // not included; a type without declaration has none.
+    std::set<AST::Ty*> GetAllSuperTys(AST::Ty& ty, const TypeSubst& subst = {}, bool withExtends = true);
+
+    // Recorded by the analysis: an extend of a class-like declaration, and the root class.
+    void AddExtend(AST::Decl& extended, AST::ExtendDecl& extend);
+    void SetRootClass(AST::Decl& objectDecl) { rootClass = &objectDecl; }
+
+    // The name types of a declaration are written with: "package:Name" ("package:Outer.Name" for
+    // a nested one), the bare name for declarations of the built-in package std.core.
+    static std::string FullName(const AST::Decl& decl);
+
+private:
+    template <typename T> T* GetNominal(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs, AST::ASTKind kind);
+    template <typename T> T* Keep(std::unique_ptr<T> ty);
+    void CollectSupers(AST::Ty& ty, bool withExtends, std::set<AST::Ty*>& out, std::set<std::string>& seen, int depth);
+
+    std::vector<std::unique_ptr<AST::Ty>> owned;
+    std::map<std::pair<const AST::Decl*, std::vector<AST::Ty*>>, AST::Ty*> declTys;
+    std::map<std::pair<std::vector<AST::Ty*>, std::pair<AST::Ty*, bool>>, AST::FuncTy*> funcTys;
+    std::map<std::vector<AST::Ty*>, AST::TupleTy*> tupleTys;
+    std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendsOf;
+    AST::Decl* rootClass = nullptr;
 };
 
 } // namespace Quorvel

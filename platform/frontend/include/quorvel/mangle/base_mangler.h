@@ -1,0 +1,35 @@
+// Mangled names of declarations: the keys the checker pairs declarations by.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quorvel/ast/decl.h"
+
+namespace Quorvel {
+
+// A mangled name is a pure function of the declaration's resolved AST: its package, the chain of
+// declarations it is nested in, its name, its kind family and its parameter types (written with
+// the types the parameter type nodes resolve to, aliases expanded, generic parameters by position).
+// Return types, parameter names, defaults, bodies, annotations and modifiers do not take part;
+// a private top-level declaration (and what is nested in it) carries its file. The grammar is in
+// docs/frontend-standin-sema.md.
+class BaseMangler {
+public:
+    explicit BaseMangler(std::string prefix = {});
+    virtual ~BaseMangler();
+
+    // The prefix followed by the declaration's mangled name.
+    std::string Mangle(const AST::Decl& decl) const;
+    // The code of a type node as it would appear among the parameter types of `context`.
+    std::string MangleType(const AST::Type& type, const AST::Decl* context = nullptr) const;
+    // The identification text of an extend (extended type and file) or of a member of an extend
+    // (extended type and the member itself, no file); for any other declaration its mangled name
+    // without the prefix.
+    std::string ExportId(const AST::Decl& decl) const;
+
+private:
+    std::string prefix;
+};
+
+} // namespace Quorvel

@@ -1,0 +1,330 @@
+// The mangling of declarations and of the type nodes of their signatures.
+#include "quorvel/mangle/base_mangler.h"
+
+#include <unordered_map>
+
+#include "mangle_codes.h"
+#include "quorvel/ast/ast.h"
+
+namespace Quorvel {
+
+using namespace AST;
+namespace MC = MangleCodes;
+
+namespace {
+
+constexpr int MAX_ALIAS_DEPTH = 64;
+
+std::string Len(const std::string& name)
+{
+    return std::to_string(name.size()) + name;
+}
+
+const Generic* OwnGeneric(const Decl& d)
+{
+    if (auto* f = dynamic_cast<const FuncDecl*>(&d); f && f->funcBody && f->funcBody->generic) {
+        return f->funcBody->generic.get();
+    }
+    return d.generic.get();
+}
+
+// The outermost declaration of a nesting chain.
+const Decl& TopOf(const Decl& d)
+{
+    const Decl* top = &d;
+    while (top->outerDecl) {
+        top = top->outerDecl.get();
+    }
+    return *top;
+}
+
+std::string PackageOf(const Decl& d)
+{
+    const Decl& top = TopOf(d);
+    if (top.curFile && top.curFile->curPackage) {
+        return top.curFile->curPackage->fullPackageName;
+    }
+    return {};
+}
+
+class TypeMangler {
+public:
+    explicit TypeMangler(const Decl* context)
+    {
+        // Generic parameters are numbered over the nesting chain, outermost first.
+        std::vector<const Decl*> chain;
+        for (const Decl* d = context; d != nullptr; d = d->outerDecl.get()) {
+            chain.insert(chain.begin(), d);
+        }
+        for (const Decl* d : chain) {
+            if (const Generic* g = OwnGeneric(*d)) {
+                for (const auto& p : g->typeParameters) {
+                    if (p) {
+                        genericIndex.emplace(p.get(), genericIndex.size());
+                    }
+                }
+            }
+        }
+        thisDecl = context;
+        while (thisDecl && !IsNominal(*thisDecl)) {
+            thisDecl = thisDecl->outerDecl.get();
+        }
+    }
+
+    std::string Type(const AST::Type* t, int depth = 0)
+    {
+        if (t == nullptr) {
+            return MC::VOID_TY_SUFFIX;
+        }
+        if (depth > MAX_ALIAS_DEPTH) {
+            return MC::UNRESOLVED_PREFIX + Len(t->ToString());
+        }
+        if (auto* p = dynamic_cast<const PrimitiveType*>(t)) {
+            std::string code = MC::PrimitiveCode(static_cast<TypeKind>(p->kind));
+            return code.empty() ? MC::UNRESOLVED_PREFIX + Len(p->str) : code;
+        }
+        if (auto* p = dynamic_cast<const ParenType*>(t)) {
+            return Type(p->type.get(), depth);
+        }
+        if (auto* o = dynamic_cast<const OptionType*>(t)) {
+            return std::string(MC::TYPE_ENUM_PREFIX) + MC::StdPackageCode("std.core") + Len("Option") +
+                MC::GENERIC_PREFIX + Type(o->componentType.get(), depth) + MC::SUFFIX;
+        }
+        if (auto* tu = dynamic_cast<const TupleType*>(t)) {
+            std::string out = MC::TUPLE_PREFIX;
+            for (const auto& f : tu->fieldTypes) {
+                out += Type(f.get(), depth);
+            }
+            return out + MC::SUFFIX;
+        }
+        if (auto* f = dynamic_cast<const FuncType*>(t)) {
+            std::string out = f->isC ? MC::CFUNC_PREFIX : MC::GENERAL_FUNC_PREFIX;
+            out += Type(f->retType.get(), depth);
+            out += MC::FUNC_PARAM_TYPE_PREFIX;
+            if (f->paramTypes.empty()) {
+                out += MC::VOID_TY_SUFFIX;
+            }
+            for (const auto& p : f->paramTypes) {
+                out += Type(p.get(), depth);
+            }
+            return out + MC::SUFFIX;
+        }
+        if (dynamic_cast<const ThisType*>(t) != nullptr) {
+            return thisDecl ? Nominal(*thisDecl, {}, depth) : MC::UNRESOLVED_PREFIX + Len("This");
+        }
+        const Decl* target = nullptr;
+        const std::vector<OwnedPtr<AST::Type>>* args = nullptr;
+        if (auto* r = dynamic_cast<const RefType*>(t)) {
+            target = r->target.get();
+            args = &r->typeArguments;
+        } else if (auto* q = dynamic_cast<const QualifiedType*>(t)) {
+            target = q->target.get();
+            args = &q->typeArguments;
+        }
+        if (target == nullptr) {
+            return MC::UNRESOLVED_PREFIX + Len(t->ToString());
+        }
+        if (auto* g = dynamic_cast<const GenericParamDecl*>(target)) {
+            if (auto it = substitution.find(g); it != substitution.end()) {
+                return it->second;
+            }
+            if (auto it = genericIndex.find(g); it != genericIndex.end()) {
+                return MC::GENERIC_TYPE_PREFIX + std::to_string(it->second) + MC::WILDCARD_PREFIX;
+            }
+            return MC::GENERIC_TYPE_PREFIX + Len(g->identifier.Val());
+        }
+        if (auto* alias = dynamic_cast<const TypeAliasDecl*>(target)) {
+            return Alias(*alias, *args, depth);
+        }
+        std::vector<const AST::Type*> argNodes;
+        for (const auto& a : *args) {
+            argNodes.push_back(a.get());
+        }
+        return Nominal(*target, argNodes, depth);
+    }
+
+private:
+    static bool IsNominal(const Decl& d)
+    {
+        return d.astKind == ASTKind::CLASS_DECL || d.astKind == ASTKind::INTERFACE_DECL ||
+            d.astKind == ASTKind::STRUCT_DECL || d.astKind == ASTKind::ENUM_DECL;
+    }
+
+    std::string Nominal(const Decl& d, const std::vector<const AST::Type*>& args, int depth)
+    {
+        std::string pkg = PackageOf(d);
+        if (pkg == "std.core" && d.identifier.Val() == "CString") {
+            return MC::CSTRING_CODE;
+        }
+        std::string out;
+        switch (d.astKind) {
+            case ASTKind::STRUCT_DECL: out = MC::TYPE_STRUCT_PREFIX; break;
+            case ASTKind::ENUM_DECL: out = MC::TYPE_ENUM_PREFIX; break;
+            default: out = MC::TYPE_CLASS_PREFIX; break;
+        }
+        std::string code = MC::StdPackageCode(pkg);
+        out += code.empty() ? Len(pkg) : code;
+        out += Len(d.identifier.Val());
+        if (!args.empty()) {
+            out += MC::GENERIC_PREFIX;
+            for (const auto* a : args) {
+                out += Type(a, depth);
+            }
+            out += MC::SUFFIX;
+        }
+        return out;
+    }
+
+    // An alias stands for its aliased type, with its type parameters replaced by the arguments.
+    std::string Alias(const TypeAliasDecl& alias, const std::vector<OwnedPtr<AST::Type>>& args, int depth)
+    {
+        std::unordered_map<const GenericParamDecl*, std::string> inner;
+        if (alias.generic) {
+            for (std::size_t i = 0; i < alias.generic->typeParameters.size() && i < args.size(); ++i) {
+                inner.emplace(alias.generic->typeParameters[i].get(), Type(args[i].get(), depth + 1));
+            }
+        }
+        auto saved = substitution;
+        for (auto& [k, v] : inner) {
+            substitution[k] = v;
+        }
+        std::string out = Type(alias.type.get(), depth + 1);
+        substitution = std::move(saved);
+        return out;
+    }
+
+    std::unordered_map<const GenericParamDecl*, std::size_t> genericIndex;
+    std::unordered_map<const GenericParamDecl*, std::string> substitution;
+    const Decl* thisDecl = nullptr;
+};
+
+// The parameter lists of a function-like declaration, null for others.
+const FuncBody* SignatureOf(const Decl& d)
+{
+    if (auto* f = dynamic_cast<const FuncDecl*>(&d)) {
+        return f->funcBody.get();
+    }
+    if (auto* p = dynamic_cast<const PrimaryCtorDecl*>(&d)) {
+        return p->funcBody.get();
+    }
+    return nullptr;
+}
+
+std::string NameOf(const Decl& d)
+{
+    if (d.astKind == ASTKind::PRIMARY_CTOR_DECL) {
+        return "init";
+    }
+    return d.identifier.Val();
+}
+
+bool IsTypeFamily(const Decl& d)
+{
+    switch (d.astKind) {
+        case ASTKind::CLASS_DECL:
+        case ASTKind::INTERFACE_DECL:
+        case ASTKind::STRUCT_DECL:
+        case ASTKind::ENUM_DECL:
+        case ASTKind::TYPE_ALIAS_DECL: return true;
+        default: return false;
+    }
+}
+
+// One link of the chain: a name with its kind family, and for functions the parameter types.
+std::string Entity(const Decl& d, TypeMangler& types)
+{
+    if (auto* e = dynamic_cast<const ExtendDecl*>(&d)) {
+        return MC::EXTEND_PREFIX + types.Type(e->extendedType.get());
+    }
+    std::string out = Len(NameOf(d));
+    if (IsTypeFamily(d)) {
+        return out + MC::TYPE_CLASS_PREFIX;
+    }
+    if (const FuncBody* body = SignatureOf(d)) {
+        out += MC::GENERAL_FUNC_PREFIX;
+        for (const auto& list : body->paramLists) {
+            out += MC::FUNC_PARAM_TYPE_PREFIX;
+            if (!list || list->params.empty()) {
+                out += MC::VOID_TY_SUFFIX;
+                continue;
+            }
+            for (const auto& p : list->params) {
+                out += types.Type(p ? p->type.get() : nullptr);
+            }
+        }
+    }
+    return out;
+}
+
+std::string PackagePart(const Decl& d)
+{
+    std::string pkg = PackageOf(d);
+    std::string code = MC::StdPackageCode(pkg);
+    return code.empty() ? Len(pkg) : code;
+}
+
+// The file of a private top-level declaration: its file section's path, empty for the interface
+// file's own section (whose path differs between two versions of one package).
+std::string FilePart(const Decl& d)
+{
+    const Decl& top = TopOf(d);
+    if (!top.TestAttr(Attribute::PRIVATE) || top.astKind == ASTKind::EXTEND_DECL) {
+        return {};
+    }
+    std::string path;
+    if (top.curFile && top.curFile->fileID != 0) {
+        path = top.curFile->filePath;
+    }
+    return MC::FILE_ID_PREFIX + Len(path);
+}
+
+std::string Chain(const Decl& d, std::size_t skipTop, TypeMangler& types)
+{
+    std::vector<const Decl*> chain;
+    for (const Decl* x = &d; x != nullptr; x = x->outerDecl.get()) {
+        chain.insert(chain.begin(), x);
+    }
+    std::string out;
+    for (std::size_t i = skipTop; i < chain.size(); ++i) {
+        out += Entity(*chain[i], types);
+    }
+    return out;
+}
+
+} // namespace
+
+BaseMangler::BaseMangler(std::string prefix) : prefix(std::move(prefix)) {}
+
+BaseMangler::~BaseMangler() = default;
+
+std::string BaseMangler::Mangle(const Decl& decl) const
+{
+    TypeMangler types(&decl);
+    return prefix + MC::QUORVEL_PREFIX + MC::NESTED_PREFIX + PackagePart(decl) + FilePart(decl) +
+        Chain(decl, 0, types) + MC::SUFFIX;
+}
+
+std::string BaseMangler::MangleType(const AST::Type& type, const Decl* context) const
+{
+    TypeMangler types(context);
+    return types.Type(&type);
+}
+
+std::string BaseMangler::ExportId(const Decl& decl) const
+{
+    const Decl& top = TopOf(decl);
+    auto* extend = dynamic_cast<const ExtendDecl*>(&top);
+    if (extend == nullptr) {
+        return Mangle(decl).substr(prefix.size());
+    }
+    TypeMangler types(&decl);
+    std::string out = std::string(MC::QUORVEL_PREFIX) + MC::NESTED_PREFIX + PackagePart(decl) +
+        MC::EXTEND_PREFIX + types.Type(extend->extendedType.get());
+    if (&decl == &top) {
+        std::string path = top.curFile && top.curFile->fileID != 0 ? top.curFile->filePath : std::string();
+        return out + MC::FILE_ID_PREFIX + Len(path) + MC::SUFFIX;
+    }
+    return out + Chain(decl, 1, types) + MC::SUFFIX;
+}
+
+} // namespace Quorvel

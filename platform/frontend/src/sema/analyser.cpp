@@ -1,0 +1,204 @@
+// The order of the analysis steps, and the lookups they share.
+#include "analyser.h"
+
+#include <functional>
+
+namespace Quorvel {
+
+bool AnalysePackage(AST::Package& pkg, SemaContext& ctx)
+{
+    Sema::Analyser analyser(pkg, ctx);
+    return analyser.Run();
+}
+
+namespace Sema {
+
+using namespace AST;
+
+void Analyser::LinkGenericParameters()
+{
+    std::function<void(Decl&)> link = [&](Decl& d) {
+        if (const Generic* g = GenericOf(d)) {
+            for (const auto& p : g->typeParameters) {
+                if (p) {
+                    p->outerDecl = &d;
+                }
+            }
+        }
+        ForEachMember(d, [&](Decl& m) { link(m); });
+    };
+    ForEachTopLevel([&](File&, Decl& d) { link(d); });
+}
+
+bool Analyser::Run()
+{
+    Desugar();
+    LinkGenericParameters();
+    AddImplicitAttributes();
+    BuildImports();
+    if (!ok) {
+        return false;
+    }
+    ResolveTypes();
+    if (!ok) {
+        return false;
+    }
+    // Cycles first: every later step may follow aliases and super types.
+    CheckCycles();
+    CheckExtendMembers();
+    if (!ok) {
+        return false;
+    }
+    AssignTypes();
+    ResolveExpressions();
+    FillIdentifications();
+    return ok;
+}
+
+void Analyser::Error(const Node& at, const std::string& message)
+{
+    Error(at.begin, message);
+}
+
+void Analyser::Error(const Position& at, const std::string& message)
+{
+    ctx.diag.Error(at, message);
+    ok = false;
+}
+
+bool Analyser::IsTypeDecl(const Decl& d)
+{
+    switch (d.astKind) {
+        case ASTKind::CLASS_DECL:
+        case ASTKind::INTERFACE_DECL:
+        case ASTKind::STRUCT_DECL:
+        case ASTKind::ENUM_DECL:
+        case ASTKind::TYPE_ALIAS_DECL: return true;
+        default: return false;
+    }
+}
+
+const std::vector<Decl*>& Analyser::TopLevel(const Package& p, const std::string& name)
+{
+    auto [it, fresh] = topLevelIndex.try_emplace(&p);
+    if (fresh) {
+        for (const auto& file : p.files) {
+            if (!file) {
+                continue;
+            }
+            for (auto* list : {&file->decls, &file->extraDecls}) {
+                for (const auto& d : *list) {
+                    if (d && d->astKind != ASTKind::EXTEND_DECL) {
+                        it->second[d->identifier.Val()].push_back(d.get());
+                    }
+                }
+            }
+        }
+    }
+    static const std::vector<Decl*> NONE;
+    auto found = it->second.find(name);
+    return found == it->second.end() ? NONE : found->second;
+}
+
+Decl* Analyser::NominalBehind(Decl* d)
+{
+    // Alias cycles are rejected before anything follows aliases; the bound is for safety.
+    for (int i = 0; d != nullptr && i < 256; ++i) {
+        auto* alias = dynamic_cast<TypeAliasDecl*>(d);
+        if (alias == nullptr) {
+            return d;
+        }
+        Node* target = alias->type ? alias->type->GetTarget().get() : nullptr;
+        d = dynamic_cast<Decl*>(target);
+    }
+    return nullptr;
+}
+
+const Generic* Analyser::GenericOf(const Decl& d)
+{
+    if (auto* f = dynamic_cast<const FuncDecl*>(&d); f && f->funcBody && f->funcBody->generic) {
+        return f->funcBody->generic.get();
+    }
+    return d.generic.get();
+}
+
+Package* Analyser::FindPackage(const std::string& name)
+{
+    if (name == pkg.fullPackageName) {
+        return &pkg;
+    }
+    if (ctx.prelude != nullptr && name == ctx.prelude->fullPackageName) {
+        return ctx.prelude;
+    }
+    return ctx.findPackage ? ctx.findPackage(name) : nullptr;
+}
+
+TypeScope Analyser::ScopeOf(Decl& decl)
+{
+    TypeScope scope;
+    std::vector<Decl*> chain;
+    for (Decl* d = &decl; d != nullptr; d = d->outerDecl.get()) {
+        chain.insert(chain.begin(), d);
+    }
+    for (Decl* d : chain) {
+        if (const Generic* g = GenericOf(*d)) {
+            scope.generics.push_back(g);
+        }
+        switch (d->astKind) {
+            case ASTKind::CLASS_DECL:
+            case ASTKind::INTERFACE_DECL:
+            case ASTKind::STRUCT_DECL:
+            case ASTKind::ENUM_DECL: scope.thisDecl = d; break;
+            case ASTKind::EXTEND_DECL: {
+                auto* e = static_cast<ExtendDecl*>(d);
+                Node* target = e->extendedType ? e->extendedType->GetTarget().get() : nullptr;
+                scope.thisDecl = NominalBehind(dynamic_cast<Decl*>(target));
+                break;
+            }
+            default: break;
+        }
+    }
+    scope.file = chain.front()->curFile.get();
+    return scope;
+}
+
+Decl* Analyser::LookupType(const std::string& name, const TypeScope& scope)
+{
+    for (auto it = scope.generics.rbegin(); it != scope.generics.rend(); ++it) {
+        for (const auto& p : (*it)->typeParameters) {
+            if (p && p->identifier.Val() == name) {
+                return p.get();
+            }
+        }
+    }
+    auto firstType = [](const std::vector<Decl*>& found) -> Decl* {
+        for (Decl* d : found) {
+            if (IsTypeDecl(*d)) {
+                return d;
+            }
+        }
+        return nullptr;
+    };
+    if (Decl* d = firstType(TopLevel(pkg, name))) {
+        return d;
+    }
+    if (scope.file != nullptr) {
+        if (auto fit = imports.find(scope.file); fit != imports.end()) {
+            if (auto nit = fit->second.named.find(name); nit != fit->second.named.end() && IsTypeDecl(*nit->second)) {
+                return nit->second;
+            }
+            for (Package* p : fit->second.wildcards) {
+                if (Decl* d = firstType(TopLevel(*p, name))) {
+                    return d;
+                }
+            }
+        }
+    }
+    if (ctx.prelude != nullptr && ctx.prelude != &pkg) {
+        return firstType(TopLevel(*ctx.prelude, name));
+    }
+    return nullptr;
+}
+
+} // namespace Sema
+} // namespace Quorvel

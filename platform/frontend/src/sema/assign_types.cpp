@@ -1,0 +1,236 @@
+// Semantic types of type nodes and declarations.
+#include "analyser.h"
+
+namespace Quorvel::Sema {
+
+using namespace AST;
+
+Decl* Analyser::PreludeDecl(Package* prelude, const std::string& name)
+{
+    if (prelude == nullptr) {
+        return nullptr;
+    }
+    const auto& found = TopLevel(*prelude, name);
+    return found.empty() ? nullptr : found.front();
+}
+
+namespace {
+
+bool IsPreludeDecl(const Decl& d, const std::string& name)
+{
+    return d.identifier.Val() == name && d.curFile && d.curFile->curPackage &&
+        d.curFile->curPackage->fullPackageName == "std.core" && !d.outerDecl;
+}
+
+} // namespace
+
+Ty* Analyser::TyOfType(Type* type, const TypeScope& scope)
+{
+    TypeManager& tm = ctx.types;
+    if (type == nullptr) {
+        return nullptr;
+    }
+    Ty* ty = nullptr;
+    auto argTys = [&](std::vector<OwnedPtr<Type>>& list) {
+        std::vector<Ty*> out;
+        for (auto& a : list) {
+            out.push_back(TyOfType(a.get(), scope));
+        }
+        return out;
+    };
+    auto named = [&](Decl* target, std::vector<OwnedPtr<Type>>& args) -> Ty* {
+        std::vector<Ty*> tys = argTys(args);
+        if (target == nullptr) {
+            return &TypeManager::theInvalidTy;
+        }
+        if (target->astKind == ASTKind::GENERIC_PARAM_DECL) {
+            return tm.GetGenericsTy(*target);
+        }
+        if (IsPreludeDecl(*target, "CString")) {
+            return &TypeManager::theCStringTy;
+        }
+        Ty* made = nullptr;
+        switch (target->astKind) {
+            case ASTKind::CLASS_DECL: made = tm.GetClassTy(*target, tys); break;
+            case ASTKind::INTERFACE_DECL: made = tm.GetInterfaceTy(*target, tys); break;
+            case ASTKind::STRUCT_DECL: made = tm.GetStructTy(*target, tys); break;
+            case ASTKind::ENUM_DECL: made = tm.GetEnumTy(*target, tys); break;
+            case ASTKind::TYPE_ALIAS_DECL: made = tm.GetTypeAliasTy(*target, tys); break;
+            default: break;
+        }
+        if (made == nullptr) {
+            Error(*type, "wrong number of type arguments for '" + target->identifier.GetRawText() + "'");
+            return &TypeManager::theInvalidTy;
+        }
+        return made;
+    };
+    if (auto* p = dynamic_cast<PrimitiveType*>(type)) {
+        ty = TypeManager::GetPrimitiveTy(static_cast<TypeKind>(p->kind));
+    } else if (auto* r = dynamic_cast<RefType*>(type)) {
+        ty = named(r->target.get(), r->typeArguments);
+    } else if (auto* q = dynamic_cast<QualifiedType*>(type)) {
+        ty = named(q->target.get(), q->typeArguments);
+    } else if (auto* o = dynamic_cast<OptionType*>(type)) {
+        Ty* inner = TyOfType(o->componentType.get(), scope);
+        Decl* option = PreludeDecl(ctx.prelude, "Option");
+        ty = option != nullptr ? tm.GetEnumTy(*option, {inner}) : nullptr;
+    } else if (auto* pt = dynamic_cast<ParenType*>(type)) {
+        ty = TyOfType(pt->type.get(), scope);
+    } else if (auto* f = dynamic_cast<FuncType*>(type)) {
+        ty = tm.GetFunctionTy(argTys(f->paramTypes), TyOfType(f->retType.get(), scope), f->isC);
+    } else if (auto* t = dynamic_cast<TupleType*>(type)) {
+        ty = tm.GetTupleTy(argTys(t->fieldTypes));
+    } else if (dynamic_cast<ThisType*>(type) != nullptr) {
+        ty = scope.thisDecl != nullptr ? tm.GetDeclaredTy(*scope.thisDecl) : nullptr;
+    }
+    if (ty == nullptr) {
+        ty = &TypeManager::theInvalidTy;
+    }
+    type->ty = ty;
+    return ty;
+}
+
+namespace {
+
+Ty* LiteralTy(const LitConstExpr& lit, Decl* stringDecl, TypeManager& tm)
+{
+    switch (lit.kind) {
+        case LitConstKind::INTEGER: return TypeManager::GetPrimitiveTy(TypeKind::INT64);
+        case LitConstKind::FLOAT: return TypeManager::GetPrimitiveTy(TypeKind::FLOAT64);
+        case LitConstKind::RUNE: return TypeManager::GetPrimitiveTy(TypeKind::RUNE);
+        case LitConstKind::BOOL: return TypeManager::GetPrimitiveTy(TypeKind::BOOLEAN);
+        case LitConstKind::UNIT: return TypeManager::GetPrimitiveTy(TypeKind::UNIT);
+        case LitConstKind::STRING: {
+            return stringDecl != nullptr ? tm.GetStructTy(*stringDecl, {}) : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Ty* Analyser::InferredTy(Expr* expr)
+{
+    if (expr == nullptr) {
+        return nullptr;
+    }
+    if (auto* lit = dynamic_cast<LitConstExpr*>(expr)) {
+        return LiteralTy(*lit, PreludeDecl(ctx.prelude, "String"), ctx.types);
+    }
+    if (auto* p = dynamic_cast<ParenExpr*>(expr)) {
+        return InferredTy(p->expr.get());
+    }
+    return expr->ty.get();
+}
+
+void Analyser::AssignDeclTy(Decl& d)
+{
+    TypeManager& tm = ctx.types;
+    TypeScope scope = ScopeOf(d);
+    auto each = [&](std::vector<OwnedPtr<Type>>& list) {
+        for (auto& t : list) {
+            TyOfType(t.get(), scope);
+        }
+    };
+    auto generic = [&](Generic* g) {
+        if (g == nullptr) {
+            return;
+        }
+        for (auto& p : g->typeParameters) {
+            if (p) {
+                p->ty = tm.GetGenericsTy(*p);
+            }
+        }
+        for (auto& c : g->genericConstraints) {
+            if (c) {
+                TyOfType(c->type.get(), scope);
+                each(c->upperBounds);
+            }
+        }
+    };
+    generic(d.generic.get());
+    if (auto* inh = dynamic_cast<InheritableDecl*>(&d)) {
+        each(inh->inheritedTypes);
+    }
+    Decl* owner = d.outerDecl.get();
+    Ty* ownerTy = scope.thisDecl != nullptr ? tm.GetDeclaredTy(*scope.thisDecl) : nullptr;
+    if (IsTypeDecl(d) && d.astKind != ASTKind::TYPE_ALIAS_DECL) {
+        d.ty = tm.GetDeclaredTy(d);
+    } else if (auto* a = dynamic_cast<TypeAliasDecl*>(&d)) {
+        d.ty = TyOfType(a->type.get(), scope);
+    } else if (auto* e = dynamic_cast<ExtendDecl*>(&d)) {
+        d.ty = TyOfType(e->extendedType.get(), scope);
+        if (Decl* target = NominalBehind(dynamic_cast<Decl*>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
+            tm.AddExtend(*target, *e);
+        }
+    } else if (auto* v = dynamic_cast<VarDecl*>(&d)) {
+        // Properties, member and global variables, parameters and enum constructors without
+        // parameters.
+        if (v->type) {
+            v->ty = TyOfType(v->type.get(), scope);
+        } else if (d.TestAttr(Attribute::ENUM_CONSTRUCTOR) && owner != nullptr) {
+            v->ty = tm.GetDeclaredTy(*owner);
+        } else {
+            v->ty = InferredTy(v->initializer.get());
+        }
+        if (auto* prop = dynamic_cast<PropDecl*>(&d)) {
+            for (auto* list : {&prop->getters, &prop->setters}) {
+                for (auto& acc : *list) {
+                    if (acc) {
+                        AssignDeclTy(*acc);
+                    }
+                }
+            }
+        }
+    } else if (auto* f = dynamic_cast<FuncDecl*>(&d)) {
+        FuncBody* body = f->funcBody.get();
+        Ty* ret = nullptr;
+        if (body != nullptr) {
+            generic(body->generic.get());
+            ret = TyOfType(body->retType.get(), scope);
+        }
+        auto* prop = dynamic_cast<PropDecl*>(owner);
+        if (d.TestAttr(Attribute::CONSTRUCTOR) || d.TestAttr(Attribute::ENUM_CONSTRUCTOR)) {
+            ret = owner != nullptr ? tm.GetDeclaredTy(*owner) : ownerTy;
+        } else if (prop != nullptr) {
+            ret = f->isGetter ? prop->ty.get() : TypeManager::GetPrimitiveTy(TypeKind::UNIT);
+        } else if (ret == nullptr) {
+            ret = TypeManager::GetPrimitiveTy(TypeKind::UNIT);
+        }
+        // Each further parameter list makes the result a function of the next list.
+        std::vector<std::vector<Ty*>> lists;
+        if (body != nullptr) {
+            for (auto& l : body->paramLists) {
+                std::vector<Ty*> params;
+                if (l) {
+                    for (auto& p : l->params) {
+                        if (!p) {
+                            continue;
+                        }
+                        p->ty = p->type ? TyOfType(p->type.get(), scope) : (prop != nullptr ? prop->ty.get() : nullptr);
+                        params.push_back(p->ty.get());
+                    }
+                }
+                lists.push_back(params);
+            }
+        }
+        Ty* fty = ret;
+        for (auto it = lists.rbegin(); it != lists.rend(); ++it) {
+            fty = tm.GetFunctionTy(*it, fty, d.TestAttr(Attribute::C));
+        }
+        d.ty = lists.empty() ? tm.GetFunctionTy({}, ret, d.TestAttr(Attribute::C)) : fty;
+    }
+    ForEachMember(d, [&](Decl& m) { AssignDeclTy(m); });
+}
+
+void Analyser::AssignTypes()
+{
+    if (&pkg == ctx.prelude) {
+        if (Decl* object = PreludeDecl(&pkg, "Object")) {
+            ctx.types.SetRootClass(*object);
+        }
+    }
+    ForEachTopLevel([&](File&, Decl& d) { AssignDeclTy(d); });
+}
+
+} // namespace Quorvel::Sema

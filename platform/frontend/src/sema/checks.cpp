@@ -1,0 +1,140 @@
+// Checks that reject a package the later readers could not handle: cyclic aliases, cyclic
+// inheritance, and protected members in extends of types that are not classes.
+#include <functional>
+#include <unordered_map>
+
+#include "analyser.h"
+
+namespace Quorvel::Sema {
+
+using namespace AST;
+
+namespace {
+
+// The alias declarations a type node names, directly or inside its arguments and parts.
+void AliasesIn(Node& n, std::vector<TypeAliasDecl*>& out)
+{
+    if (auto* alias = dynamic_cast<TypeAliasDecl*>(n.GetTarget().get())) {
+        out.push_back(alias);
+    }
+    n.ForEachChild([&](const char*, int, Node& child) { AliasesIn(child, out); });
+}
+
+enum class Mark { NONE, ACTIVE, DONE };
+
+// Depth-first search for a cycle through `edges`; reports each declaration on a cycle once.
+template <typename Edges> void FindCycles(const std::vector<Decl*>& roots, Edges edges,
+    const std::function<void(Decl&)>& report)
+{
+    std::unordered_map<Decl*, Mark> marks;
+    // An explicit stack: a crafted chain of declarations must not exhaust the call stack.
+    for (Decl* root : roots) {
+        if (marks[root] != Mark::NONE) {
+            continue;
+        }
+        std::vector<std::pair<Decl*, std::vector<Decl*>>> stack;
+        marks[root] = Mark::ACTIVE;
+        stack.emplace_back(root, edges(*root));
+        while (!stack.empty()) {
+            auto& [node, next] = stack.back();
+            if (next.empty()) {
+                marks[node] = Mark::DONE;
+                stack.pop_back();
+                continue;
+            }
+            Decl* to = next.back();
+            next.pop_back();
+            Mark& m = marks[to];
+            if (m == Mark::ACTIVE) {
+                report(*to);
+            } else if (m == Mark::NONE) {
+                m = Mark::ACTIVE;
+                stack.emplace_back(to, edges(*to));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void Analyser::CheckCycles()
+{
+    std::vector<Decl*> aliases;
+    std::vector<Decl*> types;
+    std::unordered_map<Decl*, std::vector<ExtendDecl*>> extendsOf;
+    ForEachTopLevel([&](File&, Decl& d) {
+        if (d.astKind == ASTKind::TYPE_ALIAS_DECL) {
+            aliases.push_back(&d);
+        } else if (dynamic_cast<InheritableDecl*>(&d) != nullptr && d.astKind != ASTKind::EXTEND_DECL) {
+            types.push_back(&d);
+        }
+    });
+    auto aliasEdges = [](Decl& d) {
+        std::vector<Decl*> out;
+        auto* a = dynamic_cast<TypeAliasDecl*>(&d);
+        if (a != nullptr && a->type) {
+            std::vector<TypeAliasDecl*> found;
+            AliasesIn(*a->type, found);
+            out.assign(found.begin(), found.end());
+        }
+        return out;
+    };
+    bool aliasCycle = false;
+    FindCycles(aliases, aliasEdges, [&](Decl& d) {
+        aliasCycle = true;
+        Error(d, "type alias '" + d.identifier.GetRawText() + "' refers to itself");
+    });
+    if (aliasCycle) {
+        // Inheritance is followed through aliases below.
+        return;
+    }
+    ForEachTopLevel([&](File&, Decl& d) {
+        if (auto* e = dynamic_cast<ExtendDecl*>(&d); e && e->extendedType) {
+            if (Decl* t = NominalBehind(dynamic_cast<Decl*>(e->extendedType->GetTarget().get()))) {
+                extendsOf[t].push_back(e);
+            }
+        }
+    });
+    auto superEdges = [&](Decl& d) {
+        std::vector<Decl*> out;
+        auto add = [&](const std::vector<OwnedPtr<Type>>& list) {
+            for (const auto& t : list) {
+                if (t) {
+                    if (Decl* s = NominalBehind(dynamic_cast<Decl*>(t->GetTarget().get()))) {
+                        out.push_back(s);
+                    }
+                }
+            }
+        };
+        if (auto* inh = dynamic_cast<InheritableDecl*>(&d)) {
+            add(inh->inheritedTypes);
+        }
+        for (ExtendDecl* e : extendsOf[&d]) {
+            add(e->inheritedTypes);
+        }
+        return out;
+    };
+    FindCycles(types, superEdges,
+        [&](Decl& d) { Error(d, "'" + d.identifier.GetRawText() + "' inherits from itself"); });
+}
+
+void Analyser::CheckExtendMembers()
+{
+    ForEachTopLevel([&](File&, Decl& d) {
+        auto* e = dynamic_cast<ExtendDecl*>(&d);
+        if (e == nullptr) {
+            return;
+        }
+        Decl* target = e->extendedType ? NominalBehind(dynamic_cast<Decl*>(e->extendedType->GetTarget().get())) : nullptr;
+        if (target != nullptr && target->astKind == ASTKind::CLASS_DECL) {
+            return;
+        }
+        for (const auto& m : e->members) {
+            if (m && m->TestAttr(Attribute::PROTECTED)) {
+                Error(*m, "a member of an extend of a type that is not a class cannot be protected");
+            }
+        }
+    });
+}
+
+} // namespace Quorvel::Sema

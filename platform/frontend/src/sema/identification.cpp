@@ -1,0 +1,36 @@
+// Identification texts of every declaration, and the key fields of extends and their members.
+#include "analyser.h"
+#include "quorvel/mangle/base_mangler.h"
+
+namespace Quorvel::Sema {
+
+using namespace AST;
+
+void Analyser::FillIdentifications()
+{
+    BaseMangler mangler;
+    std::function<void(Decl&, bool)> fill = [&](Decl& d, bool inExtend) {
+        d.exportId = mangler.ExportId(d);
+        // The key of extends and their members, taken now, so that emptying the identification
+        // texts later (body hashing) cannot change it.
+        if (inExtend) {
+            d.mangledName = d.exportId;
+        }
+        ForEachMember(d, [&](Decl& m) { fill(m, inExtend); });
+        if (auto* p = dynamic_cast<PropDecl*>(&d)) {
+            for (auto* list : {&p->getters, &p->setters}) {
+                for (auto& acc : *list) {
+                    if (acc) {
+                        fill(*acc, inExtend);
+                    }
+                }
+            }
+        }
+        if (!d.ty) {
+            d.ty = &TypeManager::theInvalidTy;
+        }
+    };
+    ForEachTopLevel([&](File&, Decl& d) { fill(d, d.astKind == ASTKind::EXTEND_DECL); });
+}
+
+} // namespace Quorvel::Sema

@@ -1,0 +1,66 @@
+// Attributes the language implies without a keyword.
+#include "analyser.h"
+
+namespace Quorvel::Sema {
+
+using namespace AST;
+
+namespace {
+
+bool HasBody(const Decl& d)
+{
+    if (auto* f = dynamic_cast<const FuncDecl*>(&d)) {
+        return f->funcBody && f->funcBody->body;
+    }
+    if (auto* p = dynamic_cast<const PropDecl*>(&d)) {
+        return !p->getters.empty() || !p->setters.empty();
+    }
+    return true;
+}
+
+bool IsFunctionLike(const Decl& d)
+{
+    return d.astKind == ASTKind::FUNC_DECL || d.astKind == ASTKind::PROP_DECL;
+}
+
+void MarkMember(Decl& owner, Decl& m)
+{
+    if (m.astKind == ASTKind::FUNC_DECL && m.identifier.Val() == "init" && owner.astKind != ASTKind::ENUM_DECL) {
+        m.EnableAttr(Attribute::CONSTRUCTOR);
+    }
+    if (m.astKind == ASTKind::PRIMARY_CTOR_DECL) {
+        m.EnableAttr(Attribute::CONSTRUCTOR);
+    }
+    if (owner.astKind == ASTKind::INTERFACE_DECL) {
+        m.EnableAttr(Attribute::PUBLIC);
+        if (IsFunctionLike(m)) {
+            m.EnableAttr(HasBody(m) ? Attribute::DEFAULT : Attribute::ABSTRACT);
+        }
+    } else if (owner.astKind == ASTKind::CLASS_DECL && owner.TestAttr(Attribute::ABSTRACT) && IsFunctionLike(m) &&
+        !HasBody(m)) {
+        m.EnableAttr(Attribute::ABSTRACT);
+    }
+}
+
+} // namespace
+
+void Analyser::AddImplicitAttributes()
+{
+    ForEachTopLevel([](File&, Decl& d) {
+        d.EnableAttr(Attribute::GLOBAL);
+        if (auto* e = dynamic_cast<EnumDecl*>(&d)) {
+            for (const auto& c : e->constructors) {
+                if (c) {
+                    c->EnableAttr(Attribute::ENUM_CONSTRUCTOR);
+                }
+            }
+        }
+        for (const auto& m : d.GetMemberDeclPtrs()) {
+            if (m) {
+                MarkMember(d, *m);
+            }
+        }
+    });
+}
+
+} // namespace Quorvel::Sema

@@ -1,0 +1,267 @@
+// Types built from declarations: instantiation, substitution and the super types of a type.
+#include "quorvel/ast/ast.h"
+#include "quorvel/sema/type_manager.h"
+
+#include <type_traits>
+
+namespace Quorvel {
+
+using namespace AST;
+
+namespace {
+
+constexpr int MAX_SUPER_DEPTH = 256;
+
+std::size_t TypeParamCount(const Decl& decl)
+{
+    return decl.generic ? decl.generic->typeParameters.size() : 0;
+}
+
+// The generic parameter types of a declaration's own type parameters (null for a parameter
+// without type).
+std::vector<Ty*> OwnParamTys(const Decl& decl)
+{
+    std::vector<Ty*> out;
+    if (decl.generic) {
+        for (const auto& p : decl.generic->typeParameters) {
+            out.push_back(p ? p->ty.get() : nullptr);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TypeManager::TypeManager() = default;
+TypeManager::~TypeManager() = default;
+
+template <typename T> T* TypeManager::Keep(std::unique_ptr<T> ty)
+{
+    T* raw = ty.get();
+    owned.push_back(std::move(ty));
+    return raw;
+}
+
+template <typename T> T* TypeManager::GetNominal(Decl& decl, const std::vector<Ty*>& typeArgs, ASTKind kind)
+{
+    if (decl.astKind != kind || typeArgs.size() != TypeParamCount(decl)) {
+        return nullptr;
+    }
+    auto key = std::make_pair(static_cast<const Decl*>(&decl), typeArgs);
+    if (auto it = declTys.find(key); it != declTys.end()) {
+        return static_cast<T*>(it->second);
+    }
+    using DeclT = std::remove_pointer_t<decltype(T::declPtr)>;
+    T* ty = Keep(std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), typeArgs));
+    declTys.emplace(key, ty);
+    return ty;
+}
+
+std::string TypeManager::FullName(const Decl& decl)
+{
+    std::string path = decl.identifier.Val();
+    const Decl* top = &decl;
+    while (top->outerDecl) {
+        top = top->outerDecl.get();
+        path = top->identifier.Val() + "." + path;
+    }
+    std::string pkg = top->curFile && top->curFile->curPackage ? top->curFile->curPackage->fullPackageName : "";
+    return pkg == "std.core" ? path : pkg + ":" + path;
+}
+
+ClassTy* TypeManager::GetClassTy(Decl& decl, const std::vector<Ty*>& typeArgs)
+{
+    return GetNominal<ClassTy>(decl, typeArgs, ASTKind::CLASS_DECL);
+}
+
+InterfaceTy* TypeManager::GetInterfaceTy(Decl& decl, const std::vector<Ty*>& typeArgs)
+{
+    return GetNominal<InterfaceTy>(decl, typeArgs, ASTKind::INTERFACE_DECL);
+}
+
+EnumTy* TypeManager::GetEnumTy(Decl& decl, const std::vector<Ty*>& typeArgs)
+{
+    return GetNominal<EnumTy>(decl, typeArgs, ASTKind::ENUM_DECL);
+}
+
+StructTy* TypeManager::GetStructTy(Decl& decl, const std::vector<Ty*>& typeArgs)
+{
+    return GetNominal<StructTy>(decl, typeArgs, ASTKind::STRUCT_DECL);
+}
+
+TypeAliasTy* TypeManager::GetTypeAliasTy(Decl& decl, const std::vector<Ty*>& typeArgs)
+{
+    if (decl.astKind != ASTKind::TYPE_ALIAS_DECL) {
+        return nullptr;
+    }
+    auto key = std::make_pair(static_cast<const Decl*>(&decl), typeArgs);
+    if (auto it = declTys.find(key); it != declTys.end()) {
+        return static_cast<TypeAliasTy*>(it->second);
+    }
+    TypeAliasTy* ty = Keep(std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), typeArgs));
+    declTys.emplace(key, ty);
+    return ty;
+}
+
+GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
+{
+    if (genericParam.astKind != ASTKind::GENERIC_PARAM_DECL) {
+        return nullptr;
+    }
+    auto key = std::make_pair(static_cast<const Decl*>(&genericParam), std::vector<Ty*>{});
+    if (auto it = declTys.find(key); it != declTys.end()) {
+        return static_cast<GenericsTy*>(it->second);
+    }
+    // The scope is the declaration that introduces the parameter (a function's lives in its body).
+    const Node* owner = genericParam.outerDecl.get();
+    std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
+    GenericsTy* ty = Keep(
+        std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope, genericParam.identifier.Val()));
+    declTys.emplace(key, ty);
+    return ty;
+}
+
+FuncTy* TypeManager::GetFunctionTy(const std::vector<Ty*>& params, Ty* ret, bool isC)
+{
+    auto key = std::make_pair(params, std::make_pair(ret, isC));
+    if (auto it = funcTys.find(key); it != funcTys.end()) {
+        return it->second;
+    }
+    FuncTy* ty = Keep(std::make_unique<FuncTy>(params, ret, isC));
+    funcTys.emplace(key, ty);
+    return ty;
+}
+
+TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elems)
+{
+    if (auto it = tupleTys.find(elems); it != tupleTys.end()) {
+        return it->second;
+    }
+    TupleTy* ty = Keep(std::make_unique<TupleTy>(elems));
+    tupleTys.emplace(elems, ty);
+    return ty;
+}
+
+Ty* TypeManager::GetDeclaredTy(Decl& decl)
+{
+    std::vector<Ty*> params = OwnParamTys(decl);
+    switch (decl.astKind) {
+        case ASTKind::CLASS_DECL: return GetClassTy(decl, params);
+        case ASTKind::INTERFACE_DECL: return GetInterfaceTy(decl, params);
+        case ASTKind::STRUCT_DECL: return GetStructTy(decl, params);
+        case ASTKind::ENUM_DECL: return GetEnumTy(decl, params);
+        case ASTKind::TYPE_ALIAS_DECL: return GetTypeAliasTy(decl, params);
+        default: return nullptr;
+    }
+}
+
+Ty* TypeManager::Substitute(Ty* ty, const TypeSubst& subst)
+{
+    if (ty == nullptr || subst.empty()) {
+        return ty;
+    }
+    if (ty->kind == TypeKind::GENERICS) {
+        auto it = subst.find(ty);
+        return it == subst.end() ? ty : it->second;
+    }
+    if (auto* f = dynamic_cast<FuncTy*>(ty)) {
+        std::vector<Ty*> params;
+        for (Ty* p : f->paramTys) {
+            params.push_back(Substitute(p, subst));
+        }
+        return GetFunctionTy(params, Substitute(f->retTy, subst), f->isC);
+    }
+    if (ty->typeArgs.empty()) {
+        return ty;
+    }
+    std::vector<Ty*> args;
+    for (Ty* a : ty->typeArgs) {
+        args.push_back(Substitute(a, subst));
+    }
+    if (ty->kind == TypeKind::TUPLE) {
+        return GetTupleTy(args);
+    }
+    Decl* decl = ty->GetDecl();
+    if (auto* alias = dynamic_cast<TypeAliasTy*>(ty)) {
+        decl = alias->declPtr;
+    }
+    if (decl == nullptr) {
+        return ty;
+    }
+    switch (ty->kind) {
+        case TypeKind::CLASS: return GetClassTy(*decl, args);
+        case TypeKind::INTERFACE: return GetInterfaceTy(*decl, args);
+        case TypeKind::STRUCT: return GetStructTy(*decl, args);
+        case TypeKind::ENUM: return GetEnumTy(*decl, args);
+        case TypeKind::TYPE_ALIAS: return GetTypeAliasTy(*decl, args);
+        default: return ty;
+    }
+}
+
+void TypeManager::AddExtend(Decl& extended, ExtendDecl& extend)
+{
+    extendsOf[&extended].push_back(&extend);
+}
+
+void TypeManager::CollectSupers(Ty& ty, bool withExtends, std::set<Ty*>& out, std::set<std::string>& seen, int depth)
+{
+    auto* decl = dynamic_cast<InheritableDecl*>(ty.GetDecl());
+    if (decl == nullptr || depth > MAX_SUPER_DEPTH || !seen.insert(Ty::ToString(&ty)).second) {
+        return;
+    }
+    // The declaration's type parameters stand for the type's arguments.
+    TypeSubst own;
+    std::vector<Ty*> params = OwnParamTys(*decl);
+    for (std::size_t i = 0; i < params.size() && i < ty.typeArgs.size(); ++i) {
+        if (params[i] != nullptr) {
+            own[params[i]] = ty.typeArgs[i];
+        }
+    }
+    auto visit = [&](Ty* super) {
+        if (super != nullptr && super->GetDecl() != nullptr) {
+            out.insert(super);
+            CollectSupers(*super, withExtends, out, seen, depth + 1);
+        }
+    };
+    for (const auto& node : decl->inheritedTypes) {
+        if (node && node->ty) {
+            visit(Substitute(node->ty.get(), own));
+        }
+    }
+    if (withExtends) {
+        if (auto it = extendsOf.find(decl); it != extendsOf.end()) {
+            for (ExtendDecl* extend : it->second) {
+                // The extend's type parameters stand where they appear as arguments of the extended type.
+                TypeSubst viaExtend;
+                Ty* extendedTy = extend->extendedType ? extend->extendedType->ty.get() : nullptr;
+                if (extendedTy != nullptr) {
+                    for (std::size_t i = 0; i < extendedTy->typeArgs.size() && i < ty.typeArgs.size(); ++i) {
+                        Ty* arg = extendedTy->typeArgs[i];
+                        if (arg != nullptr && arg->kind == TypeKind::GENERICS) {
+                            viaExtend[arg] = ty.typeArgs[i];
+                        }
+                    }
+                }
+                for (const auto& node : extend->inheritedTypes) {
+                    if (node && node->ty) {
+                        visit(Substitute(node->ty.get(), viaExtend));
+                    }
+                }
+            }
+        }
+    }
+    if (decl->astKind == ASTKind::CLASS_DECL && rootClass != nullptr && decl != rootClass) {
+        visit(GetClassTy(*rootClass, {}));
+    }
+}
+
+std::set<Ty*> TypeManager::GetAllSuperTys(Ty& ty, const TypeSubst& subst, bool withExtends)
+{
+    std::set<Ty*> out;
+    std::set<std::string> seen;
+    Ty* start = Substitute(&ty, subst);
+    CollectSupers(start != nullptr ? *start : ty, withExtends, out, seen, 0);
+    return out;
+}
+
+} // namespace Quorvel

@@ -1,0 +1,162 @@
+// Keys of declarations across two loads (mangled names, for extends and their members the
+// identification texts) and body hashes: what changes them and what does not.
+#include <gtest/gtest.h>
+
+#include "quorvel/hash/ast_hasher.h"
+#include "quorvel/mangle/base_mangler.h"
+#include "sema_fixture.h"
+
+namespace {
+
+using namespace Quorvel::AST;
+using SemaTest::Loaded;
+using SemaTest::TempDir;
+
+// The key the checker computes for a declaration.
+std::string KeyOf(Decl& d)
+{
+    if (d.mangledName.empty()) {
+        d.mangledName = Quorvel::BaseMangler("$").Mangle(d);
+    }
+    return d.mangledName;
+}
+
+struct Side {
+    TempDir dir;
+    Loaded loaded;
+    explicit Side(const std::string& text)
+    {
+        EXPECT_TRUE(loaded.Load(dir.Write("p.qvo", "package p\n" + text + "\n"))) << loaded.Errors() << text;
+    }
+};
+
+struct Pair {
+    const char* name;
+    const char* before;
+    const char* after;
+    const char* decl;
+    bool sameKey;
+};
+
+class KeyTest : public ::testing::TestWithParam<Pair> {};
+
+TEST_P(KeyTest, KeysCompareAsExpected)
+{
+    const Pair& p = GetParam();
+    Side oldSide(p.before);
+    Side newSide(p.after);
+    Decl* a = oldSide.loaded.Find(p.decl);
+    Decl* b = newSide.loaded.Find(p.decl);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    if (p.sameKey) {
+        EXPECT_EQ(KeyOf(*a), KeyOf(*b));
+    } else {
+        EXPECT_NE(KeyOf(*a), KeyOf(*b));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, KeyTest,
+    ::testing::Values(Pair{"return_type", "func f(a: Int64): Int64 { a }", "func f(a: Int64): Bool { true }", "f", true},
+        Pair{"parameter_rename", "func f(a: Int64): Unit {}", "func f(b: Int64): Unit {}", "f", true},
+        Pair{"default_value", "func f(a!: Int64 = 1): Unit {}", "func f(a!: Int64 = 2): Unit {}", "f", true},
+        Pair{"named_flag", "func f(a: Int64): Unit {}", "func f(a!: Int64 = 1): Unit {}", "f", true},
+        Pair{"modifiers", "func f(): Unit {}", "public unsafe func f(): Unit {}", "f", true},
+        Pair{"annotation", "func f(): Unit {}", "@Frozen\nfunc f(): Unit {}", "f", true},
+        Pair{"body", "func f(): Int64 { 1 }", "func f(): Int64 { 2 }", "f", true},
+        Pair{"variable_type_and_init", "let v: Int64 = 1", "public var v: Bool = true", "v", true},
+        Pair{"class_members_change", "class C { func f(): Unit {} }", "open class C { let x: Int64 = 1 }", "C", true},
+        Pair{"generic_parameter_rename", "func f<T>(a: T): Unit {}", "func f<U>(a: U): Unit {}", "f", true},
+        Pair{"alias_spelling", "type I = Int64\nfunc f(a: I): Unit {}", "func f(a: Int64): Unit {}", "f", true},
+        Pair{"parameter_type", "func f(a: Int64): Unit {}", "func f(a: Int32): Unit {}", "f", false},
+        Pair{"parameter_count", "func f(a: Int64): Unit {}", "func f(a: Int64, b: Int64): Unit {}", "f", false},
+        Pair{"parameter_lists", "func f(a: Int64): Unit {}", "func f(a: Int64)(b: Int64): Unit {}", "f", false},
+        Pair{"generic_argument", "func f(a: Array<Int64>): Unit {}", "func f(a: Array<Int32>): Unit {}", "f", false},
+        Pair{"generic_position", "func f<T, U>(a: T): Unit {}", "func f<T, U>(a: U): Unit {}", "f", false},
+        Pair{"nesting", "class A { func f(): Unit {} }\nclass B {}", "class A {}\nclass B { func f(): Unit {} }", "f", false},
+        Pair{"kind_family", "func f(): Unit {}", "let f: Int64 = 1", "f", false},
+        Pair{"private_moved_to_another_file", "#file \"a.qv\"\nprivate func f(): Unit {}",
+            "#file \"b.qv\"\nprivate func f(): Unit {}", "f", false},
+        Pair{"private_same_file", "#file \"a.qv\"\nprivate func f(): Unit {}",
+            "#file \"a.qv\"\nprivate func f(): Int64 { 1 }", "f", true},
+        Pair{"internal_moved_to_another_file", "#file \"a.qv\"\nfunc f(): Unit {}", "#file \"b.qv\"\nfunc f(): Unit {}",
+            "f", true},
+        Pair{"extend_member_moved_between_extends", "extend Int64 { func f(): Unit {} }\nextend Int64 <: ToString {}",
+            "extend Int64 {}\nextend Int64 <: ToString { func f(): Unit {} }", "f", true},
+        Pair{"extend_member_of_another_type", "extend Int64 { func f(): Unit {} }", "extend Int32 { func f(): Unit {} }",
+            "f", false}),
+    [](const ::testing::TestParamInfo<Pair>& info) { return info.param.name; });
+
+TEST(Keys, ExtendsAreKeyedByExtendedTypeAndFile)
+{
+    Side side("extend Int64 {}\nextend Int64 <: ToString {}\nextend Int32 {}\n#file \"b.qv\"\nextend Int64 {}");
+    auto& files = side.loaded.package->files;
+    ASSERT_EQ(files.size(), 2u);
+    auto& first = files[0]->decls;
+    EXPECT_EQ(first[0]->mangledName, first[1]->mangledName);
+    EXPECT_NE(first[0]->mangledName, first[2]->mangledName);
+    EXPECT_NE(first[0]->mangledName, files[1]->decls[0]->mangledName);
+}
+
+TEST(Keys, ExtendMemberKeysAreFilledAtLoadAndSurviveEmptiedIdentificationTexts)
+{
+    Side side("extend Int64 {\n  func f(): Unit {}\n}");
+    Decl* f = side.loaded.Find("f");
+    ASSERT_NE(f, nullptr);
+    std::string key = f->mangledName;
+    EXPECT_FALSE(key.empty());
+    EXPECT_EQ(key, f->exportId);
+    f->exportId.clear();
+    EXPECT_EQ(KeyOf(*f), key);
+}
+
+TEST(Keys, ManglingIsDeterministicAndInstanceIndependent)
+{
+    const char* text = "public class C<T> <: ToString {\n  public func g(a: ?T, b: (Int64, T) -> Unit)(c: CFunc<() -> Unit>): This { this }\n"
+                       "  public func toString(): String { \"\" }\n}";
+    Side a(text);
+    Side b(text);
+    EXPECT_EQ(KeyOf(*a.loaded.Find("g")), KeyOf(*b.loaded.Find("g")));
+    EXPECT_EQ(KeyOf(*a.loaded.Find("g")), "$_QN1p1CC1gF0HNat6OptionIG0_EF0uHlG0_EHFCuHvEE");
+}
+
+struct BodyPair {
+    const char* name;
+    const char* before;
+    const char* after;
+    bool same;
+};
+
+class BodyHashTest : public ::testing::TestWithParam<BodyPair> {};
+
+TEST_P(BodyHashTest, BodyHashesCompareAsExpected)
+{
+    Side a(GetParam().before);
+    Side b(GetParam().after);
+    auto hash = [](Decl* d) {
+        auto* f = dynamic_cast<FuncDecl*>(d);
+        return ASTHasher::BodyHash(Quorvel::Ptr<const Node>(f->funcBody->body.get()));
+    };
+    if (GetParam().same) {
+        EXPECT_EQ(hash(a.loaded.Find("f")), hash(b.loaded.Find("f")));
+    } else {
+        EXPECT_NE(hash(a.loaded.Find("f")), hash(b.loaded.Find("f")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, BodyHashTest,
+    ::testing::Values(
+        BodyPair{"reindented", "func g(a!: Int64): Int64 { a }\nfunc f(): Int64 { let x = 1\n g(a: x) }",
+            "func g(a!: Int64): Int64 { a }\n\n\nfunc f(): Int64 {\n      let x = 1\n      g(a:   x)\n}", true},
+        BodyPair{"comment", "func f(): Int64 { 1 }", "func f(): Int64 { /* one */ 1 }", true},
+        BodyPair{"changed_literal", "func f(): Int64 { 1 }", "func f(): Int64 { 2 }", false},
+        BodyPair{"changed_string", "func f(): String { \"a\" }", "func f(): String { \"b\" }", false},
+        BodyPair{"argument_name", "func g(a!: Int64, b!: Int64): Int64 { a }\nfunc f(): Int64 { g(a: 1, b: 2) }",
+            "func g(a!: Int64, b!: Int64): Int64 { a }\nfunc f(): Int64 { g(b: 1, a: 2) }", false},
+        BodyPair{"operator", "func f(): Int64 { 1 + 2 }", "func f(): Int64 { 1 - 2 }", false},
+        BodyPair{"identifier", "func f(): Int64 { let x = 1\n x }", "func f(): Int64 { let y = 1\n y }", false},
+        BodyPair{"structure", "func f(): Int64 { if (true) { 1 } else { 2 } }", "func f(): Int64 { if (true) { 1 }\n 2 }",
+            false}),
+    [](const ::testing::TestParamInfo<BodyPair>& info) { return info.param.name; });
+
+} // namespace

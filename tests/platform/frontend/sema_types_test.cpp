@@ -1,0 +1,137 @@
+// The type manager: cached instantiation, substitution, super types (also of another
+// instance's types), implicit attributes and desugaring as the analysis leaves them.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "sema_fixture.h"
+
+namespace {
+
+using namespace Quorvel::AST;
+using SemaTest::Loaded;
+using SemaTest::TempDir;
+
+const char* TEXT = "package t\n"
+                   "public interface I<T> {}\npublic interface J<U> <: I<Array<U>> {}\n"
+                   "public open class Base<V> <: J<V> {}\npublic class Leaf <: Base<Int64> {}\n"
+                   "public struct S<W> {}\nextend<X> S<X> <: J<X> {}\n"
+                   "public abstract class A {\n  public func f(): Unit\n  public init() {}\n}\n"
+                   "public interface K {\n  func a(): Unit\n  func b(): Unit {}\n  prop p: Int64\n}\n"
+                   "public enum E { | One | Two(Int64) }\n"
+                   "public class P {\n  P(let x: Int64, private var y: Bool) {}\n}\n";
+
+struct Fixture {
+    TempDir dir;
+    Loaded loaded;
+    Fixture() { EXPECT_TRUE(loaded.Load(dir.Write("t.qvo", TEXT))) << loaded.Errors(); }
+    Quorvel::TypeManager& TM() { return *loaded.instance->GetTypeManager(); }
+};
+
+std::vector<std::string> Texts(const std::set<Ty*>& tys)
+{
+    std::vector<std::string> out;
+    for (Ty* t : tys) {
+        out.push_back(Ty::ToString(t));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(TypeManager, InstantiationIsCachedAndChecksItsArguments)
+{
+    Fixture fx;
+    Decl& base = *fx.loaded.Find("Base");
+    Ty* i64 = Quorvel::TypeManager::GetPrimitiveTy(TypeKind::INT64);
+    EXPECT_EQ(fx.TM().GetClassTy(base, {i64}), fx.TM().GetClassTy(base, {i64}));
+    EXPECT_EQ(Ty::ToString(fx.TM().GetClassTy(base, {i64})), "Class-t:Base<Int64>");
+    EXPECT_EQ(fx.TM().GetClassTy(base, {}), nullptr);
+    EXPECT_EQ(fx.TM().GetInterfaceTy(base, {i64}), nullptr);
+    EXPECT_EQ(fx.TM().GetStructTy(*fx.loaded.Find("S"), {i64})->kind, TypeKind::STRUCT);
+    EXPECT_EQ(fx.TM().GetEnumTy(*fx.loaded.Find("E"), {})->kind, TypeKind::ENUM);
+    EXPECT_EQ(Ty::GetDeclOfTy<Decl>(fx.TM().GetClassTy(base, {i64})), &base);
+}
+
+TEST(TypeManager, SuperTypesAreTransitiveWithSubstitutionAndTheRootClass)
+{
+    Fixture fx;
+    Ty* leaf = fx.loaded.Find("Leaf")->ty.get();
+    EXPECT_EQ(Texts(fx.TM().GetAllSuperTys(*leaf)),
+        (std::vector<std::string>{"Class-Object", "Class-t:Base<Int64>", "Interface-t:I<Struct-Array<Int64>>",
+            "Interface-t:J<Int64>"}));
+}
+
+TEST(TypeManager, ExtendsAddInterfaces)
+{
+    Fixture fx;
+    Ty* b = Quorvel::TypeManager::GetPrimitiveTy(TypeKind::BOOLEAN);
+    Ty* s = fx.TM().GetStructTy(*fx.loaded.Find("S"), {b});
+    EXPECT_EQ(Texts(fx.TM().GetAllSuperTys(*s)),
+        (std::vector<std::string>{"Interface-t:I<Struct-Array<Bool>>", "Interface-t:J<Bool>"}));
+    EXPECT_TRUE(fx.TM().GetAllSuperTys(*s, {}, false).empty());
+}
+
+TEST(TypeManager, AnswersForTypesOfAnotherInstance)
+{
+    Fixture a;
+    Fixture b;
+    Ty* leaf = b.loaded.Find("Leaf")->ty.get();
+    EXPECT_EQ(Texts(a.TM().GetAllSuperTys(*leaf)), Texts(b.TM().GetAllSuperTys(*leaf)));
+    EXPECT_TRUE(a.TM().GetAllSuperTys(*Quorvel::TypeManager::GetPrimitiveTy(TypeKind::INT64)).empty());
+}
+
+TEST(Attributes, ImplicitOnes)
+{
+    Fixture fx;
+    auto has = [&](const char* name, Attribute a) { return fx.loaded.Find(name)->TestAttr(a); };
+    EXPECT_TRUE(has("Leaf", Attribute::GLOBAL));
+    EXPECT_TRUE(has("f", Attribute::ABSTRACT));
+    EXPECT_TRUE(has("a", Attribute::ABSTRACT));
+    EXPECT_TRUE(has("a", Attribute::PUBLIC));
+    EXPECT_TRUE(has("b", Attribute::DEFAULT));
+    EXPECT_FALSE(has("b", Attribute::ABSTRACT));
+    EXPECT_TRUE(has("p", Attribute::ABSTRACT));
+    EXPECT_TRUE(has("init", Attribute::CONSTRUCTOR));
+    EXPECT_TRUE(has("One", Attribute::ENUM_CONSTRUCTOR));
+    EXPECT_TRUE(has("Two", Attribute::ENUM_CONSTRUCTOR));
+    EXPECT_FALSE(has("f", Attribute::GLOBAL));
+}
+
+TEST(Desugaring, PrimaryConstructorBecomesMemberVariablesAndAConstructor)
+{
+    Fixture fx;
+    auto members = fx.loaded.Find("P")->GetMemberDeclPtrs();
+    ASSERT_EQ(members.size(), 3u);
+    auto* x = dynamic_cast<VarDecl*>(members[0].get());
+    auto* y = dynamic_cast<VarDecl*>(members[1].get());
+    auto* init = dynamic_cast<FuncDecl*>(members[2].get());
+    ASSERT_TRUE(x && y && init);
+    EXPECT_TRUE(x->isMemberParam);
+    EXPECT_FALSE(x->isVar);
+    EXPECT_TRUE(y->isVar);
+    EXPECT_TRUE(y->TestAttr(Attribute::PRIVATE));
+    EXPECT_TRUE(init->TestAttr(Attribute::CONSTRUCTOR));
+    EXPECT_EQ(init->identifier.Val(), "init");
+    ASSERT_EQ(init->funcBody->paramLists[0]->params.size(), 2u);
+    EXPECT_TRUE(init->funcBody->paramLists[0]->params[0]->isMemberParam);
+    EXPECT_EQ(Ty::ToString(x->ty.get()), "Int64");
+    EXPECT_EQ(Ty::ToString(init->ty.get()), "(Int64, Bool) -> Class-t:P");
+    EXPECT_EQ(x->outerDecl.get(), fx.loaded.Find("P"));
+}
+
+TEST(Types, DeclarationsAllHaveTypes)
+{
+    Fixture fx;
+    int missing = 0;
+    for (const auto& file : fx.loaded.package->files) {
+        for (const auto& d : file->decls) {
+            missing += !d->ty;
+            for (const auto& m : d->GetMemberDeclPtrs()) {
+                missing += !m->ty;
+            }
+        }
+    }
+    EXPECT_EQ(missing, 0);
+}
+
+} // namespace

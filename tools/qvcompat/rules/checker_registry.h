@@ -1,0 +1,36 @@
+// The checker registry (one row per rule function, in registration order) and the priority runner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "quorvel/ast/node.h"
+#include "tools/qvcompat/rules/checker.h"
+
+// One row of the registration table. `rule` is null while the rule function is not part of the
+// build; such a row is not registered.
+struct CheckerTableRow {
+    std::string_view name;
+    RuleFunction rule;
+    std::uint64_t priority;
+    std::vector<std::uint64_t> ruleIds;
+};
+
+inline constexpr std::size_t CHECKER_TABLE_SIZE = 92;
+
+// The 92 rows in registration order: the one source of the order of the registry.
+const std::vector<CheckerTableRow>& CheckerTable();
+
+// The registry: a Checker for every row of `table` that holds a rule function, in row order.
+std::vector<Checker> CreateCheckersFrom(const std::vector<CheckerTableRow>& table);
+// CreateCheckersFrom(CheckerTable()).
+std::vector<Checker> CreateCheckers();
+
+// Stable-sorts `registry` by priority, then runs the entries in order; after a failure no entry of
+// a higher priority runs. The AND of the results that ran (true for an empty registry).
+bool RunCheckers(std::vector<Checker>& registry, Dsl& dsl, const Diff& diff, Logger& logger);
+
+// Whether `node` is (by identity) an element of `list`.
+bool ContainsNode(const std::vector<Quorvel::Ptr<Quorvel::AST::Node>>& list, Quorvel::Ptr<Quorvel::AST::Node> node);
