@@ -33,15 +33,16 @@ Heap& TheHeap()
     return heap;
 }
 
+// Zero-filled and 16-byte aligned on every target (malloc gives 8 on 32-bit ARM).
 Chunk* NewChunk(size_t capacity)
 {
-    // calloc aligns to 8 bytes only on 32-bit targets; chunks must start at 16.
-    size_t bytes = (sizeof(Chunk) + capacity + kAlignment - 1) & ~(kAlignment - 1);
-    auto* chunk = static_cast<Chunk*>(std::aligned_alloc(kAlignment, bytes));
-    if (chunk != nullptr) {
-        std::memset(chunk, 0, bytes);
-        chunk->capacity = capacity;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kAlignment, sizeof(Chunk) + capacity) != 0) {
+        return nullptr;
     }
+    std::memset(memory, 0, sizeof(Chunk) + capacity);
+    auto* chunk = static_cast<Chunk*>(memory);
+    chunk->capacity = capacity;
     return chunk;
 }
 

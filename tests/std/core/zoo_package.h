@@ -33,9 +33,7 @@ struct Animal : Object {
     static Int64 soundImpl(Animal* self);
     static Int64 legCountImpl(Animal* self);
 };
-// The first Int64 field follows the type-info pointer at Int64 alignment (byte 8 on 32-bit ARM too).
-inline constexpr size_t kFirstInt64Field = (sizeof(void*) + alignof(Int64) - 1) / alignof(Int64) * alignof(Int64);
-QV_ASSERT_OFFSET(Animal, legs, kFirstInt64Field)
+QV_ASSERT_OFFSET(Animal, legs, 8) // after the type-info word, 8-aligned on every target
 
 QV_CLASS_FORWARD(Dog, "tests.zoo:Dog");
 struct Dog : Animal {
@@ -52,7 +50,7 @@ struct Dog : Animal {
     static Int64 fetchImpl(Dog* self);
     static Int64 affectionImpl(Object* self, Int64 scale);
 };
-QV_ASSERT_OFFSET(Dog, tricks, kFirstInt64Field + 16)
+QV_ASSERT_OFFSET(Dog, tricks, 24)
 
 QV_CLASS_FORWARD(Puppy, "tests.zoo:Puppy");
 struct Puppy : Dog {
