@@ -20,53 +20,39 @@ std::string RawName(const Node& node)
     return static_cast<const Decl&>(node).identifier.GetRawText();
 }
 
+// The words of DescribeDecl; derived classes before their bases.
+struct DescribeRow {
+    bool (*matches)(const Node&);
+    const char* word;
+    bool named;
+};
+
+const DescribeRow DESCRIBE_ROWS[] = {
+    {Is<GenericParamDecl>, "GenericParamDecl ", true},
+    {Is<FuncParam>, "FuncParam ", true},
+    {Is<FuncParamList>, "FuncParamList ", false},
+    {Is<FuncDecl>, "FuncDecl ", true},
+    {Is<FuncBody>, "FuncBody ", false},
+    {Is<PropDecl>, "PropDecl ", true},
+    {Is<VarDecl>, "VarDecl ", true},
+    {Is<TypeAliasDecl>, "TypeAliasDecl ", true},
+    {Is<ClassDecl>, "ClassDecl ", true},
+    {Is<InterfaceDecl>, "InterfaceDecl ", true},
+    {Is<EnumDecl>, "EnumDecl ", true},
+    {Is<StructDecl>, "StructDecl ", true},
+    {Is<ExtendDecl>, "ExtendDecl ", true},
+    {Is<PrimaryCtorDecl>, "PrimaryCtorDecl ", true},
+};
+
 } // namespace
 
 std::string DescribeDecl(Ptr<const Node> nodePtr)
 {
     const Node& node = *nodePtr;
-    // Derived classes before their bases.
-    if (Is<GenericParamDecl>(node)) {
-        return "GenericParamDecl " + RawName(node);
-    }
-    if (Is<FuncParam>(node)) {
-        return "FuncParam " + RawName(node);
-    }
-    if (Is<FuncParamList>(node)) {
-        return "FuncParamList ";
-    }
-    if (Is<FuncDecl>(node)) {
-        return "FuncDecl " + RawName(node);
-    }
-    if (Is<FuncBody>(node)) {
-        return "FuncBody ";
-    }
-    if (Is<PropDecl>(node)) {
-        return "PropDecl " + RawName(node);
-    }
-    if (Is<VarDecl>(node)) {
-        return "VarDecl " + RawName(node);
-    }
-    if (Is<TypeAliasDecl>(node)) {
-        return "TypeAliasDecl " + RawName(node);
-    }
-    if (Is<ClassDecl>(node)) {
-        return "ClassDecl " + RawName(node);
-    }
-    if (Is<InterfaceDecl>(node)) {
-        return "InterfaceDecl " + RawName(node);
-    }
-    if (Is<EnumDecl>(node)) {
-        return "EnumDecl " + RawName(node);
-    }
-    if (Is<StructDecl>(node)) {
-        return "StructDecl " + RawName(node);
-    }
-    if (Is<ExtendDecl>(node)) {
-        return "ExtendDecl " + RawName(node);
-    }
-    if (Is<PrimaryCtorDecl>(node)) {
-        return "PrimaryCtorDecl " + RawName(node);
+    for (const DescribeRow& row : DESCRIBE_ROWS) {
+        if (row.matches(node)) {
+            return row.named ? row.word + RawName(node) : std::string(row.word);
+        }
     }
     std::cout << typeid(Node).name() << " " << std::endl;
     return {};
