@@ -54,10 +54,10 @@ void FixUpConstructorParams(Decl& decl)
             continue;
         }
         auto* func = dynamic_cast<FuncDecl*>(member.get());
-        if (func == nullptr || !func->funcBody) {
+        if (func == nullptr || !func->funcBody || func->funcBody->paramLists.empty()) {
             continue;
         }
-        for (const auto& param : func->funcBody->paramLists.at(0)->params) {
+        for (const auto& param : func->funcBody->paramLists.front()->params) {
             if (param->isMemberParam) {
                 params.push_back(param.get());
             }
