@@ -5,6 +5,7 @@
 #include "quorvel/basic/null_pointer_exception.h"
 #include "tests/tools/qvcompat/diff_fixture.h"
 #include "tools/qvcompat/ast/ast_queries.h"
+#include "tools/qvcompat/report/logger.h"
 
 namespace {
 
@@ -197,6 +198,32 @@ TEST(DiffTest, CopiesAreIndependentValues)
     copy.deletedDecls.clear();
     EXPECT_EQ(pair.diff->GetDeletedDecls().size(), 1u);
     EXPECT_EQ(copy.oldPackage, pair.diff->oldPackage);
+}
+
+} // namespace
+
+namespace {
+
+// The report over two loaded sides: tags pick the side, each side's source table its paths.
+TEST(DiffReportTest, LoadedSidesPrintBeforeAndAfter)
+{
+    LoadedPair pair("package p\n\npublic class Shape {}\n#file \"src/more.qv\"\npublic func gone(): Unit {}\n",
+        "package p\npublic class Shape {}\n");
+    ASSERT_TRUE(pair.loaded);
+    Logger logger(true, true);
+    logger.Report(9, {pair.Find(true, "Shape"), pair.Find(false, "Shape")}, false);
+    logger.Report(2, {pair.Find(true, "gone")}, false);
+    testing::internal::CaptureStdout();
+    logger.Print(pair.oldLoader, pair.newLoader);
+    std::string oldPath = (pair.dir.path / "old.qvo").string();
+    std::string newPath = (pair.dir.path / "new.qvo").string();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "Incompatible!\n\n"
+        "[API/ABI] Class declaration visible outside the module deleted or made private.\n"
+        "  class_decl Shape: [BEFORE] " + oldPath + ":3:1-3:22\n"
+        "  class_decl Shape: [AFTER] " + newPath + ":2:1-2:22\n"
+        "[API/ABI] Function declaration visible outside the module deleted or made private.\n"
+        "  func_decl gone: [BEFORE] src/more.qv:1:1-1:28\n");
 }
 
 } // namespace
