@@ -110,23 +110,24 @@ public:
         decl.body = OwnedPtr<std::remove_reference_t<decltype(*decl.body)>>(new std::remove_reference_t<decltype(*decl.body)>());
         return decl;
     }
-    InterfaceDecl& Interface(const std::string& name, std::vector<Decl*> members, std::vector<Attribute> attrs = {})
+    // A class-like declaration with these members and its own type.
+    template <typename DeclT>
+    DeclT& Bodied(const std::string& name, std::vector<Decl*> members, std::vector<Attribute> attrs = {})
     {
-        auto& decl = TypeDecl<InterfaceDecl>(name, attrs);
+        auto& decl = TypeDecl<DeclT>(name, attrs);
         for (Decl* member : members) {
             decl.body->decls.emplace_back(member);
         }
-        decl.ty = manager.GetInterfaceTy(decl, {});
+        decl.ty = manager.GetDeclaredTy(decl);
         return decl;
+    }
+    InterfaceDecl& Interface(const std::string& name, std::vector<Decl*> members, std::vector<Attribute> attrs = {})
+    {
+        return Bodied<InterfaceDecl>(name, std::move(members), std::move(attrs));
     }
     ClassDecl& Class(const std::string& name, std::vector<Decl*> members, std::vector<Attribute> attrs = {})
     {
-        auto& decl = TypeDecl<ClassDecl>(name, attrs);
-        for (Decl* member : members) {
-            decl.body->decls.emplace_back(member);
-        }
-        decl.ty = manager.GetClassTy(decl, {});
-        return decl;
+        return Bodied<ClassDecl>(name, std::move(members), std::move(attrs));
     }
     // `sub <: super`.
     static void Inherit(InheritableDecl& sub, Decl& super)

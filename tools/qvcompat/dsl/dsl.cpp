@@ -311,9 +311,6 @@ namespace {
 // The walks of the inherited members, with the depth that stops them on a cyclic graph.
 struct InheritanceWalk {
     const Dsl& dsl;
-    bool (Dsl::*match)(Ptr<Decl>, Ptr<Decl>) const;
-
-    bool Matches(Ptr<Decl> superMember, Ptr<Decl> member) const { return (dsl.*match)(superMember, member); }
 
     bool Unimplemented(Ptr<Type> node, std::vector<Ptr<Decl>>& implemented, int depth) const
     {
@@ -328,7 +325,7 @@ struct InheritanceWalk {
             }
             bool provided = false;
             for (const Ptr<Decl>& entry : implemented) {
-                if (Matches(member, entry)) {
+                if (dsl.MembersMatch(member, entry)) {
                     provided = true;
                     break;
                 }
@@ -350,15 +347,12 @@ struct InheritanceWalk {
 
     bool Inherits(Ptr<Type> node, Ptr<Decl> member, int depth) const
     {
-        if (!node || !node->ty || !IsWalkedSuperType(*node->ty) || depth > MAX_DEPTH) {
-            return false;
-        }
-        Decl* decl = DeclOfTypeNode(node);
+        Decl* decl = WalkedSuperDecl(node, depth);
         if (decl == nullptr) {
             return false;
         }
         for (const Ptr<Decl>& candidate : BodyMembers(*decl)) {
-            if (!IsAbstract(*candidate) && Matches(candidate, member)) {
+            if (!IsAbstract(*candidate) && dsl.MembersMatch(candidate, member)) {
                 return true;
             }
         }
@@ -367,19 +361,25 @@ struct InheritanceWalk {
 
     bool InheritedIsAbstract(Ptr<Type> node, Ptr<Decl> member, int depth) const
     {
-        if (!node || !node->ty || !IsWalkedSuperType(*node->ty) || depth > MAX_DEPTH) {
-            return false;
-        }
-        Decl* decl = DeclOfTypeNode(node);
+        Decl* decl = WalkedSuperDecl(node, depth);
         if (decl == nullptr) {
             return false;
         }
         for (const Ptr<Decl>& candidate : BodyMembers(*decl)) {
-            if (candidate && Matches(candidate, member)) {
+            if (candidate && dsl.MembersMatch(candidate, member)) {
                 return IsAbstract(*candidate);
             }
         }
         return AnySuper(*decl, [&](Ptr<Type> super) { return InheritedIsAbstract(super, member, depth + 1); });
+    }
+
+    // The declaration of a super type whose members the walks look into; null for anything else.
+    static Decl* WalkedSuperDecl(Ptr<Type> node, int depth)
+    {
+        if (!node || !node->ty || !IsWalkedSuperType(*node->ty) || depth > MAX_DEPTH) {
+            return nullptr;
+        }
+        return DeclOfTypeNode(node);
     }
 
     template <typename Test> static bool AnySuper(Decl& decl, const Test& test)
@@ -399,7 +399,7 @@ struct InheritanceWalk {
 
 bool Dsl::HasUnimplementedMember(Ptr<Type> node, std::vector<Ptr<Decl>>& implemented) const
 {
-    return InheritanceWalk{*this, &Dsl::MembersMatch}.Unimplemented(node, implemented, 0);
+    return InheritanceWalk{*this}.Unimplemented(node, implemented, 0);
 }
 
 bool Dsl::HasUnimplementedInheritedMember(Ptr<Node> oldDecl, Ptr<Node> newDecl) const
@@ -433,7 +433,7 @@ bool Dsl::HasUnimplementedInheritedMember(Ptr<Node> oldDecl, Ptr<Node> newDecl) 
 
 bool Dsl::InheritsMember(Ptr<Type> node, Ptr<Decl> member) const
 {
-    return InheritanceWalk{*this, &Dsl::MembersMatch}.Inherits(node, member, 0);
+    return InheritanceWalk{*this}.Inherits(node, member, 0);
 }
 
 bool Dsl::IsOverridingMember(Ptr<Node> decl, Ptr<Decl> member) const
@@ -445,7 +445,7 @@ bool Dsl::IsOverridingMember(Ptr<Node> decl, Ptr<Decl> member) const
 
 bool Dsl::InheritedMemberIsAbstract(Ptr<Type> node, Ptr<Decl> member) const
 {
-    return InheritanceWalk{*this, &Dsl::MembersMatch}.InheritedIsAbstract(node, member, 0);
+    return InheritanceWalk{*this}.InheritedIsAbstract(node, member, 0);
 }
 
 bool Dsl::OverridesAbstractMember(Ptr<Node> decl, Ptr<Node> member) const

@@ -67,14 +67,14 @@ public:
     // Two call expressions with differing callee names (references on both sides) differ.
     bool IsSameCallee(Quorvel::AST::CallExpr& x, Quorvel::AST::CallExpr& y) const;
 
+    // The member matching of the inherited-member walks: both functions of the same signature
+    // (the super type's member first), or both properties of the same name.
+    bool MembersMatch(Quorvel::Ptr<Decl> superMember, Quorvel::Ptr<Decl> member) const;
+
     Quorvel::TypeManager* oldTypeManager;
     Quorvel::TypeManager* newTypeManager;
     // API compatibility is checked.
     bool api;
     // ABI compatibility is checked.
     bool abi;
-
-private:
-    // Both members are functions of the same signature, or properties of the same name.
-    bool MembersMatch(Quorvel::Ptr<Decl> superMember, Quorvel::Ptr<Decl> member) const;
 };
