@@ -21,12 +21,12 @@ size_t CentralCache::FetchRangeObj(void*& start, void*& end, size_t batchNum, si
     start = span->freeBlocks;
     end = start;
     size_t n = 1;
-    while (n < batchNum && NextObj(end) != nullptr) {
-        end = NextObj(end);
+    while (n < batchNum && GetNextObj(end) != nullptr) {
+        end = GetNextObj(end);
         ++n;
     }
-    span->freeBlocks = NextObj(end);
-    NextObj(end) = nullptr;
+    span->freeBlocks = GetNextObj(end);
+    SetNextObj(end, nullptr);
     span->useCount += n;
     return n;
 }
@@ -52,10 +52,10 @@ Span* CentralCache::GetOneSpan(SpanList& list, size_t alignBytes)
     size_t count = span->ByteLength() / alignBytes;
     char* obj = begin;
     for (size_t i = 1; i < count; ++i) {
-        NextObj(obj) = obj + alignBytes;
+        SetNextObj(obj, obj + alignBytes);
         obj += alignBytes;
     }
-    NextObj(obj) = nullptr;
+    SetNextObj(obj, nullptr);
     span->freeBlocks = begin;
     list.PushFront(span);
     return span;
@@ -68,10 +68,10 @@ void CentralCache::ReleaseListToSpans(void* start, size_t index)
     std::lock_guard<std::mutex> lock(list.mutex);
     PageCache& pageCache = PageCache::instance;
     while (start != nullptr) {
-        void* next = NextObj(start);
+        void* next = GetNextObj(start);
         Span* span = pageCache.MapObjectToSpan(start);
         if (span != nullptr) {
-            NextObj(start) = span->freeBlocks;
+            SetNextObj(start, span->freeBlocks);
             span->freeBlocks = start;
             if (--span->useCount == 0) {
                 list.Erase(span);

@@ -16,7 +16,7 @@ public:
 
     void Push(void* obj)
     {
-        NextObj(obj) = head;
+        SetNextObj(obj, head);
         head = obj;
         ++size;
     }
@@ -24,7 +24,7 @@ public:
     void* Pop()
     {
         void* obj = head;
-        head = NextObj(obj);
+        head = GetNextObj(obj);
         --size;
         return obj;
     }
@@ -35,7 +35,7 @@ public:
         VRT_CHECK(start != nullptr);
         VRT_CHECK(end != nullptr);
         VRT_CHECK(n > 0);
-        NextObj(end) = head;
+        SetNextObj(end, head);
         head = start;
         size += n;
     }
@@ -48,11 +48,11 @@ public:
         void* obj = head;
         for (size_t i = 1; i < n; ++i) {
             VRT_CHECK(obj != nullptr);
-            obj = NextObj(obj);
+            obj = GetNextObj(obj);
         }
         VRT_CHECK(obj != nullptr);
-        head = NextObj(obj);
-        NextObj(obj) = nullptr;
+        head = GetNextObj(obj);
+        SetNextObj(obj, nullptr);
         size -= n;
     }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace VorneRuntime {
@@ -11,10 +12,18 @@ namespace VorneRuntime {
 constexpr size_t PAGE_SHIFT = 12;
 constexpr size_t PAGE_SIZE = size_t{1} << PAGE_SHIFT;
 
-// A free block holds the address of the next free block in its first bytes.
-inline void*& NextObj(void* obj)
+// A free block holds the address of the next free block in its first bytes. Read and written as
+// bytes, so that no type-based alias assumption orders them against the user's last stores.
+inline void* GetNextObj(const void* obj)
 {
-    return *static_cast<void**>(obj);
+    void* next;
+    std::memcpy(&next, obj, sizeof(next));
+    return next;
+}
+
+inline void SetNextObj(void* obj, const void* next)
+{
+    std::memcpy(obj, &next, sizeof(next));
 }
 
 struct Span {

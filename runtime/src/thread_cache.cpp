@@ -71,7 +71,7 @@ void* ThreadCache::FetchFromCentralCache(size_t index, size_t alignBytes)
         VRT_CHECK(begin == end);
         return begin;
     }
-    list.PushAtFront(NextObj(begin), end, actualNum - 1);
+    list.PushAtFront(GetNextObj(begin), end, actualNum - 1);
     return begin;
 }
 

@@ -14,7 +14,7 @@ namespace {
 std::vector<void*> ChainOf(void* start)
 {
     std::vector<void*> blocks;
-    for (void* obj = start; obj != nullptr; obj = NextObj(obj)) {
+    for (void* obj = start; obj != nullptr; obj = GetNextObj(obj)) {
         blocks.push_back(obj);
     }
     return blocks;
@@ -95,7 +95,7 @@ TEST(CentralCache, BlocksOutsideAnySpanAreSkipped)
     void* end = nullptr;
     ASSERT_EQ(CentralCache::instance.FetchRangeObj(start, end, 1, size), 1u);
     alignas(16) static char foreign[64];
-    NextObj(foreign) = start;
+    SetNextObj(foreign, start);
     CentralCache::instance.ReleaseListToSpans(foreign, index);
     EXPECT_TRUE(CentralCache::instance.ListOf(index).Empty());
 }
