@@ -24,7 +24,7 @@ const std::string LOAD_HINT = INFO + "Check if the .qvo file of the package and 
                                      "QUORVEL_PATH or QUORVEL_HOME, or use '--import-path' to specify the .qvo file path.\n";
 std::string CannotLoad(const std::string& path)
 {
-    return ERROR + "cannot read interface file '" + path + "'\n" + ERROR + "Cannot load file " + path + "\n";
+    return ERROR + "cannot open interface file '" + path + "'\n" + ERROR + "Cannot load file " + path + "\n";
 }
 const std::string TRY = "Try: 'qvcompat -h' for more information.\n";
 const std::string VERSION = "Quorvel Compliance: 1.3.0-alpha.06\n"
