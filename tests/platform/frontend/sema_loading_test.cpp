@@ -158,7 +158,7 @@ TEST(Loading, MissingOrUnreadableFileFails)
     TempDir dir;
     Loaded l;
     EXPECT_FALSE(l.Load((dir.path / "absent.qvo").string()));
-    EXPECT_NE(l.Errors().find("cannot read interface file"), std::string::npos);
+    EXPECT_NE(l.Errors().find("cannot open interface file"), std::string::npos);
     Loaded d;
     EXPECT_FALSE(d.Load(dir.Sub("a_directory.qvo")));
 }

@@ -59,7 +59,7 @@ public:
     }
 
     // One line per declaration, sorted: DescribeDecl.
-    static std::string Lines(const DiffDeclSet& decls)
+    static std::string Lines(const DeclSet& decls)
     {
         std::vector<std::string> lines;
         for (const auto& decl : decls) {
@@ -72,9 +72,9 @@ public:
         }
         return text;
     }
-    static DiffDeclSet Keys(const DiffDeclMap& map)
+    static DeclSet Keys(const DeclMap& map)
     {
-        DiffDeclSet keys;
+        DeclSet keys;
         for (const auto& entry : map) {
             keys.insert(entry.first);
         }
@@ -83,7 +83,7 @@ public:
     std::string Visible(bool oldSide) const
     {
         const auto& set = oldSide ? diff->oldVisibleDecls : diff->newVisibleDecls;
-        return Lines(DiffDeclSet(set.begin(), set.end()));
+        return Lines(DeclSet(set.begin(), set.end()));
     }
 
     TempDir dir;

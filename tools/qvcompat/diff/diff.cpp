@@ -248,12 +248,12 @@ void Diff::CompareImports()
 
 void Diff::MatchExtends()
 {
-    DiffDeclSet deleted = deletedDecls;
+    DeclSet deleted = deletedDecls;
     for (const auto& oldDecl : deleted) {
         if (oldDecl->astKind != ASTKind::EXTEND_DECL) {
             continue;
         }
-        DiffDeclSet added = addedDecls;
+        DeclSet added = addedDecls;
         for (const auto& newDecl : added) {
             if (IsSameExtendedType(oldDecl, newDecl)) {
                 CompareMembers(oldDecl, newDecl);

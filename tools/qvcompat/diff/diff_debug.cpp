@@ -78,7 +78,7 @@ std::string Diff::ToString() const
 
 void Diff::Dump() const
 {
-    auto names = [](const char* title, const DiffDeclSet& decls) {
+    auto names = [](const char* title, const DeclSet& decls) {
         std::cout << std::endl;
         std::cout << title << std::endl;
         if (decls.empty()) {

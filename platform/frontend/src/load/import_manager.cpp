@@ -54,7 +54,7 @@ Ptr<Package> ImportManager::LoadPackageFromQvo(const std::string& fullPackageNam
 {
     std::string abs = FileUtil::GetAbsPath(qvoPath);
     if (abs.empty()) {
-        diag.Error("cannot read interface file '" + qvoPath + "'");
+        diag.Error("cannot open interface file '" + qvoPath + "'");
         return nullptr;
     }
     return Load(fullPackageName, qvoPath, abs, INVALID_POSITION);
@@ -165,7 +165,7 @@ AST::Package* ImportManager::LoadImported(const std::string& name, const Positio
     }
     std::string abs = FileUtil::GetAbsPath(file);
     if (abs.empty()) {
-        diag.Error(at, "cannot read interface file '" + file + "'");
+        diag.Error(at, "cannot open interface file '" + file + "'");
         return nullptr;
     }
     return Load(name, file, abs, at);
