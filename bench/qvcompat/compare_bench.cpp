@@ -49,29 +49,32 @@ void Compare(benchmark::State& state, bool timeDiff)
         }
         PackageLoader& oldLoader = pair->oldLoader;
         PackageLoader& newLoader = pair->newLoader;
-        if (timeDiff) {
-            state.ResumeTiming();
-        }
-        Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(), newLoader.GetTypeManager(),
-            oldLoader.GetPackage()->tag);
-        diff.Build();
-        Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), true, true);
-        Logger logger(true, true);
-        if (!timeDiff) {
-            state.ResumeTiming();
-        }
-        std::vector<Checker> registry = CreateCheckers();
-        RunCheckers(registry, dsl, diff, logger);
-        if (!timeDiff) {
-            state.PauseTiming();
-        }
-        std::ostringstream report;
-        logger.Write(report,
-            ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
-        benchmark::DoNotOptimize(report.str().size());
-        state.counters["entries"] = static_cast<double>(logger.GetReports().size());
-        if (timeDiff) {
-            state.PauseTiming();
+        {
+            if (timeDiff) {
+                state.ResumeTiming();
+            }
+            Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
+                newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
+            diff.Build();
+            Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), true, true);
+            Logger logger(true, true);
+            if (!timeDiff) {
+                state.ResumeTiming();
+            }
+            std::vector<Checker> registry = CreateCheckers();
+            RunCheckers(registry, dsl, diff, logger);
+            if (!timeDiff) {
+                state.PauseTiming();
+            }
+            std::ostringstream report;
+            logger.Write(report,
+                ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
+            benchmark::DoNotOptimize(report.str().size());
+            state.counters["entries"] = static_cast<double>(logger.GetReports().size());
+            if (timeDiff) {
+                state.PauseTiming();
+            }
+            // The diff, the registry and the log are destroyed here, outside the timed part.
         }
         pair.reset();
         state.ResumeTiming();
