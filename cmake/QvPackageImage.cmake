@@ -21,4 +21,6 @@ function(qv_package_image target)
   target_link_libraries(${target} PRIVATE qv_runtime_headers)
   target_link_options(${target} PRIVATE -B${driver_dir} -fuse-ld=lld "-Wl,-T,${QV_PACKAGE_IMAGE_SCRIPT}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QV_PACKAGE_IMAGE_SCRIPT})
+  # The image tests check the header words of every package library against its sections.
+  set_property(GLOBAL APPEND PROPERTY QV_PACKAGE_IMAGES ${target})
 endfunction()

@@ -3,6 +3,7 @@
 #include "platform/runtime/vcc_heap.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/runtime/logger.h"
@@ -32,12 +33,16 @@ Heap& TheHeap()
     return heap;
 }
 
+// Zero-filled and 16-byte aligned on every target (malloc gives 8 on 32-bit ARM).
 Chunk* NewChunk(size_t capacity)
 {
-    auto* chunk = static_cast<Chunk*>(std::calloc(1, sizeof(Chunk) + capacity));
-    if (chunk != nullptr) {
-        chunk->capacity = capacity;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kAlignment, sizeof(Chunk) + capacity) != 0) {
+        return nullptr;
     }
+    std::memset(memory, 0, sizeof(Chunk) + capacity);
+    auto* chunk = static_cast<Chunk*>(memory);
+    chunk->capacity = capacity;
     return chunk;
 }
 

@@ -164,16 +164,18 @@ backtrace_state* DebugState()
     return state;
 }
 
-// The first report is the innermost (possibly inlined) function at the address.
-int TakeFirstLocation(void* data, uintptr_t, const char* fileName, int line, const char* function)
+// Reports come innermost (inlined) first; the last one is the function that holds the address,
+// with the line in it: that one is kept.
+int TakeOutermostLocation(void* data, uintptr_t, const char* fileName, int line, const char* function)
 {
     auto* frame = static_cast<Frame*>(data);
-    if (fileName != nullptr && frame->fileName.empty()) {
+    if (fileName != nullptr) {
+        *frame = Frame{};
         frame->fileName = BaseName(fileName);
         frame->lineNumber = line;
         SetFunction(function, *frame);
     }
-    return fileName != nullptr ? 1 : 0;
+    return 0;
 }
 
 void TakeSymbol(void* data, uintptr_t, const char* symbol, uintptr_t, uintptr_t)
@@ -190,7 +192,7 @@ Frame DecodeAddress(uintptr_t pc)
     Frame frame;
 #if QV_HAVE_LIBBACKTRACE
     if (backtrace_state* state = DebugState()) {
-        backtrace_pcinfo(state, pc, TakeFirstLocation, IgnoreError, &frame);
+        backtrace_pcinfo(state, pc, TakeOutermostLocation, IgnoreError, &frame);
         if (frame.methodName.empty()) {
             backtrace_syminfo(state, pc, TakeSymbol, IgnoreError, &frame);
         }

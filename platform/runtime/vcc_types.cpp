@@ -162,3 +162,9 @@ bool QV_VCC_IsSubType(const TypeInfo* type, const TypeInfo* super)
     }
     return false;
 }
+
+bool QV_VCC_IsTupleTypeOf(const void* boxedValue, const TypeInfo* tupleType)
+{
+    return boxedValue != nullptr &&
+           QV_VCC_IsSubType(static_cast<const VorneRuntime::ManagedObject*>(boxedValue)->typeInfo, tupleType);
+}

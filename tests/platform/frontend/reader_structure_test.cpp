@@ -171,6 +171,24 @@ TEST(ReaderStructure, MembersKnowTheirOuterDeclarationAndAccessorsTheirProperty)
     EXPECT_TRUE(en->GetMemberDeclPtrs().empty());
 }
 
+TEST(ReaderStructure, ConstBeforeAPrimaryConstructorIsItsModifier)
+{
+    QvTest::Parsed p;
+    QvTest::ParseInto(p, "class C {\n    @Frozen\n    public const C(private let a: Int64) {}\n    const K: Int64 = 1\n}\n");
+    ASSERT_TRUE(p.pkg) << p.diag.GetErrors().at(0);
+    auto members = p.pkg->files.at(0)->decls.at(0)->GetMemberDeclPtrs();
+    ASSERT_EQ(members.size(), 2u);
+    auto* ctor = dynamic_cast<PrimaryCtorDecl*>(members[0].get());
+    ASSERT_NE(ctor, nullptr);
+    EXPECT_TRUE(ctor->IsConst());
+    EXPECT_TRUE(ctor->TestAttr(Attribute::PUBLIC));
+    EXPECT_EQ(ctor->annotations.size(), 1u);
+    EXPECT_EQ(Span(*ctor), "3:5-3:44");
+    auto* k = dynamic_cast<VarDecl*>(members[1].get());
+    ASSERT_NE(k, nullptr);
+    EXPECT_TRUE(k->IsConst());
+}
+
 TEST(ReaderStructure, RawIdentifiersKeepTheirFlag)
 {
     QvTest::Parsed p;

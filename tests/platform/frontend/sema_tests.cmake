@@ -7,3 +7,11 @@ qv_add_test(frontend_sema_test
   LIBS quorvel-lsp)
 target_compile_definitions(frontend_sema_test PRIVATE QV_SEMA_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/sema")
 target_include_directories(frontend_sema_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The analysed dump through the tool, and a failed load.
+if(TARGET qvfe-dump)
+  add_test(NAME qvfe_dump.sema
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:qvfe-dump> -DDIR=${CMAKE_CURRENT_LIST_DIR}
+            -P ${CMAKE_CURRENT_LIST_DIR}/run_sema_dump_tool.cmake)
+  set_tests_properties(qvfe_dump.sema PROPERTIES LABELS "unit;e2e")
+endif()

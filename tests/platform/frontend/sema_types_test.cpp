@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quorvel/mangle/base_mangler.h"
 #include "sema_fixture.h"
 
 namespace {
@@ -97,15 +98,20 @@ TEST(Attributes, ImplicitOnes)
     EXPECT_FALSE(has("f", Attribute::GLOBAL));
 }
 
-TEST(Desugaring, PrimaryConstructorBecomesMemberVariablesAndAConstructor)
+TEST(Desugaring, PrimaryConstructorIsFollowedByMemberVariablesAndAConstructor)
 {
     Fixture fx;
     auto members = fx.loaded.Find("P")->GetMemberDeclPtrs();
-    ASSERT_EQ(members.size(), 3u);
-    auto* x = dynamic_cast<VarDecl*>(members[0].get());
-    auto* y = dynamic_cast<VarDecl*>(members[1].get());
-    auto* init = dynamic_cast<FuncDecl*>(members[2].get());
-    ASSERT_TRUE(x && y && init);
+    ASSERT_EQ(members.size(), 4u);
+    auto* primary = dynamic_cast<PrimaryCtorDecl*>(members[0].get());
+    auto* x = dynamic_cast<VarDecl*>(members[1].get());
+    auto* y = dynamic_cast<VarDecl*>(members[2].get());
+    auto* init = dynamic_cast<FuncDecl*>(members[3].get());
+    ASSERT_TRUE(primary && x && y && init);
+    EXPECT_TRUE(primary->TestAttr(Attribute::CONSTRUCTOR));
+    EXPECT_EQ(Ty::ToString(primary->ty.get()), "(Int64, Bool) -> Class-t:P");
+    // The two do not share a key.
+    EXPECT_NE(Quorvel::BaseMangler().Mangle(*primary), Quorvel::BaseMangler().Mangle(*init));
     EXPECT_TRUE(x->isMemberParam);
     EXPECT_FALSE(x->isVar);
     EXPECT_TRUE(y->isVar);
@@ -132,6 +138,29 @@ TEST(Types, DeclarationsAllHaveTypes)
         }
     }
     EXPECT_EQ(missing, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TypeManager, SuperTypesThatGrowWithEveryStepStayBounded)
+{
+    // Each step doubles the type argument; written out, the deepest super type would have 2^60 nodes.
+    std::string text = "package g\n";
+    const int n = 60;
+    for (int i = 0; i < n; ++i) {
+        text += "interface I" + std::to_string(i) + "<T> <: I" + std::to_string(i + 1) + "<(T, T)> {}\n";
+    }
+    text += "interface I" + std::to_string(n) + "<T> {}\n";
+    TempDir dir;
+    Loaded l;
+    ASSERT_TRUE(l.Load(dir.Write("g.qvo", text))) << l.Errors();
+    Ty* i64 = Quorvel::TypeManager::GetPrimitiveTy(TypeKind::INT64);
+    Ty* start = l.instance->GetTypeManager()->GetInterfaceTy(*l.Find("I0"), {i64});
+    auto supers = l.instance->GetTypeManager()->GetAllSuperTys(*start);
+    EXPECT_GT(supers.size(), 5u);
+    EXPECT_LT(supers.size(), static_cast<std::size_t>(n));
 }
 
 } // namespace

@@ -107,6 +107,32 @@ TEST(StringSearch, RandomTwoAndFourLetterAlphabets)
     }
 }
 
+// Texts and patterns built from repeated random blocks: long periods, near-misses at the ends.
+TEST(StringSearch, RandomPeriodicInputs)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 1500; ++round) {
+        std::string block = RandomString(rng, 1 + rng() % 4, 'b');
+        std::string text;
+        while (text.size() < 60 + rng() % 200) {
+            text += block;
+            if (rng() % 9 == 0) {
+                text += RandomString(rng, 1, 'c');
+            }
+        }
+        std::string pattern;
+        size_t patternSize = 2 + rng() % 40;
+        while (pattern.size() < patternSize) {
+            pattern += block;
+        }
+        pattern.resize(patternSize);
+        if (rng() % 2 == 0) {
+            pattern[rng() % pattern.size()] = static_cast<char>('a' + rng() % 3);
+        }
+        ExpectAgreement(text, pattern);
+    }
+}
+
 TEST(StringSearch, PeriodicAndAdversarialPatterns)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

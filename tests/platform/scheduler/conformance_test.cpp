@@ -157,6 +157,10 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
     for (int t = 0; t < THREADS; ++t) {
         tasks.push_back(std::make_unique<QVThreadTask>(schedule, [&, t] {
             __atomic_store_n(&threads[t], QV_QVThreadSelf(), __ATOMIC_RELEASE);
+            // No thread ends before all exist: an ended record is reused by the next creation.
+            while (registered.load() < THREADS) {
+                QVThreadTryResched();
+            }
             enter();
             for (int round = 0; round < ROUNDS; ++round) {
                 executing.fetch_sub(1);

@@ -44,8 +44,13 @@ TEST(SchedulerCore, UserThreadEndRunsKeyCleanUpAndDestructorHook)
 {
     QV_QVThreadSchdHookRegister(reinterpret_cast<QV_SchdHook>(CreateHook), 1);
     QV_QVThreadDestructorHookRegister(DestroyHook);
-    uint32_t key = 99;
-    ASSERT_EQ(0, QVThreadKeyCreate(&key, KeyDestructor));
+    gCreateHookCalls.store(0);
+    gDestroyedMutator.store(nullptr);
+    gDestroyedValues.clear();
+    static uint32_t key = 99;  // keys are never deleted: one for every repetition
+    if (key == 99) {
+        ASSERT_EQ(0, QVThreadKeyCreate(&key, KeyDestructor));
+    }
     QV_Schedule* schedule = NewSchedule(1);
     int value = 0;
     {
@@ -93,6 +98,10 @@ void SetTraceOn(uint16_t on)
 
 TEST(SchedulerCore, ThreadEventsReachTheTraceHookWhileTracingIsOn)
 {
+    {
+        std::lock_guard<std::mutex> guard(gTraceMutex);
+        gTrace.clear();
+    }
     QV_GScheduleManager.traceHooks.traceEvent.store(RecordTrace);
     QV_ScheduleTraceEvent(TRACE_EV_PROC_START, -1, nullptr, 1, uint64_t{1});  // tracing off
     SetTraceOn(1);

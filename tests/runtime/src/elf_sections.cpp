@@ -66,3 +66,34 @@ bool ReadElfSections(const std::string& path, ElfFile& out, std::string& why)
     why = "unknown ELF class";
     return false;
 }
+
+ElfSection PackageImageFile::Section(const char* name) const
+{
+    auto it = elf.sections.find(name);
+    if (it == elf.sections.end() || it->second.size == 0) {
+        return {};
+    }
+    return it->second;
+}
+
+uint64_t PackageImageFile::MetadataSpan() const
+{
+    const uint64_t start = Section(".qvmetadata.rw.header").address;
+    uint64_t end = start;
+    for (const auto& [name, s] : elf.sections) {
+        if (name.rfind(".qvmetadata.", 0) == 0 && s.size != 0 && s.address + s.size > end) {
+            end = s.address + s.size;
+        }
+    }
+    return end - start;
+}
+
+bool PackageImageFile::Header(VorneRuntime::PackageMetadataHeader& out) const
+{
+    const ElfSection h = Section(".qvmetadata.rw.header");
+    if (h.size < sizeof(out) || h.fileOffset + sizeof(out) > elf.bytes.size()) {
+        return false;
+    }
+    std::memcpy(&out, elf.bytes.data() + h.fileOffset, sizeof(out));
+    return true;
+}

@@ -45,13 +45,32 @@ std::vector<PackageHookCall> CallsOf(PackageHook hook)
     return out;
 }
 
+// The 40 header words of a package library file against its section headers.
+void ExpectFileWordsMatchSections(const PackageImageFile& file, const std::string& what)
+{
+    PackageMetadataHeader header{};
+    ASSERT_TRUE(file.Header(header)) << what;
+    EXPECT_EQ(header.magic, kPackageHeaderMagic) << what;
+    EXPECT_EQ(header.secondWord, kPackageHeaderSecondWord) << what;
+    EXPECT_EQ(header.reserved, 0u) << what;
+    EXPECT_EQ(header.words[0], file.MetadataSpan()) << what;
+    for (size_t i = 1; i < kMetadataSectionCount; ++i) {
+        const auto id = static_cast<MetadataSection>(i);
+        const ElfSection s = file.Section(kMetadataSections[i].elfName);
+        EXPECT_EQ(header.words[StartWordOf(id)], s.address) << what << ": " << kHeaderWordSymbols[StartWordOf(id)];
+        if (SizeWordOf(id) >= 0) {
+            EXPECT_EQ(header.words[SizeWordOf(id)], s.size) << what << ": " << kHeaderWordSymbols[SizeWordOf(id)];
+        }
+    }
+}
+
 // A synthetic library loaded for one test.
 class LoadedLibrary {
 public:
     explicit LoadedLibrary(const char* path) : path(path)
     {
         std::string why;
-        parsed = ReadElfSections(path, elf, why);
+        parsed = ReadElfSections(path, file.elf, why);
         EXPECT_TRUE(parsed) << why;
         handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(handle, nullptr) << dlerror();
@@ -68,41 +87,8 @@ public:
     // Where the header is, from the file's section headers and the load bias.
     const void* ExpectedHeader() const
     {
-        auto it = elf.sections.find(".qvmetadata.rw.header");
-        return it == elf.sections.end() ? nullptr : reinterpret_cast<const void*>(bias + it->second.address);
-    }
-    // The section range the file's section headers give: 0 and 0 when absent or empty.
-    ElfSection FileSection(const char* name) const
-    {
-        auto it = elf.sections.find(name);
-        if (it == elf.sections.end() || it->second.size == 0) {
-            return {};
-        }
-        return it->second;
-    }
-    // The span of all metadata sections, from the start of the header section.
-    uint64_t FileMetadataSpan() const
-    {
-        const uint64_t start = FileSection(".qvmetadata.rw.header").address;
-        uint64_t end = start;
-        for (const auto& [name, s] : elf.sections) {
-            if (name.rfind(".qvmetadata.", 0) == 0 && s.size != 0) {
-                end = std::max<uint64_t>(end, s.address + s.size);
-            }
-        }
-        return end - start;
-    }
-    // The 40 header words as the file stores them.
-    std::vector<uint32_t> FileHeaderWords() const
-    {
-        const ElfSection h = FileSection(".qvmetadata.rw.header");
-        PackageMetadataHeader header{};
-        EXPECT_GE(h.size, sizeof(header));
-        std::memcpy(&header, elf.bytes.data() + h.fileOffset, sizeof(header));
-        EXPECT_EQ(header.magic, kPackageHeaderMagic);
-        EXPECT_EQ(header.secondWord, kPackageHeaderSecondWord);
-        EXPECT_EQ(header.reserved, 0u);
-        return std::vector<uint32_t>(header.words, header.words + kHeaderWordCount);
+        const ElfSection h = file.Section(".qvmetadata.rw.header");
+        return h.address == 0 ? nullptr : reinterpret_cast<const void*>(bias + h.address);
     }
     template <typename T>
     T Symbol(const char* name) const
@@ -113,7 +99,7 @@ public:
     }
 
     const char* path;
-    ElfFile elf;
+    PackageImageFile file;
     bool parsed = false;
     void* handle = nullptr;
     uintptr_t bias = 0;
@@ -123,26 +109,18 @@ public:
 // section headers.
 void ExpectWordsMatchSectionHeaders(const LoadedLibrary& lib)
 {
-    const std::vector<uint32_t> words = lib.FileHeaderWords();
-    ASSERT_EQ(words.size(), kHeaderWordCount);
+    ExpectFileWordsMatchSections(lib.file, lib.path);
     PackageImage image;
     ASSERT_EQ(PackageImage::ReadElf(lib.ExpectedHeader(), lib.bias, image), PackageImageError::None);
-    for (size_t i = 0; i < kMetadataSectionCount; ++i) {
+    EXPECT_EQ(image.Section(MetadataSection::Header).start, reinterpret_cast<uintptr_t>(lib.ExpectedHeader()));
+    EXPECT_EQ(image.Section(MetadataSection::Header).size, lib.file.MetadataSpan());
+    for (size_t i = 1; i < kMetadataSectionCount; ++i) {
         const auto id = static_cast<MetadataSection>(i);
-        const char* name = kMetadataSections[i].elfName;
-        const ElfSection s = lib.FileSection(name);
+        const ElfSection s = lib.file.Section(kMetadataSections[i].elfName);
         const SectionRange& r = image.Section(id);
-        if (id == MetadataSection::Header) {
-            EXPECT_EQ(words[SizeWordOf(id)], lib.FileMetadataSpan());
-            EXPECT_EQ(r.start, reinterpret_cast<uintptr_t>(lib.ExpectedHeader()));
-            EXPECT_EQ(r.size, lib.FileMetadataSpan());
-            continue;
-        }
-        EXPECT_EQ(words[StartWordOf(id)], s.address) << kHeaderWordSymbols[StartWordOf(id)];
-        EXPECT_EQ(r.start, s.address == 0 ? 0 : lib.bias + s.address) << name;
+        EXPECT_EQ(r.start, s.address == 0 ? 0 : lib.bias + s.address) << kMetadataSections[i].elfName;
         if (SizeWordOf(id) >= 0) {
-            EXPECT_EQ(words[SizeWordOf(id)], s.size) << kHeaderWordSymbols[SizeWordOf(id)];
-            EXPECT_EQ(r.size, s.size) << name;
+            EXPECT_EQ(r.size, s.size) << kMetadataSections[i].elfName;
         }
     }
 }
@@ -208,7 +186,7 @@ TEST_F(PackageImageLoad, HeaderWordsEqualTheSectionHeadersOfTheFullImage)
     ASSERT_NE(lib.handle, nullptr);
     // Every metadata section is present in this image.
     for (const MetadataSectionName& s : kMetadataSections) {
-        EXPECT_NE(lib.FileSection(s.elfName).size, 0u) << s.elfName;
+        EXPECT_NE(lib.file.Section(s.elfName).size, 0u) << s.elfName;
     }
     ExpectWordsMatchSectionHeaders(lib);
 }
@@ -219,7 +197,9 @@ TEST_F(PackageImageLoad, AbsentSectionsReadAsZero)
     ASSERT_TRUE(lib.parsed);
     ASSERT_NE(lib.handle, nullptr);
     ExpectWordsMatchSectionHeaders(lib);
-    const std::vector<uint32_t> words = lib.FileHeaderWords();
+    PackageMetadataHeader header{};
+    ASSERT_TRUE(lib.file.Header(header));
+    const uint32_t* words = header.words;
     for (MetadataSection id : {MetadataSection::MethodInfo, MetadataSection::GlobalInitFunc, MetadataSection::GCRoots,
                                MetadataSection::TypeTemplate, MetadataSection::OuterTypeExtensions,
                                MetadataSection::ReflectGI, MetadataSection::TypeExt}) {
@@ -230,6 +210,27 @@ TEST_F(PackageImageLoad, AbsentSectionsReadAsZero)
     ASSERT_TRUE(recorded.has_value());
     EXPECT_EQ(recorded->image.GlobalInitializer(), nullptr);
     EXPECT_STREQ(recorded->image.SdkVersion(), "1.2.0");
+}
+
+// Every package library linked with qv_package_image, synthetic or real (std.core, ...).
+TEST_F(PackageImageLoad, EveryPackageLibraryHeaderMatchesItsSections)
+{
+    std::string files = QV_PACKAGE_IMAGE_FILES;
+    size_t count = 0;
+    for (size_t start = 0; start <= files.size();) {
+        const size_t end = std::min(files.find('|', start), files.size());
+        const std::string path = files.substr(start, end - start);
+        start = end + 1;
+        if (path.empty()) {
+            continue;
+        }
+        PackageImageFile file;
+        std::string why;
+        ASSERT_TRUE(ReadElfSections(path, file.elf, why)) << path << ": " << why;
+        ExpectFileWordsMatchSections(file, path);
+        ++count;
+    }
+    EXPECT_GE(count, 2u);
 }
 
 TEST_F(PackageImageLoad, RecordsAreReachableThroughTheHeader)

@@ -157,6 +157,34 @@ TEST(ObjectModel, ExceptionsKeepMessageAndClassName)
     EXPECT_GT(e->pcArray->length, 0);
 }
 
+__attribute__((noinline)) Exception* ConstructHere()
+{
+    Exception* e = New<ZooException>();
+    asm volatile("" : : "r"(e) : "memory");
+    return e;
+}
+
+TEST(ObjectModel, AnExceptionsRawTraceDecodesToItsPointOfConstruction)
+{
+    Exception* e = ConstructHere();
+    auto* words = e->pcArray->Elements();
+    bool found = false;
+    for (Int64 frame = 0; frame < e->pcArray->length / 3 && !found; ++frame) {
+        StackTraceData data = QV_VCC_DecodeStackTrace(words[3 * frame], words[3 * frame + 1], words[3 * frame + 2],
+                                                      TypeInfoOf<RawArray<UInt8>*>());
+        auto text = [](void* bytes) {
+            auto* array = static_cast<RawArray<UInt8>*>(static_cast<Object*>(bytes));
+            return std::string(reinterpret_cast<const char*>(array->Elements()), static_cast<size_t>(array->length));
+        };
+        if (text(data.methodName) == "ConstructHere") {
+            found = true;
+            EXPECT_EQ(text(data.fileName), "object_model_test.cpp");
+            EXPECT_GT(data.lineNumber, 0);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST(GenericTypeInfo, OnePointerPerArgumentList)
 {
     TypeInfo* uint8 = TypeInfoOf<UInt8>();

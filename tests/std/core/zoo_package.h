@@ -33,7 +33,7 @@ struct Animal : Object {
     static Int64 soundImpl(Animal* self);
     static Int64 legCountImpl(Animal* self);
 };
-QV_ASSERT_OFFSET(Animal, legs, sizeof(void*))
+QV_ASSERT_OFFSET(Animal, legs, 8) // after the type-info word, 8-aligned on every target
 
 QV_CLASS_FORWARD(Dog, "tests.zoo:Dog");
 struct Dog : Animal {
@@ -50,7 +50,7 @@ struct Dog : Animal {
     static Int64 fetchImpl(Dog* self);
     static Int64 affectionImpl(Object* self, Int64 scale);
 };
-QV_ASSERT_OFFSET(Dog, tricks, sizeof(void*) + 16)
+QV_ASSERT_OFFSET(Dog, tricks, 24)
 
 QV_CLASS_FORWARD(Puppy, "tests.zoo:Puppy");
 struct Puppy : Dog {

@@ -17,7 +17,15 @@ using namespace QvCompatTest;
 const std::string ERROR = "\x1b[31merror\x1b[0m: ";
 const std::string NO_HOME = ERROR + "Can not find QUORVEL_HOME, please setup QUORVEL_HOME\n";
 const std::string NO_REAL_HOME = ERROR + "Can not find realpath of QUORVEL_HOME, please setup QUORVEL_HOME\n";
-const std::string NOT_AVAILABLE = ERROR + "The comparison of interface files is not available in this build.\n";
+const std::string INFO = "\x1b[32minfo\x1b[0m: ";
+// A run that reaches the comparison and finds no old interface file: the front end's line, then
+// the checker's two.
+const std::string LOAD_HINT = INFO + "Check if the .qvo file of the package and all packages it depends on exists in "
+                                     "QUORVEL_PATH or QUORVEL_HOME, or use '--import-path' to specify the .qvo file path.\n";
+std::string CannotLoad(const std::string& path)
+{
+    return ERROR + "cannot open interface file '" + path + "'\n" + ERROR + "Cannot load file " + path + "\n";
+}
 const std::string TRY = "Try: 'qvcompat -h' for more information.\n";
 const std::string VERSION = "Quorvel Compliance: 1.3.0-alpha.06\n"
                             "Quorvel Compiler: 1.3.0-alpha.06 (qvnative) Target: x86_64-unknown-linux-gnu\n";
@@ -91,18 +99,21 @@ TEST_F(CliProcessTest, CommandLineTable)
             ERROR + "Argument: --old, used more than once!\n", 1},
         {"new given twice", Home::VALID, {"--new", "a.qvo", "--api", "--new", "b.qvo"}, "",
             ERROR + "Argument: --new, used more than once!\n", 1},
-        {"empty first old value", Home::VALID, {"--old", "", "--old", "a.qvo", "--new", "b.qvo"}, "", NOT_AVAILABLE, 1},
+        {"empty first old value", Home::VALID, {"--old", "", "--old", "a.qvo", "--new", "b.qvo"}, LOAD_HINT,
+            CannotLoad("a.qvo"), 1},
         {"import paths repeat", Home::VALID, {"--import-path", "x", "--import-path", "x", "--old", "a.qvo", "--new", "b.qvo"},
-            "", NOT_AVAILABLE, 1},
-        {"flags repeat", Home::VALID, {"--api", "--api", "--abi", "--new", "b.qvo", "--old", "a.qvo"}, "", NOT_AVAILABLE, 1},
+            LOAD_HINT, CannotLoad("a.qvo"), 1},
+        {"flags repeat", Home::VALID, {"--api", "--api", "--abi", "--new", "b.qvo", "--old", "a.qvo"}, LOAD_HINT,
+            CannotLoad("a.qvo"), 1},
         {"old missing", Home::VALID, {"--new", "b.qvo"}, usage, OLD_MISSING, 1},
         {"new missing", Home::VALID, {"--old", "a.qvo"}, usage, NEW_MISSING, 1},
         {"only flags", Home::VALID, {"--api"}, usage, OLD_MISSING, 1},
         {"both paths wrong", Home::VALID, {"--old", "a", "--new", "b"}, usage, OLD_MISSING, 1},
         {"suffix followed by more", Home::VALID, {"--old", "a.qvo.bak", "--new", "b.qvo"}, usage, OLD_MISSING, 1},
         {"suffix in capitals", Home::VALID, {"--old", "a.qvo", "--new", "b.QVO"}, usage, NEW_MISSING, 1},
-        {"path is just the suffix", Home::VALID, {"--old", ".qvo", "--new", ".qvo"}, "", NOT_AVAILABLE, 1},
-        {"files need not exist", Home::VALID, {"--old", "/nonexistent/a.qvo", "--new", "b.qvo"}, "", NOT_AVAILABLE, 1},
+        {"path is just the suffix", Home::VALID, {"--old", ".qvo", "--new", ".qvo"}, LOAD_HINT, CannotLoad(".qvo"), 1},
+        {"files need not exist", Home::VALID, {"--old", "/nonexistent/a.qvo", "--new", "b.qvo"}, LOAD_HINT,
+            CannotLoad("/nonexistent/a.qvo"), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,25 +155,25 @@ TEST_F(CliProcessTest, ModulesDirectoryCasesGoOnToTheRun)
     const std::string homeEntry = "QUORVEL_HOME=" + home.path.string();
     // No modules directory.
     ProcessResult r = RunQvCompat(args, {homeEntry, "QUORVEL_PATH=/p:/q"});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, NOT_AVAILABLE);
+    EXPECT_EQ(r.out, LOAD_HINT);
+    EXPECT_EQ(r.err, CannotLoad("a.qvo"));
     EXPECT_EQ(r.status, 1);
     // Modules directory with files only, then with a subdirectory, then with a symbolic-link loop.
     fs::create_directory(home.path / "modules");
     std::ofstream(home.path / "modules" / "file") << "x";
     r = RunQvCompat(args, {homeEntry, "QUORVEL_PATH=/p"});
-    EXPECT_EQ(r.err, NOT_AVAILABLE);
+    EXPECT_EQ(r.err, CannotLoad("a.qvo"));
     EXPECT_EQ(r.status, 1);
     fs::create_directory(home.path / "modules" / "linux_x86_64");
     r = RunQvCompat(args, {homeEntry, "QUORVEL_PATH=/p"});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, NOT_AVAILABLE);
+    EXPECT_EQ(r.out, LOAD_HINT);
+    EXPECT_EQ(r.err, CannotLoad("a.qvo"));
     EXPECT_EQ(r.status, 1);
     fs::remove(home.path / "modules" / "linux_x86_64");
     fs::create_symlink("loop", home.path / "modules" / "loop");
     r = RunQvCompat(args, {homeEntry});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, NOT_AVAILABLE);
+    EXPECT_EQ(r.out, LOAD_HINT);
+    EXPECT_EQ(r.err, CannotLoad("a.qvo"));
     EXPECT_EQ(r.status, 1);
 }
 

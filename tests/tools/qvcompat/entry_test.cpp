@@ -1,4 +1,4 @@
-// qvcompat's entry: exit statuses, the not-yet-available comparison, null-pointer reporting.
+// qvcompat's entry: exit statuses, a failed load, null-pointer reporting.
 #include <gtest/gtest.h>
 
 #include "quorvel/basic/null_pointer_exception.h"
@@ -9,17 +9,19 @@ namespace {
 
 const std::string ERROR = "\x1b[31merror\x1b[0m: ";
 
-TEST(EntryTest, RunIsNotAvailableYet)
+TEST(EntryTest, MissingOldFileFailsTheRun)
 {
     QvComplienceChecker checker;
-    checker.oldPath = "a.qvo";
+    checker.oldPath = "/nonexistent/a.qvo";
     checker.newPath = "b.qvo";
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int status = checker.Run();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "\x1b[32minfo\x1b[0m: Check if the .qvo file of the package and all packages it depends on exists in "
+        "QUORVEL_PATH or QUORVEL_HOME, or use '--import-path' to specify the .qvo file path.\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        ERROR + "The comparison of interface files is not available in this build.\n");
+        ERROR + "cannot open interface file '/nonexistent/a.qvo'\n" + ERROR + "Cannot load file /nonexistent/a.qvo\n");
     EXPECT_EQ(status, 1);
 }
 

@@ -15,6 +15,7 @@
 #include "quorvel/ast/decl.h"
 #include "quorvel/ast/package.h"
 #include "quorvel/ast/ty.h"
+#include "tools/qvcompat/ast/decl_sets.h"
 
 namespace QvAst {
 
@@ -89,8 +90,6 @@ bool IsSameIdentifier(QvAst::Ptr<const QvAst::Node> a, QvAst::Ptr<const QvAst::N
 bool IsSameImportPath(QvAst::Ptr<const QvAst::Node> a, QvAst::Ptr<const QvAst::Node> b);
 
 // Diff look-ups.
-using DeclSet = std::set<QvAst::Ptr<QvAst::Decl>>;
-using DeclMap = std::map<QvAst::Ptr<QvAst::Decl>, QvAst::Ptr<QvAst::Decl>>;
 QvAst::Ptr<QvAst::Decl> FindNewDecl(QvAst::Ptr<QvAst::Decl> oldDecl, const DeclMap& map);
 bool IsAppendedMember(QvAst::Ptr<QvAst::Decl> decl, const DeclSet& added, const std::vector<QvAst::Ptr<QvAst::Decl>>& members);
 std::uint64_t GetBodyHash(QvAst::Ptr<const QvAst::Node> node);

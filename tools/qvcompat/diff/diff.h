@@ -11,22 +11,19 @@
 #include <unordered_set>
 
 #include "quorvel/ast/package.h"
+#include "tools/qvcompat/ast/decl_sets.h"
 
 namespace Quorvel {
 class TypeManager;
 }
 
-// Sets and maps of declarations, ordered by pointer value.
-using DiffDeclSet = std::set<Quorvel::Ptr<Quorvel::AST::Decl>>;
-using DiffDeclMap = std::map<Quorvel::Ptr<Quorvel::AST::Decl>, Quorvel::Ptr<Quorvel::AST::Decl>>;
-
 struct MemberDiff {
-    DiffDeclSet addedMembers;
-    DiffDeclSet deletedMembers;
+    DeclSet addedMembers;
+    DeclSet deletedMembers;
     // Old member to new member.
-    DiffDeclMap modifiedMembers;
+    DeclMap modifiedMembers;
     // The keys of modifiedMembers.
-    DiffDeclSet modifiedMemberKeys;
+    DeclSet modifiedMemberKeys;
 };
 
 class Diff {
@@ -38,15 +35,15 @@ public:
     // members, PRIVATE constructor parameters, emptied identification texts). Called once.
     void Build();
 
-    DiffDeclSet GetDeletedDecls() const { return deletedDecls; }
-    DiffDeclSet GetAddedDecls() const { return addedDecls; }
-    DiffDeclSet GetModifiedDecls() const { return modifiedDeclKeys; }
-    const DiffDeclMap& GetModifiedDeclMap() const { return modifiedDecls; }
+    DeclSet GetDeletedDecls() const { return deletedDecls; }
+    DeclSet GetAddedDecls() const { return addedDecls; }
+    DeclSet GetModifiedDecls() const { return modifiedDeclKeys; }
+    const DeclMap& GetModifiedDeclMap() const { return modifiedDecls; }
     // Member queries by the old declaration of a compared pair; empty when it has no MemberDiff.
-    DiffDeclSet GetDeletedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
-    DiffDeclSet GetAddedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
-    DiffDeclMap GetModifiedMemberMap(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
-    DiffDeclSet GetModifiedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
+    DeclSet GetDeletedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
+    DeclSet GetAddedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
+    DeclMap GetModifiedMemberMap(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
+    DeclSet GetModifiedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
     // Both are extends whose extended-type texts are non-empty and equal.
     static bool IsSameExtendedType(Quorvel::Ptr<Quorvel::AST::Node> oldNode, Quorvel::Ptr<Quorvel::AST::Node> newNode);
     // Whether the declaration is in the visible set of its side; false for null.
@@ -73,10 +70,10 @@ public:
     Quorvel::TypeManager* oldTypeManager;
     Quorvel::TypeManager* newTypeManager;
     int oldPackageTag;
-    DiffDeclSet addedDecls;
-    DiffDeclSet deletedDecls;
-    DiffDeclMap modifiedDecls;
-    DiffDeclSet modifiedDeclKeys;
+    DeclSet addedDecls;
+    DeclSet deletedDecls;
+    DeclMap modifiedDecls;
+    DeclSet modifiedDeclKeys;
     std::map<Quorvel::Ptr<Quorvel::AST::Decl>, MemberDiff> memberDiffs;
     std::unordered_set<Quorvel::Ptr<Quorvel::AST::Decl>> oldVisibleDecls;
     std::unordered_set<Quorvel::Ptr<Quorvel::AST::Decl>> newVisibleDecls;

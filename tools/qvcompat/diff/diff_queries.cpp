@@ -22,28 +22,28 @@ const MemberDiff* FindMemberDiff(const std::map<Ptr<Decl>, MemberDiff>& diffs, P
 
 } // namespace
 
-DiffDeclSet Diff::GetDeletedMembers(Ptr<Decl> oldDecl) const
+DeclSet Diff::GetDeletedMembers(Ptr<Decl> oldDecl) const
 {
     const MemberDiff* diff = FindMemberDiff(memberDiffs, oldDecl);
-    return diff != nullptr ? diff->deletedMembers : DiffDeclSet{};
+    return diff != nullptr ? diff->deletedMembers : DeclSet{};
 }
 
-DiffDeclSet Diff::GetAddedMembers(Ptr<Decl> oldDecl) const
+DeclSet Diff::GetAddedMembers(Ptr<Decl> oldDecl) const
 {
     const MemberDiff* diff = FindMemberDiff(memberDiffs, oldDecl);
-    return diff != nullptr ? diff->addedMembers : DiffDeclSet{};
+    return diff != nullptr ? diff->addedMembers : DeclSet{};
 }
 
-DiffDeclMap Diff::GetModifiedMemberMap(Ptr<Decl> oldDecl) const
+DeclMap Diff::GetModifiedMemberMap(Ptr<Decl> oldDecl) const
 {
     const MemberDiff* diff = FindMemberDiff(memberDiffs, oldDecl);
-    return diff != nullptr ? diff->modifiedMembers : DiffDeclMap{};
+    return diff != nullptr ? diff->modifiedMembers : DeclMap{};
 }
 
-DiffDeclSet Diff::GetModifiedMembers(Ptr<Decl> oldDecl) const
+DeclSet Diff::GetModifiedMembers(Ptr<Decl> oldDecl) const
 {
     const MemberDiff* diff = FindMemberDiff(memberDiffs, oldDecl);
-    return diff != nullptr ? diff->modifiedMemberKeys : DiffDeclSet{};
+    return diff != nullptr ? diff->modifiedMemberKeys : DeclSet{};
 }
 
 Ptr<Decl> Diff::FindModified(Ptr<Decl> oldDecl) const

@@ -1,18 +1,19 @@
 // The registration table. A rule family that lands puts its function into its rows; the names of
 // the rows are those of the functions as the families define them (docs/qvcompat-rules.md).
 #include "tools/qvcompat/rules/checker_registry.h"
+#include "tools/qvcompat/rules/toplevel_rules.h"
 
 const std::vector<CheckerTableRow>& CheckerTable()
 {
     static const std::vector<CheckerTableRow> table = {
-    {"CheckPackage", nullptr, 50, {231}},
-    {"CheckVarDeclDeleted", nullptr, 100, {0, 1}},
-    {"CheckFuncDeclDeleted", nullptr, 100, {2, 3}},
-    {"CheckStructDeclDeleted", nullptr, 100, {5, 6}},
-    {"CheckEnumDeclDeleted", nullptr, 100, {7, 8}},
-    {"CheckClassDeclDeleted", nullptr, 100, {9, 10}},
-    {"CheckInterfaceDeclDeleted", nullptr, 100, {11, 12, 230}},
-    {"CheckExtendDeclDeleted", nullptr, 100, {13}},
+    {"CheckPackage", &CheckPackage, 50, {231}},
+    {"CheckVarDeclDeleted", &CheckVarDeclDeleted, 100, {0, 1}},
+    {"CheckFuncDeclDeleted", &CheckFuncDeclDeleted, 100, {2, 3}},
+    {"CheckStructDeclDeleted", &CheckStructDeclDeleted, 100, {5, 6}},
+    {"CheckEnumDeclDeleted", &CheckEnumDeclDeleted, 100, {7, 8}},
+    {"CheckClassDeclDeleted", &CheckClassDeclDeleted, 100, {9, 10}},
+    {"CheckInterfaceDeclDeleted", &CheckInterfaceDeclDeleted, 100, {11, 12, 230}},
+    {"CheckExtendDeclDeleted", &CheckExtendDeclDeleted, 100, {13}},
     {"CheckGlobalFuncReturnType", nullptr, 100, {16, 17}},
     {"CheckConstFuncBody", nullptr, 100, {19}},
     {"CheckGlobalFuncParams", nullptr, 100, {14, 15, 20, 21, 22, 23, 25, 26, 28, 30, 31}},
@@ -64,8 +65,8 @@ const std::vector<CheckerTableRow>& CheckerTable()
     {"CheckClassSuperClassesChanged", nullptr, 100, {204}},
     {"CheckExtendInterfacesDeleted", nullptr, 100, {205}},
     {"CheckExtendInterfacesChanged", nullptr, 100, {206}},
-    {"CheckImportSpecsChanged", nullptr, 100, {207, 208, 209}},
-    {"CheckTypeAliasDeclsChanged", nullptr, 100, {210, 211}},
+    {"CheckImportSpecsChanged", &CheckImportSpecsChanged, 100, {207, 208, 209}},
+    {"CheckTypeAliasDeclsChanged", &CheckTypeAliasDeclsChanged, 100, {210, 211}},
     {"CheckGlobalVarModifiers", nullptr, 100, {212, 213, 214}},
     {"CheckGlobalFuncModifiers", nullptr, 100, {215, 216, 217}},
     {"CheckStructAccess", nullptr, 100, {218}},

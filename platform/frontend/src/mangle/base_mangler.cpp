@@ -210,11 +210,10 @@ const FuncBody* SignatureOf(const Decl& d)
     return nullptr;
 }
 
+// A primary constructor keeps its own name (the type's), so it does not share the key of the
+// `init` it is desugared into.
 std::string NameOf(const Decl& d)
 {
-    if (d.astKind == ASTKind::PRIMARY_CTOR_DECL) {
-        return "init";
-    }
     return d.identifier.Val();
 }
 

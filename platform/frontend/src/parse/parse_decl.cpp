@@ -134,10 +134,13 @@ ParserImpl::Modifiers ParserImpl::ParseModifiers()
     while (Cur().kind == TokenKind::IDENT && !Cur().raw) {
         const Token& t = Cur();
         if (t.text == "const") {
-            // `const` before a name is the keyword of a constant variable.
+            // `const` before a name is the keyword of a constant variable, except before a primary
+            // constructor (a name and '(').
             const Token& n = Next();
-            bool modifier = n.kind == TokenKind::IDENT && !n.raw &&
-                (n.text == "func" || n.text == "init" || n.text == "prop" || n.text == "static" || n.text == "unsafe");
+            bool modifier = n.kind == TokenKind::IDENT &&
+                ((!n.raw && (n.text == "func" || n.text == "init" || n.text == "prop" || n.text == "static" ||
+                     n.text == "unsafe")) ||
+                    IsPunctAt(pos + 2, "("));
             if (!modifier) {
                 break;
             }
@@ -221,7 +224,7 @@ OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, const std::s
         if (scope != DeclScope::TOP_LEVEL && !typeScope) {
             notHere("a variable");
         }
-        return ParseVarDecl(start, false);
+        return ParseVarDecl(start);
     }
     if (IsKeyword("func")) {
         return ParseFuncDecl(start);
@@ -233,7 +236,7 @@ OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, const std::s
         if (IsKeyword("enum")) {
             return ParseEnumDecl(start);
         }
-        return ParseNominalDecl(start, scope);
+        return ParseNominalDecl(start);
     }
     if (IsKeyword("extend")) {
         if (scope != DeclScope::TOP_LEVEL) {
@@ -265,7 +268,7 @@ OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, const std::s
     FailExpected("a declaration");
 }
 
-OwnedPtr<VarDecl> ParserImpl::ParseVarDecl(const Token& start, bool local)
+OwnedPtr<VarDecl> ParserImpl::ParseVarDecl(const Token& start)
 {
     const Token& kw = Cur();
     auto var = MakeDecl<VarDecl>(start, kw);
@@ -473,7 +476,7 @@ void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope,
     }
 }
 
-OwnedPtr<Decl> ParserImpl::ParseNominalDecl(const Token& start, DeclScope)
+OwnedPtr<Decl> ParserImpl::ParseNominalDecl(const Token& start)
 {
     const Token& kw = Cur();
     auto parse = [&](auto decl, DeclScope memberScope) -> OwnedPtr<Decl> {

@@ -291,7 +291,7 @@ OwnedPtr<Block> ParserImpl::ParseBlock()
             continue;
         }
         if (IsKeyword("let") || IsKeyword("var") || IsKeyword("const")) {
-            block->body.push_back(ParseVarDecl(Cur(), true));
+            block->body.push_back(ParseVarDecl(Cur()));
         } else {
             block->body.push_back(ParseExpr());
         }

@@ -99,12 +99,12 @@ private:
     Modifiers ParseModifiers();
     OwnedPtr<AST::Decl> ParseDecl(DeclScope scope, const std::string& typeName);
     OwnedPtr<AST::Decl> ParseDeclAfterModifiers(DeclScope scope, const std::string& typeName, const Token& start);
-    OwnedPtr<AST::VarDecl> ParseVarDecl(const Token& start, bool local);
+    OwnedPtr<AST::VarDecl> ParseVarDecl(const Token& start);
     OwnedPtr<AST::FuncDecl> ParseFuncDecl(const Token& start);
     OwnedPtr<AST::FuncDecl> ParseInit(const Token& start);
     OwnedPtr<AST::PrimaryCtorDecl> ParsePrimaryCtor(const Token& start);
     OwnedPtr<AST::PropDecl> ParsePropDecl(const Token& start);
-    OwnedPtr<AST::Decl> ParseNominalDecl(const Token& start, DeclScope scope);
+    OwnedPtr<AST::Decl> ParseNominalDecl(const Token& start);
     OwnedPtr<AST::EnumDecl> ParseEnumDecl(const Token& start);
     OwnedPtr<AST::ExtendDecl> ParseExtendDecl(const Token& start);
     OwnedPtr<AST::TypeAliasDecl> ParseTypeAlias(const Token& start);

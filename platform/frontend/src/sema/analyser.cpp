@@ -51,6 +51,7 @@ bool Analyser::Run()
     }
     AssignTypes();
     ResolveExpressions();
+    CompleteTypes();
     FillIdentifications();
     return ok;
 }

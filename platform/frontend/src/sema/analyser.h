@@ -56,6 +56,7 @@ public:
     void CheckExtendMembers();
     void AssignTypes();
     void ResolveExpressions();
+    void CompleteTypes();
     void FillIdentifications();
 
     // Type lookup, shared by the type and expression steps.

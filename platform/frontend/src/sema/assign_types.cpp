@@ -1,5 +1,8 @@
 // Semantic types of type nodes and declarations.
+#include <algorithm>
+
 #include "analyser.h"
+#include "quorvel/sema/walker.h"
 
 namespace Quorvel::Sema {
 
@@ -120,6 +123,24 @@ Ty* Analyser::InferredTy(Expr* expr)
     if (auto* p = dynamic_cast<ParenExpr*>(expr)) {
         return InferredTy(p->expr.get());
     }
+    static const std::vector<std::string> BOOLEAN_OPS = {"==", "!=", "<", "<=", ">", ">=", "&&", "||", "!"};
+    auto isBooleanOp = [](const std::string& op) {
+        return std::find(BOOLEAN_OPS.begin(), BOOLEAN_OPS.end(), op) != BOOLEAN_OPS.end();
+    };
+    if (auto* b = dynamic_cast<BinaryExpr*>(expr)) {
+        return isBooleanOp(b->op) ? TypeManager::GetPrimitiveTy(TypeKind::BOOLEAN) : InferredTy(b->leftExpr.get());
+    }
+    if (auto* u = dynamic_cast<UnaryExpr*>(expr)) {
+        return isBooleanOp(u->op) ? TypeManager::GetPrimitiveTy(TypeKind::BOOLEAN) : InferredTy(u->expr.get());
+    }
+    if (auto* t = dynamic_cast<TupleLitExpr*>(expr)) {
+        std::vector<Ty*> elems;
+        for (auto& c : t->children) {
+            Ty* e = InferredTy(c.get());
+            elems.push_back(e != nullptr ? e : &TypeManager::theInvalidTy);
+        }
+        return ctx.types.GetTupleTy(elems);
+    }
     return expr->ty.get();
 }
 
@@ -182,8 +203,9 @@ void Analyser::AssignDeclTy(Decl& d)
                 }
             }
         }
-    } else if (auto* f = dynamic_cast<FuncDecl*>(&d)) {
-        FuncBody* body = f->funcBody.get();
+    } else if (d.astKind == ASTKind::FUNC_DECL || d.astKind == ASTKind::PRIMARY_CTOR_DECL) {
+        auto* f = dynamic_cast<FuncDecl*>(&d);
+        FuncBody* body = f != nullptr ? f->funcBody.get() : static_cast<PrimaryCtorDecl&>(d).funcBody.get();
         Ty* ret = nullptr;
         if (body != nullptr) {
             generic(body->generic.get());
@@ -193,7 +215,7 @@ void Analyser::AssignDeclTy(Decl& d)
         if (d.TestAttr(Attribute::CONSTRUCTOR) || d.TestAttr(Attribute::ENUM_CONSTRUCTOR)) {
             ret = owner != nullptr ? tm.GetDeclaredTy(*owner) : ownerTy;
         } else if (prop != nullptr) {
-            ret = f->isGetter ? prop->ty.get() : TypeManager::GetPrimitiveTy(TypeKind::UNIT);
+            ret = f != nullptr && f->isGetter ? prop->ty.get() : TypeManager::GetPrimitiveTy(TypeKind::UNIT);
         } else if (ret == nullptr) {
             ret = TypeManager::GetPrimitiveTy(TypeKind::UNIT);
         }
@@ -221,6 +243,18 @@ void Analyser::AssignDeclTy(Decl& d)
         d.ty = lists.empty() ? tm.GetFunctionTy({}, ret, d.TestAttr(Attribute::C)) : fty;
     }
     ForEachMember(d, [&](Decl& m) { AssignDeclTy(m); });
+}
+
+void Analyser::CompleteTypes()
+{
+    // Every declaration has a type from here on (the invalid type where nothing was known), so
+    // readers that follow a reference's target to its type never meet a null one.
+    Walker(Ptr<Node>(&pkg), [](Ptr<Node> n) {
+        if (dynamic_cast<Decl*>(n.get()) != nullptr && !n->ty) {
+            n->ty = &TypeManager::theInvalidTy;
+        }
+        return VisitAction::WALK_CHILDREN;
+    }).Walk();
 }
 
 void Analyser::AssignTypes()

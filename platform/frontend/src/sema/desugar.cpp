@@ -1,5 +1,6 @@
-// Desugaring of primary constructors: member variables for their `let`/`var` parameters, and
-// the constructor itself as an `init` function holding the primary constructor's body.
+// Desugaring of primary constructors, for readers that leave it to the analysis: after each
+// primary constructor that has no desugared `init` yet, one member variable per `let`/`var`
+// parameter and an `init` (PRIMARY_CONSTRUCTOR) with copies of its parameters and body.
 #include <optional>
 
 #include "analyser.h"
@@ -36,31 +37,34 @@ OwnedPtr<FuncDecl> ConstructorOf(PrimaryCtorDecl& ctor, Decl& owner)
     init->end = ctor.end;
     init->tag = ctor.tag;
     init->attributes = ctor.attributes;
-    init->EnableAttr(Attribute::CONSTRUCTOR);
     init->EnableAttr(Attribute::PRIMARY_CONSTRUCTOR);
     init->identifier = SrcIdentifier("init", ctor.identifier.begin, ctor.identifier.end, false);
-    init->annotations = std::move(ctor.annotations);
+    for (const auto& a : ctor.annotations) {
+        init->annotations.push_back(ASTCloner::Clone(Ptr<Annotation>(a.get())));
+    }
     init->keywordPos = ctor.keywordPos;
     init->curFile = ctor.curFile;
     init->outerDecl = &owner;
     init->isConst = ctor.isConst;
-    init->funcBody = std::move(ctor.funcBody);
+    init->funcBody = ASTCloner::Clone(Ptr<FuncBody>(ctor.funcBody.get()));
     if (init->funcBody) {
         init->funcBody->funcDecl = init.get();
     }
     return init;
 }
 
-template <typename BodyT> void DesugarBody(BodyT* body, Decl& owner)
+void DesugarMembers(std::vector<OwnedPtr<Decl>>& members, Decl& owner)
 {
-    if (body == nullptr) {
-        return;
+    for (const auto& m : members) {
+        if (m && m->astKind == ASTKind::FUNC_DECL && m->TestAttr(Attribute::PRIMARY_CONSTRUCTOR)) {
+            return; // the reader did it
+        }
     }
     std::vector<OwnedPtr<Decl>> out;
-    for (auto& member : body->decls) {
+    for (auto& member : members) {
         auto* ctor = dynamic_cast<PrimaryCtorDecl*>(member.get());
+        out.push_back(std::move(member));
         if (ctor == nullptr) {
-            out.push_back(std::move(member));
             continue;
         }
         if (ctor->funcBody) {
@@ -77,7 +81,7 @@ template <typename BodyT> void DesugarBody(BodyT* body, Decl& owner)
         }
         out.push_back(ConstructorOf(*ctor, owner));
     }
-    body->decls = std::move(out);
+    members = std::move(out);
 }
 
 } // namespace
@@ -89,10 +93,10 @@ void Analyser::Desugar()
         scope.emplace(*ctx.arena);
     }
     ForEachTopLevel([](File&, Decl& d) {
-        if (auto* c = dynamic_cast<ClassDecl*>(&d)) {
-            DesugarBody(c->body.get(), d);
-        } else if (auto* s = dynamic_cast<StructDecl*>(&d)) {
-            DesugarBody(s->body.get(), d);
+        if (auto* c = dynamic_cast<ClassDecl*>(&d); c && c->body) {
+            DesugarMembers(c->body->decls, d);
+        } else if (auto* s = dynamic_cast<StructDecl*>(&d); s && s->body) {
+            DesugarMembers(s->body->decls, d);
         }
     });
 }

@@ -26,9 +26,6 @@ void Analyser::FillIdentifications()
                 }
             }
         }
-        if (!d.ty) {
-            d.ty = &TypeManager::theInvalidTy;
-        }
     };
     ForEachTopLevel([&](File&, Decl& d) { fill(d, d.astKind == ASTKind::EXTEND_DECL); });
 }

@@ -153,7 +153,7 @@ private:
         }
         std::vector<Decl*> ctors;
         for (const auto& m : d->GetMemberDeclPtrs()) {
-            if (m && m->TestAttr(Attribute::CONSTRUCTOR)) {
+            if (m && m->astKind == ASTKind::FUNC_DECL && m->TestAttr(Attribute::CONSTRUCTOR)) {
                 ctors.push_back(m.get());
             }
         }
@@ -192,7 +192,8 @@ private:
                 return;
             }
             ForEachMember(d, [&](Decl& m) {
-                if (m.identifier.Val() == name) {
+                // A primary constructor carries the type's name but is reached as its `init`.
+                if (m.identifier.Val() == name && m.astKind != ASTKind::PRIMARY_CTOR_DECL) {
                     out.push_back(&m);
                 }
             });
@@ -311,21 +312,25 @@ void Analyser::ResolveExpressions()
 {
     std::function<void(Decl&)> visit = [&](Decl& d) {
         ExprResolver r(*this, d);
+        FuncBody* body = nullptr;
         if (auto* f = dynamic_cast<FuncDecl*>(&d)) {
-            r.PushParams(f->funcBody.get());
-            if (f->funcBody) {
-                for (const auto& l : f->funcBody->paramLists) {
-                    if (!l) {
-                        continue;
-                    }
-                    for (const auto& p : l->params) {
-                        if (p) {
-                            r.Resolve(p->assignment.get());
-                        }
+            body = f->funcBody.get();
+        } else if (auto* pc = dynamic_cast<PrimaryCtorDecl*>(&d)) {
+            body = pc->funcBody.get();
+        }
+        if (body != nullptr) {
+            r.PushParams(body);
+            for (const auto& l : body->paramLists) {
+                if (!l) {
+                    continue;
+                }
+                for (const auto& p : l->params) {
+                    if (p) {
+                        r.Resolve(p->assignment.get());
                     }
                 }
-                r.Resolve(f->funcBody->body.get());
             }
+            r.Resolve(body->body.get());
         } else if (auto* v = dynamic_cast<VarDecl*>(&d)) {
             r.Resolve(v->initializer.get());
             if (!v->ty) {

@@ -11,6 +11,26 @@ using namespace AST;
 namespace {
 
 constexpr int MAX_SUPER_DEPTH = 256;
+// Substitution can double a type's size per inheritance step (`I<T> <: J<(T, T)>`); super types
+// larger than this many type nodes are left out rather than written out.
+constexpr int MAX_SUPER_TYPE_NODES = 4096;
+
+// Whether the type, written out, has more than `budget` nodes (the walk stops at the budget).
+bool TooLarge(const Ty* ty, int& budget)
+{
+    if (ty == nullptr) {
+        return false;
+    }
+    if (--budget < 0) {
+        return true;
+    }
+    for (const Ty* a : ty->typeArgs) {
+        if (TooLarge(a, budget)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::size_t TypeParamCount(const Decl& decl)
 {
@@ -218,7 +238,8 @@ void TypeManager::CollectSupers(Ty& ty, bool withExtends, std::set<Ty*>& out, st
         }
     }
     auto visit = [&](Ty* super) {
-        if (super != nullptr && super->GetDecl() != nullptr) {
+        int budget = MAX_SUPER_TYPE_NODES;
+        if (super != nullptr && super->GetDecl() != nullptr && !TooLarge(super, budget)) {
             out.insert(super);
             CollectSupers(*super, withExtends, out, seen, depth + 1);
         }

@@ -1,0 +1,229 @@
+// The declaration diff over loaded fixture pairs: pairing by key and kind, members, imports,
+// extends, the constructor-parameter fix-up and the debug texts.
+#include <gtest/gtest.h>
+
+#include "quorvel/basic/null_pointer_exception.h"
+#include "tests/tools/qvcompat/diff_fixture.h"
+#include "tools/qvcompat/ast/ast_queries.h"
+#include "tools/qvcompat/report/logger.h"
+
+namespace {
+
+using QvCompatTest::LoadedPair;
+using namespace Quorvel::AST;
+
+const std::string SHAPES = R"(package p
+public class Shape {
+    public let id: Int64 = 0
+    public func name(): String { "shape" }
+    protected func size(): Int64 { 1 }
+}
+public struct Point {
+    public let x: Int64 = 0
+}
+public enum Color {
+    | Red
+    | Green
+    public func dark(): Bool { false }
+}
+public func area(s: Shape): Int64 { 0 }
+)";
+
+TEST(DiffTest, IdenticalPackagesPairEverything)
+{
+    LoadedPair pair(SHAPES, SHAPES);
+    ASSERT_TRUE(pair.loaded);
+    const Diff& diff = *pair.diff;
+    EXPECT_TRUE(diff.GetDeletedDecls().empty());
+    EXPECT_TRUE(diff.GetAddedDecls().empty());
+    EXPECT_EQ(LoadedPair::Lines(diff.GetModifiedDecls()), "ClassDecl Shape\nEnumDecl Color\nFuncDecl area\nStructDecl Point\n");
+    EXPECT_EQ(diff.GetModifiedDecls(), LoadedPair::Keys(diff.GetModifiedDeclMap()));
+    for (const auto& [oldDecl, newDecl] : diff.GetModifiedDeclMap()) {
+        SCOPED_TRACE(DescribeDecl(oldDecl));
+        EXPECT_EQ(oldDecl->tag, diff.oldPackageTag);
+        EXPECT_NE(newDecl->tag, diff.oldPackageTag);
+        EXPECT_EQ(diff.memberDiffs.count(oldDecl), 1u);
+        EXPECT_TRUE(diff.GetAddedMembers(oldDecl).empty());
+        EXPECT_TRUE(diff.GetDeletedMembers(oldDecl).empty());
+        auto members = oldDecl->GetMemberDeclPtrs();
+        auto map = diff.GetModifiedMemberMap(oldDecl);
+        std::size_t expected = members.size();
+        if (oldDecl->astKind == ASTKind::ENUM_DECL) {
+            expected += dynamic_cast<EnumDecl&>(*oldDecl).constructors.size();
+        }
+        EXPECT_EQ(map.size(), expected);
+        EXPECT_EQ(diff.GetModifiedMembers(oldDecl), LoadedPair::Keys(map));
+        for (const auto& [oldMember, newMember] : map) {
+            EXPECT_TRUE(IsSameIdentifier(oldMember, newMember)) << DescribeDecl(oldMember);
+        }
+    }
+}
+
+TEST(DiffTest, KindChangeIsDeletedPlusAdded)
+{
+    LoadedPair pair("package p\npublic class A { public func f(): Unit {} }\n",
+        "package p\npublic struct A { public func f(): Unit {} }\n");
+    ASSERT_TRUE(pair.loaded);
+    auto oldA = pair.Find(true, "A");
+    EXPECT_EQ(oldA->mangledName, pair.Find(false, "A")->mangledName);
+    EXPECT_EQ(pair.diff->ToString(),
+        "Diff report:\nPotentially Modified decls: \nAdded decls: \n - StructDecl A\nDeleted decls: \n - ClassDecl A\n");
+    EXPECT_EQ(pair.diff->memberDiffs.count(oldA), 0u);
+    EXPECT_TRUE(pair.diff->GetModifiedMemberMap(oldA).empty());
+    EXPECT_TRUE(pair.diff->GetDeletedMembers(oldA).empty());
+}
+
+TEST(DiffTest, SecondDeclarationOfAKeyTakesNoPart)
+{
+    LoadedPair pair("package p\npublic const func g(): Int64 { 1 }\npublic const func g(): Int64 { 2 }\n",
+        "package p\npublic const func g(): Int64 { 1 }\n");
+    ASSERT_TRUE(pair.loaded);
+    const auto& decls = pair.oldLoader.GetPackage()->files[0]->decls;
+    Quorvel::Ptr<Decl> first = decls[0].get();
+    Quorvel::Ptr<Decl> second = decls[1].get();
+    EXPECT_EQ(pair.diff->GetModifiedDeclMap().count(first), 1u);
+    EXPECT_EQ(pair.diff->GetDeletedDecls().count(second), 0u);
+    EXPECT_EQ(pair.diff->GetModifiedDeclMap().count(second), 0u);
+    EXPECT_NE(first->hash, 0u);
+    EXPECT_EQ(second->hash, 0u) << "not hashed";
+}
+
+TEST(DiffTest, ExtendsOfOneKeyAreMerged)
+{
+    const std::string text = "package p\nextend Int64 { public func a(): Unit {} }\nextend Int64 { public func b(): Unit {} }\n";
+    LoadedPair pair(text, text);
+    ASSERT_TRUE(pair.loaded);
+    for (bool oldSide : {true, false}) {
+        const auto& decls = (oldSide ? pair.oldLoader : pair.newLoader).GetPackage()->files[0]->decls;
+        EXPECT_EQ(decls[0]->GetMemberDeclPtrs().size(), 2u);
+        EXPECT_EQ(decls[1]->GetMemberDeclPtrs().size(), 0u);
+    }
+    auto first = Quorvel::Ptr<Decl>(pair.oldLoader.GetPackage()->files[0]->decls[0].get());
+    EXPECT_EQ(pair.diff->GetModifiedMemberMap(first).size(), 2u);
+    EXPECT_EQ(LoadedPair::Lines(pair.diff->GetModifiedDecls()), "ExtendDecl Int64\n");
+}
+
+TEST(DiffTest, DeletedExtendsMatchAddedOnesByExtendedType)
+{
+    // Extends in other files have other keys, but the same extended type.
+    LoadedPair pair("package p\n#file \"a.qv\"\nextend Int64 { public func a(): Unit {} }\n"
+                    "#file \"b.qv\"\nextend Int64 { public func b(): Unit {} }\nextend Bool {}\n",
+        "package p\n#file \"c.qv\"\nextend Int64 { public func a(): Unit {} }\nextend Float64 {}\n");
+    ASSERT_TRUE(pair.loaded);
+    const Diff& diff = *pair.diff;
+    EXPECT_EQ(LoadedPair::Lines(diff.GetDeletedDecls()), "ExtendDecl Bool\nExtendDecl Int64\nExtendDecl Int64\n");
+    EXPECT_EQ(LoadedPair::Lines(diff.GetAddedDecls()), "ExtendDecl Float64\nExtendDecl Int64\n");
+    EXPECT_TRUE(diff.GetModifiedDecls().empty());
+    auto extendA = pair.Find(true, "Int64");
+    Quorvel::Ptr<Decl> extendB = pair.oldLoader.GetPackage()->files[1]->decls[0].get();
+    Quorvel::Ptr<Decl> added = pair.Find(false, "Int64");
+    EXPECT_TRUE(Diff::IsSameExtendedType(extendA, added));
+    EXPECT_FALSE(Diff::IsSameExtendedType(extendA, pair.Find(false, "Float64")));
+    EXPECT_FALSE(Diff::IsSameExtendedType(extendA, nullptr));
+    EXPECT_EQ(diff.GetModifiedMemberMap(extendA).size(), 1u);
+    EXPECT_TRUE(diff.GetAddedMembers(extendA).empty());
+    EXPECT_EQ(LoadedPair::Lines(diff.GetDeletedMembers(extendB)), "FuncDecl b\n");
+    EXPECT_EQ(LoadedPair::Lines(diff.GetAddedMembers(extendB)), "FuncDecl a\n");
+    EXPECT_EQ(diff.memberDiffs.count(pair.Find(true, "Bool")), 0u);
+}
+
+TEST(DiffTest, ImportsArePairedByTheirText)
+{
+    const std::pair<std::string, std::string> q = {"q.qvo", "public package q\npublic class A {}\npublic class B {}\npublic class C {}\n"};
+    LoadedPair pair("package p\nimport q.A\nimport q.B\n", "package p\nimport q.A\nimport q.C\n", {q});
+    ASSERT_TRUE(pair.loaded);
+    const Diff& diff = *pair.diff;
+    ASSERT_EQ(diff.GetModifiedDeclMap().size(), 1u);
+    const auto& [oldImport, newImport] = *diff.GetModifiedDeclMap().begin();
+    EXPECT_TRUE(IsImportSpec(oldImport));
+    EXPECT_EQ(oldImport->identifier.Val(), "A");
+    EXPECT_EQ(newImport->identifier.Val(), "A");
+    EXPECT_EQ(diff.GetModifiedDecls().count(oldImport), 1u);
+    EXPECT_EQ(diff.memberDiffs.count(oldImport), 0u);
+    ASSERT_EQ(diff.GetDeletedDecls().size(), 1u);
+    EXPECT_EQ((*diff.GetDeletedDecls().begin())->identifier.Val(), "B");
+    ASSERT_EQ(diff.GetAddedDecls().size(), 1u);
+    EXPECT_EQ((*diff.GetAddedDecls().begin())->identifier.Val(), "C");
+}
+
+TEST(DiffTest, PrivateMemberVariablesMakeTheirConstructorParametersPrivate)
+{
+    const std::string text = "package p\npublic class C { public C(private let x: Int64, let y: Int64) {} }\n";
+    LoadedPair pair(text, text);
+    ASSERT_TRUE(pair.loaded);
+    for (bool oldSide : {true, false}) {
+        Quorvel::Ptr<FuncDecl> init;
+        for (const auto& member : pair.Find(oldSide, "C")->GetMemberDeclPtrs()) {
+            if (member->TestAttr(Attribute::CONSTRUCTOR) && member->astKind == ASTKind::FUNC_DECL) {
+                init = dynamic_cast<FuncDecl*>(member.get());
+            }
+        }
+        ASSERT_TRUE(init);
+        const auto& params = init->funcBody->paramLists[0]->params;
+        ASSERT_EQ(params.size(), 2u);
+        EXPECT_TRUE(params[0]->TestAttr(Attribute::PRIVATE));
+        EXPECT_FALSE(params[1]->TestAttr(Attribute::PRIVATE));
+    }
+}
+
+TEST(DiffTest, ToStringAndDescribeDecl)
+{
+    LoadedPair pair("package p\npublic func kept(): Unit {}\npublic func gone(): Unit {}\n",
+        "package p\npublic func kept(): Unit {}\npublic let `type`: Int64 = 1\n");
+    ASSERT_TRUE(pair.loaded);
+    EXPECT_EQ(pair.diff->ToString(), "Diff report:\nPotentially Modified decls: \n - FuncDecl kept\nAdded decls: \n"
+                                     " - VarDecl `type`\nDeleted decls: \n - FuncDecl gone\n");
+    testing::internal::CaptureStdout();
+    pair.diff->Dump();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "\nDeleted decls: \n  gone\n\nAdded decls: \n  `type`\n\nPotentially Modified decls: \n"
+        "  kept() -> Unit - kept() -> Unit\n\n");
+
+    FuncParamList list;
+    FuncBody body;
+    EXPECT_EQ(DescribeDecl(&list), "FuncParamList ");
+    EXPECT_EQ(DescribeDecl(&body), "FuncBody ");
+    EXPECT_THROW(DescribeDecl(nullptr), Quorvel::NullPointerException);
+    RefExpr other;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DescribeDecl(&other), "");
+    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(DiffTest, CopiesAreIndependentValues)
+{
+    LoadedPair pair("package p\npublic func gone(): Unit {}\n", "package p\n");
+    ASSERT_TRUE(pair.loaded);
+    Diff copy = *pair.diff;
+    copy.deletedDecls.clear();
+    EXPECT_EQ(pair.diff->GetDeletedDecls().size(), 1u);
+    EXPECT_EQ(copy.oldPackage, pair.diff->oldPackage);
+}
+
+} // namespace
+
+namespace {
+
+// The report over two loaded sides: tags pick the side, each side's source table its paths.
+TEST(DiffReportTest, LoadedSidesPrintBeforeAndAfter)
+{
+    LoadedPair pair("package p\n\npublic class Shape {}\n#file \"src/more.qv\"\npublic func gone(): Unit {}\n",
+        "package p\npublic class Shape {}\n");
+    ASSERT_TRUE(pair.loaded);
+    Logger logger(true, true);
+    logger.Report(9, {pair.Find(true, "Shape"), pair.Find(false, "Shape")}, false);
+    logger.Report(2, {pair.Find(true, "gone")}, false);
+    testing::internal::CaptureStdout();
+    logger.Print(pair.oldLoader, pair.newLoader);
+    std::string oldPath = (pair.dir.path / "old.qvo").string();
+    std::string newPath = (pair.dir.path / "new.qvo").string();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "Incompatible!\n\n"
+        "[API/ABI] Class declaration visible outside the module deleted or made private.\n"
+        "  class_decl Shape: [BEFORE] " + oldPath + ":3:1-3:22\n"
+        "  class_decl Shape: [AFTER] " + newPath + ":2:1-2:22\n"
+        "[API/ABI] Function declaration visible outside the module deleted or made private.\n"
+        "  func_decl gone: [BEFORE] src/more.qv:1:1-1:28\n");
+}
+
+} // namespace

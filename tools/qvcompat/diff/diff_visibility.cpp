@@ -1,0 +1,252 @@
+// Which declarations of each side code outside the module can see or depend on.
+#include <vector>
+
+#include "quorvel/sema/walker.h"
+#include "tools/qvcompat/ast/ast_queries.h"
+#include "tools/qvcompat/diff/body_hash.h"
+#include "tools/qvcompat/diff/diff.h"
+
+using Quorvel::Ptr;
+using namespace Quorvel::AST;
+
+namespace {
+
+bool AdmitsVisibility(AccessLevel level)
+{
+    return level == AccessLevel::PUBLIC || level == AccessLevel::PROTECTED;
+}
+
+bool HasNoPrivateInterface(const InheritableDecl& decl)
+{
+    for (const auto& type : decl.inheritedTypes) {
+        Ptr<Ty> ty = type->ty;
+        if (!ty || !ty->IsInterface()) {
+            continue;
+        }
+        const Decl* interface = Ty::GetDeclOfTy<Decl>(ty.get());
+        if (interface != nullptr && interface->TestAttr(Attribute::PRIVATE)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsVisibleExtend(const Decl& decl)
+{
+    if (decl.astKind != ASTKind::EXTEND_DECL) {
+        return false;
+    }
+    const auto& extend = dynamic_cast<const ExtendDecl&>(decl);
+    const Type& extended = *extend.extendedType;
+    Ptr<Node> target = extended.GetTarget();
+    if (target) {
+        if (target->TestAttr(Attribute::PUBLIC)) {
+            return true;
+        }
+        const auto* targetDecl = dynamic_cast<const Decl*>(target.get());
+        if (targetDecl == nullptr || !targetDecl->curFile || !decl.curFile) {
+            return false;
+        }
+        if (targetDecl->curFile->curPackage == decl.curFile->curPackage) {
+            return false;
+        }
+        return HasNoPrivateInterface(extend);
+    }
+    if (extended.ty && extended.ty->IsPrimitive()) {
+        return HasNoPrivateInterface(extend);
+    }
+    return false;
+}
+
+} // namespace
+
+std::unordered_set<Ptr<Decl>>& Diff::VisibleSetOf(const Node& node)
+{
+    return node.tag == oldPackageTag ? oldVisibleDecls : newVisibleDecls;
+}
+
+bool Diff::IsOwnerVisible(Ptr<Node> node) const
+{
+    if (!node || node->astKind != ASTKind::FUNC_DECL) {
+        return true;
+    }
+    const auto* func = dynamic_cast<const FuncDecl*>(node.get());
+    if (func == nullptr || !func->ownerFunc) {
+        return true;
+    }
+    const auto& visible = func->ownerFunc->tag == oldPackageTag ? oldVisibleDecls : newVisibleDecls;
+    return visible.count(func->ownerFunc) != 0;
+}
+
+void Diff::HandleDeclVisibility(Decl& decl)
+{
+    if (decl.curFile && decl.curFile->curPackage && !AdmitsVisibility(decl.curFile->curPackage->accessible)) {
+        return;
+    }
+    if (decl.TestAttr(Attribute::GLOBAL) && decl.TestAttr(Attribute::PUBLIC) && IsConstOrFrozen(decl)) {
+        if (decl.astKind == ASTKind::VAR_DECL) {
+            HandleVarDeclVisibility(decl);
+        } else if (decl.astKind == ASTKind::FUNC_DECL) {
+            CheckConstOrFrozenFuncNode(decl);
+        }
+    }
+    if (decl.TestAttr(Attribute::PUBLIC) || IsVisibleExtend(decl)) {
+        MarkVisible(&decl);
+    }
+}
+
+void Diff::MarkVisible(Ptr<Decl> decl)
+{
+    auto& visible = VisibleSetOf(*decl);
+    if (!visible.insert(decl).second) {
+        return;
+    }
+    MarkSuperTypesVisible(*decl);
+    MarkMembersVisible(*decl);
+}
+
+void Diff::MarkSuperTypesVisible(Decl& decl)
+{
+    if (decl.astKind != ASTKind::CLASS_DECL && decl.astKind != ASTKind::INTERFACE_DECL) {
+        return;
+    }
+    std::vector<Decl*> supers;
+    for (const auto& type : dynamic_cast<const InheritableDecl&>(decl).inheritedTypes) {
+        Ptr<Ty> ty = type->ty;
+        if (ty && (ty->IsClass() || ty->IsInterface())) {
+            supers.push_back(Ty::GetDeclOfTy<Decl>(ty.get()));
+        }
+    }
+    for (Decl* super : supers) {
+        if (super != nullptr) {
+            MarkVisible(super);
+        }
+    }
+}
+
+namespace {
+
+// A protected function or property of a class, or of an extend of a class.
+bool IsVisibleProtectedMember(const Decl& member)
+{
+    if (member.astKind != ASTKind::FUNC_DECL && member.astKind != ASTKind::PROP_DECL) {
+        return false;
+    }
+    if (!member.TestAttr(Attribute::PROTECTED) || !member.outerDecl) {
+        return false;
+    }
+    const Decl& outer = *member.outerDecl;
+    if (outer.astKind == ASTKind::CLASS_DECL) {
+        return true;
+    }
+    if (outer.astKind == ASTKind::EXTEND_DECL) {
+        const auto& extend = dynamic_cast<const ExtendDecl&>(outer);
+        return extend.extendedType->GetTarget()->astKind == ASTKind::CLASS_DECL;
+    }
+    return false;
+}
+
+} // namespace
+
+void Diff::MarkMembersVisible(Decl& decl)
+{
+    for (const auto& memberPtr : decl.GetMemberDeclPtrs()) {
+        Decl& member = *memberPtr;
+        if (member.TestAttr(Attribute::PUBLIC) || IsVisibleProtectedMember(member)) {
+            MarkVisible(&member);
+            CheckConstOrFrozenFuncNode(member);
+        }
+        if (member.astKind == ASTKind::VAR_DECL) {
+            HandleVarDeclVisibility(member);
+        }
+    }
+}
+
+void Diff::WalkReferences(Ptr<const Node> root)
+{
+    WalkerT<const Node>(root, [this](Ptr<const Node> node) {
+        const Node& n = *node;
+        if (n.astKind == ASTKind::CALL_EXPR) {
+            HandleCallExpr(n);
+        } else if (n.astKind == ASTKind::REF_EXPR) {
+            HandleRefExpr(n);
+        }
+        return VisitAction::WALK_CHILDREN;
+    }).Walk();
+}
+
+void Diff::CheckConstOrFrozenFuncNode(Decl& decl)
+{
+    if (!IsConstOrFrozen(decl)) {
+        return;
+    }
+    if (decl.astKind == ASTKind::FUNC_DECL) {
+        WalkReferences(dynamic_cast<const FuncDecl&>(decl).funcBody.get());
+    } else if (decl.astKind == ASTKind::PROP_DECL) {
+        const auto& prop = dynamic_cast<const PropDecl&>(decl);
+        for (const auto& getter : prop.getters) {
+            WalkReferences(getter.get());
+        }
+        for (const auto& setter : prop.setters) {
+            WalkReferences(setter.get());
+        }
+    }
+}
+
+void Diff::HandleVarDeclVisibility(const Decl& decl)
+{
+    const auto* var = dynamic_cast<const VarDecl*>(&decl);
+    if (var == nullptr) {
+        return;
+    }
+    if (var->initializer) {
+        WalkReferences(var->initializer.get());
+        return;
+    }
+    if (var->ty) {
+        Decl* typeDecl = Ty::GetDeclOfTy<Decl>(var->ty.get());
+        if (typeDecl != nullptr &&
+            (typeDecl->astKind == ASTKind::ENUM_DECL || typeDecl->astKind == ASTKind::STRUCT_DECL)) {
+            MarkVisible(typeDecl);
+        }
+    }
+}
+
+void Diff::HandleRefExpr(const Node& ref)
+{
+    auto* target = dynamic_cast<Decl*>(ref.GetTarget().get());
+    if (target == nullptr) {
+        return;
+    }
+    if (target->TestAttr(Attribute::PUBLIC)) {
+        Ptr<Decl> outer = target->outerDecl;
+        if (outer && outer->TestAttr(Attribute::GLOBAL) && !outer->TestAttr(Attribute::PUBLIC)) {
+            MarkVisible(outer);
+        }
+        return;
+    }
+    MarkVisible(target);
+}
+
+void Diff::HandleCallExpr(const Node& call)
+{
+    const auto& callExpr = dynamic_cast<const CallExpr&>(call);
+    auto* target = dynamic_cast<Decl*>(callExpr.baseFunc->GetTarget().get());
+    if (target == nullptr) {
+        return;
+    }
+    if (target->TestAttr(Attribute::CONSTRUCTOR) && target->outerDecl && !target->outerDecl->TestAttr(Attribute::PUBLIC)) {
+        MarkVisible(target->outerDecl);
+    }
+    if (target->TestAttr(Attribute::PUBLIC)) {
+        return;
+    }
+    if (target->astKind == ASTKind::FUNC_DECL) {
+        const auto* func = dynamic_cast<const FuncDecl*>(target);
+        if (func != nullptr && func->ownerFunc) {
+            MarkVisible(func->ownerFunc);
+            return;
+        }
+    }
+    MarkVisible(target);
+}

@@ -1,0 +1,83 @@
+// Imports and type aliases: imports paired by path, public type aliases deleted or aliasing
+// another type.
+#include <vector>
+
+#include "quorvel/ast/ast.h"
+#include "tools/qvcompat/ast/ast_queries.h"
+#include "tools/qvcompat/diff/diff.h"
+#include "tools/qvcompat/rules/checker_registry.h"
+#include "tools/qvcompat/rules/rule_check.h"
+#include "tools/qvcompat/rules/toplevel_rules.h"
+
+using Quorvel::Ptr;
+using Quorvel::AST::Decl;
+using Quorvel::AST::Node;
+
+namespace {
+
+constexpr std::uint64_t RULE_IMPORT_ADDED = 207;
+constexpr std::uint64_t RULE_IMPORT_DELETED = 208;
+constexpr std::uint64_t RULE_NON_PUBLIC_IMPORT_DELETED = 209;
+constexpr std::uint64_t RULE_TYPE_ALIAS_DELETED = 210;
+constexpr std::uint64_t RULE_TYPE_ALIAS_MODIFIED = 211;
+
+} // namespace
+
+bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
+{
+    RuleChecks checks(dsl, logger);
+    std::vector<Ptr<Node>> paired;
+    for (const Ptr<Decl>& oldImport : diff.GetDeletedDecls()) {
+        if (!IsImportSpec(oldImport)) {
+            continue;
+        }
+        bool found = false;
+        for (const Ptr<Decl>& newImport : diff.GetAddedDecls()) {
+            if (IsImportSpec(newImport) && !ContainsNode(paired, newImport) && IsSameImportPath(oldImport, newImport)) {
+                paired.emplace_back(newImport);
+                if (IsPublicDecl(oldImport)) {
+                    checks.Check(RULE_IMPORT_DELETED, {oldImport}, false);
+                    checks.Check(RULE_IMPORT_ADDED, {newImport}, false);
+                }
+                found = true;
+                break;
+            }
+        }
+        checks.Check(IsPublicDecl(oldImport) ? RULE_IMPORT_DELETED : RULE_NON_PUBLIC_IMPORT_DELETED, {oldImport}, found);
+    }
+    for (const Ptr<Decl>& newImport : diff.GetAddedDecls()) {
+        if (IsImportSpec(newImport) && !ContainsNode(paired, newImport)) {
+            checks.Check(RULE_IMPORT_ADDED, {newImport}, false);
+        }
+    }
+    for (const Ptr<Decl>& oldImport : diff.GetModifiedDecls()) {
+        if (IsImportSpec(oldImport) && !IsPublicDecl(oldImport)) {
+            Ptr<Decl> newImport = FindNewDecl(oldImport, diff.GetModifiedDeclMap());
+            if (IsPublicDecl(newImport)) {
+                checks.Check(RULE_IMPORT_ADDED, {newImport}, false);
+            }
+        }
+    }
+    return checks.Result();
+}
+
+bool CheckTypeAliasDeclsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
+{
+    RuleChecks checks(dsl, logger);
+    for (const Ptr<Decl>& oldAlias : diff.GetDeletedDecls()) {
+        if (IsTypeAliasDecl(oldAlias) && diff.IsVisibleOutsideModule(oldAlias)) {
+            checks.Check(RULE_TYPE_ALIAS_DELETED, {oldAlias}, false);
+        }
+    }
+    for (const Ptr<Decl>& oldAlias : diff.GetModifiedDecls()) {
+        if (!IsTypeAliasDecl(oldAlias) || !diff.IsVisibleOutsideModule(oldAlias)) {
+            continue;
+        }
+        Ptr<Decl> newAlias = FindNewDecl(oldAlias, diff.GetModifiedDeclMap());
+        if (checks.IsOpen(RULE_TYPE_ALIAS_MODIFIED)) {
+            checks.Check(RULE_TYPE_ALIAS_MODIFIED, {oldAlias},
+                dsl.IsSameType(GetAliasedTy(oldAlias), GetAliasedTy(newAlias)));
+        }
+    }
+    return checks.Result();
+}
