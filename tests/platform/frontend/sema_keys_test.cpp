@@ -160,3 +160,20 @@ INSTANTIATE_TEST_SUITE_P(Pairs, BodyHashTest,
     [](const ::testing::TestParamInfo<BodyPair>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+TEST(Keys, AliasesThatDoubleAtEveryLevelAreNotWrittenOutWhole)
+{
+    std::string text = "type A0 = Int64\n";
+    for (int i = 1; i <= 60; ++i) {
+        text += "type A" + std::to_string(i) + " = (A" + std::to_string(i - 1) + ", A" + std::to_string(i - 1) + ")\n";
+    }
+    text += "func f(a: A60): Unit {}\nfunc g(a: A2): Unit {}";
+    Side side(text);
+    std::string key = KeyOf(*side.loaded.Find("f"));
+    EXPECT_LT(key.size(), std::size_t{1} << 20);
+    EXPECT_EQ(KeyOf(*side.loaded.Find("g")), "$_QN1p1gF0HTTllETllEEE");
+}
+
+} // namespace

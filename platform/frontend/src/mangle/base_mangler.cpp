@@ -14,6 +14,9 @@ namespace MC = MangleCodes;
 namespace {
 
 constexpr int MAX_ALIAS_DEPTH = 64;
+// Aliases can double in size at every level (`type A2 = (A1, A1)`); after this many expansions
+// in one name, aliases are written by their own name instead.
+constexpr int MAX_ALIAS_EXPANSIONS = 1024;
 
 std::string Len(const std::string& name)
 {
@@ -178,6 +181,13 @@ private:
     // An alias stands for its aliased type, with its type parameters replaced by the arguments.
     std::string Alias(const TypeAliasDecl& alias, const std::vector<OwnedPtr<AST::Type>>& args, int depth)
     {
+        if (++expansions > MAX_ALIAS_EXPANSIONS) {
+            std::vector<const AST::Type*> argNodes;
+            for (const auto& a : args) {
+                argNodes.push_back(a.get());
+            }
+            return MC::COMPRESSED_PREFIX + Nominal(alias, argNodes, depth);
+        }
         std::unordered_map<const GenericParamDecl*, std::string> inner;
         if (alias.generic) {
             for (std::size_t i = 0; i < alias.generic->typeParameters.size() && i < args.size(); ++i) {
@@ -196,6 +206,7 @@ private:
     std::unordered_map<const GenericParamDecl*, std::size_t> genericIndex;
     std::unordered_map<const GenericParamDecl*, std::string> substitution;
     const Decl* thisDecl = nullptr;
+    int expansions = 0;
 };
 
 // The parameter lists of a function-like declaration, null for others.

@@ -22,6 +22,8 @@ inline constexpr const char* EXTEND_PREFIX = "X";
 inline constexpr const char* GENERIC_PREFIX = "I";
 inline constexpr const char* TUPLE_PREFIX = "T";
 inline constexpr const char* GENERIC_TYPE_PREFIX = "G";
+// Written before an alias that is named rather than expanded.
+inline constexpr const char* COMPRESSED_PREFIX = "Y";
 inline constexpr const char* WILDCARD_PREFIX = "_";
 // Written before the text of a type node that did not resolve.
 inline constexpr const char* UNRESOLVED_PREFIX = "Z";

@@ -101,6 +101,24 @@ const std::vector<Decl*>& Analyser::TopLevel(const Package& p, const std::string
     return found == it->second.end() ? NONE : found->second;
 }
 
+const std::vector<ExtendDecl*>& Analyser::ExtendsOf(const Decl& d)
+{
+    if (!extendIndexBuilt) {
+        extendIndexBuilt = true;
+        ForEachTopLevel([&](File&, Decl& top) {
+            auto* e = dynamic_cast<ExtendDecl*>(&top);
+            if (e != nullptr && e->extendedType) {
+                if (Decl* t = NominalBehind(dynamic_cast<Decl*>(e->extendedType->GetTarget().get()))) {
+                    extendIndex[t].push_back(e);
+                }
+            }
+        });
+    }
+    static const std::vector<ExtendDecl*> NONE;
+    auto it = extendIndex.find(&d);
+    return it == extendIndex.end() ? NONE : it->second;
+}
+
 Decl* Analyser::NominalBehind(Decl* d)
 {
     // Alias cycles are rejected before anything follows aliases; the bound is for safety.

@@ -37,6 +37,8 @@ public:
 
     // Top-level declarations of a package by name (extends excluded), in source order.
     const std::vector<AST::Decl*>& TopLevel(const AST::Package& p, const std::string& name);
+    // This package's extends of a declaration (aliases followed), in source order.
+    const std::vector<AST::ExtendDecl*>& ExtendsOf(const AST::Decl& d);
     // The top-level declaration of that name in the built-in package; null when there is none.
     AST::Decl* PreludeDecl(AST::Package* prelude, const std::string& name);
     static bool IsTypeDecl(const AST::Decl& d);
@@ -92,6 +94,8 @@ public:
 
 private:
     std::unordered_map<const AST::Package*, std::unordered_map<std::string, std::vector<AST::Decl*>>> topLevelIndex;
+    std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendIndex;
+    bool extendIndexBuilt = false;
 };
 
 // Calls f(member) for every member of a declaration, enum constructors and property accessors

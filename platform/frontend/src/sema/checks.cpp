@@ -61,7 +61,6 @@ void Analyser::CheckCycles()
 {
     std::vector<Decl*> aliases;
     std::vector<Decl*> types;
-    std::unordered_map<Decl*, std::vector<ExtendDecl*>> extendsOf;
     ForEachTopLevel([&](File&, Decl& d) {
         if (d.astKind == ASTKind::TYPE_ALIAS_DECL) {
             aliases.push_back(&d);
@@ -88,13 +87,6 @@ void Analyser::CheckCycles()
         // Inheritance is followed through aliases below.
         return;
     }
-    ForEachTopLevel([&](File&, Decl& d) {
-        if (auto* e = dynamic_cast<ExtendDecl*>(&d); e && e->extendedType) {
-            if (Decl* t = NominalBehind(dynamic_cast<Decl*>(e->extendedType->GetTarget().get()))) {
-                extendsOf[t].push_back(e);
-            }
-        }
-    });
     auto superEdges = [&](Decl& d) {
         std::vector<Decl*> out;
         auto add = [&](const std::vector<OwnedPtr<Type>>& list) {
@@ -109,7 +101,7 @@ void Analyser::CheckCycles()
         if (auto* inh = dynamic_cast<InheritableDecl*>(&d)) {
             add(inh->inheritedTypes);
         }
-        for (ExtendDecl* e : extendsOf[&d]) {
+        for (ExtendDecl* e : ExtendsOf(d)) {
             add(e->inheritedTypes);
         }
         return out;

@@ -182,37 +182,33 @@ private:
     }
 
     // Members of a type with this name: its own, those of this package's extends of it, then
-    // those of its super types.
+    // those of its super types (breadth first, each type once, no recursion).
     std::vector<Decl*> Members(Decl& type, const std::string& name)
     {
         std::vector<Decl*> out;
-        std::unordered_set<Decl*> seen;
-        std::function<void(Decl&)> collect = [&](Decl& d) {
-            if (!seen.insert(&d).second) {
-                return;
-            }
+        std::unordered_set<Decl*> seen{&type};
+        std::vector<Decl*> queue{&type};
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            Decl& d = *queue[i];
             ForEachMember(d, [&](Decl& m) {
                 // A primary constructor carries the type's name but is reached as its `init`.
                 if (m.identifier.Val() == name && m.astKind != ASTKind::PRIMARY_CTOR_DECL) {
                     out.push_back(&m);
                 }
             });
-            a.ForEachTopLevel([&](File&, Decl& top) {
-                auto* e = dynamic_cast<ExtendDecl*>(&top);
-                if (e != nullptr && e->extendedType &&
-                    Analyser::NominalBehind(dynamic_cast<Decl*>(e->extendedType->GetTarget().get())) == &d) {
-                    for (const auto& m : e->members) {
-                        if (m && m->identifier.Val() == name) {
-                            out.push_back(m.get());
-                        }
+            for (ExtendDecl* e : a.ExtendsOf(d)) {
+                for (const auto& m : e->members) {
+                    if (m && m->identifier.Val() == name) {
+                        out.push_back(m.get());
                     }
                 }
-            });
-            for (Decl* s : Supers(d)) {
-                collect(*s);
             }
-        };
-        collect(type);
+            for (Decl* s : Supers(d)) {
+                if (seen.insert(s).second) {
+                    queue.push_back(s);
+                }
+            }
+        }
         return out;
     }
 
