@@ -472,7 +472,11 @@ void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope,
         }
         auto member = ParseDecl(scope, typeName);
         member->outerDecl = &owner;
+        auto* ctor = dynamic_cast<PrimaryCtorDecl*>(member.get());
         out.push_back(std::move(member));
+        if (ctor != nullptr) {
+            DesugarPrimaryCtor(*ctor, out, owner);
+        }
     }
 }
 

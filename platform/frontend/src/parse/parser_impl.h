@@ -103,6 +103,8 @@ private:
     OwnedPtr<AST::FuncDecl> ParseFuncDecl(const Token& start);
     OwnedPtr<AST::FuncDecl> ParseInit(const Token& start);
     OwnedPtr<AST::PrimaryCtorDecl> ParsePrimaryCtor(const Token& start);
+    // Appends the member variables and the `init` a primary constructor stands for.
+    void DesugarPrimaryCtor(AST::PrimaryCtorDecl& ctor, std::vector<OwnedPtr<AST::Decl>>& out, AST::Decl& owner);
     OwnedPtr<AST::PropDecl> ParsePropDecl(const Token& start);
     OwnedPtr<AST::Decl> ParseNominalDecl(const Token& start);
     OwnedPtr<AST::EnumDecl> ParseEnumDecl(const Token& start);

@@ -32,7 +32,6 @@ void Analyser::LinkGenericParameters()
 
 bool Analyser::Run()
 {
-    Desugar();
     LinkGenericParameters();
     AddImplicitAttributes();
     BuildImports();

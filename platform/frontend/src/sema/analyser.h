@@ -48,7 +48,6 @@ public:
     static const AST::Generic* GenericOf(const AST::Decl& d);
 
     // Steps (each in its own unit).
-    void Desugar();
     // Generic parameters name the declaration that introduces them as their outer declaration.
     void LinkGenericParameters();
     void AddImplicitAttributes();

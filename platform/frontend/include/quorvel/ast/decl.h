@@ -172,7 +172,9 @@ public:
     bool isSetter = false;
 };
 
-// `Name(let x: T, var y: U) { ... }` inside a class or struct.
+// `Name(let x: T, var y: U) { ... }` inside a class or struct. The reader follows it in the
+// member list with a member variable per `let`/`var` parameter and the `init` it stands for
+// (carrying PRIMARY_CONSTRUCTOR).
 class PrimaryCtorDecl : public Decl {
 public:
     PrimaryCtorDecl() : Decl(ASTKind::PRIMARY_CTOR_DECL) {}
