@@ -11,17 +11,23 @@ using namespace AST;
 
 namespace {
 
+// The new member stands where its source does, with its modifiers, as a member of `owner`.
+void TakePlace(Decl& member, const Decl& source, Decl& owner)
+{
+    member.begin = source.begin;
+    member.end = source.end;
+    member.tag = source.tag;
+    member.attributes = source.attributes;
+    member.keywordPos = source.keywordPos;
+    member.curFile = source.curFile;
+    member.outerDecl = &owner;
+}
+
 OwnedPtr<VarDecl> MemberVariableOf(const FuncParam& param, Decl& owner)
 {
     auto var = MakeOwned<VarDecl>();
-    var->begin = param.begin;
-    var->end = param.end;
-    var->tag = param.tag;
-    var->attributes = param.attributes;
+    TakePlace(*var, param, owner);
     var->identifier = param.identifier;
-    var->keywordPos = param.keywordPos;
-    var->curFile = param.curFile;
-    var->outerDecl = &owner;
     var->isVar = param.isVar;
     var->isMemberParam = true;
     var->type = ASTCloner::Clone(Ptr<Type>(param.type.get()));
@@ -31,18 +37,12 @@ OwnedPtr<VarDecl> MemberVariableOf(const FuncParam& param, Decl& owner)
 OwnedPtr<FuncDecl> ConstructorOf(PrimaryCtorDecl& ctor, Decl& owner)
 {
     auto init = MakeOwned<FuncDecl>();
-    init->begin = ctor.begin;
-    init->end = ctor.end;
-    init->tag = ctor.tag;
-    init->attributes = ctor.attributes;
+    TakePlace(*init, ctor, owner);
     init->EnableAttr(Attribute::PRIMARY_CONSTRUCTOR);
     init->identifier = SrcIdentifier("init", ctor.identifier.begin, ctor.identifier.end, false);
     for (const auto& a : ctor.annotations) {
         init->annotations.push_back(ASTCloner::Clone(Ptr<Annotation>(a.get())));
     }
-    init->keywordPos = ctor.keywordPos;
-    init->curFile = ctor.curFile;
-    init->outerDecl = &owner;
     init->isConst = ctor.isConst;
     init->funcBody = ASTCloner::Clone(Ptr<FuncBody>(ctor.funcBody.get()));
     if (init->funcBody) {

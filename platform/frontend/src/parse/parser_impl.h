@@ -82,6 +82,16 @@ private:
         return decl;
     }
     void AttachPending(AST::Decl& decl);
+    // A declaration without modifiers named by the current token (generic and enum-constructor
+    // parameters, enum constructors, a setter's parameter).
+    template <typename T> OwnedPtr<T> MakeNamed(const char* what)
+    {
+        auto decl = Make<T>(Cur());
+        decl->keywordPos = Cur().begin;
+        decl->curFile = curFile;
+        decl->identifier = ExpectName(what);
+        return decl;
+    }
 
     // Package level (parser.cpp).
     void ParsePackageHeader(AST::Package& pkg);
@@ -110,9 +120,23 @@ private:
     OwnedPtr<AST::EnumDecl> ParseEnumDecl(const Token& start);
     OwnedPtr<AST::ExtendDecl> ParseExtendDecl(const Token& start);
     OwnedPtr<AST::TypeAliasDecl> ParseTypeAlias(const Token& start);
+    // Null when no '<' follows.
     OwnedPtr<AST::Generic> ParseGenericParams();
     void ParseWhere(OwnedPtr<AST::Generic>& generic);
-    void ParseInheritedTypes(std::vector<OwnedPtr<AST::Type>>& out);
+    // `<: T & U` (optional), then an optional where clause.
+    void ParseSupersAndWhere(std::vector<OwnedPtr<AST::Type>>& supers, OwnedPtr<AST::Generic>& generic);
+    // `T & U & ...`.
+    void ParseBounds(std::vector<OwnedPtr<AST::Type>>& out);
+    // A function body made at the current token, owned by `owner`.
+    OwnedPtr<AST::FuncBody> MakeBody(AST::Decl& owner);
+    void ParseOptionalBlock(AST::FuncBody& body);
+    // Ends the body and then its function (both at the last token read).
+    template <typename F> void FinishFunction(F& func, OwnedPtr<AST::FuncBody> body)
+    {
+        Finish(*body);
+        func.funcBody = std::move(body);
+        Finish(func);
+    }
     void ParseParamList(AST::FuncBody& body, bool primaryCtor);
     void ParseMembers(std::vector<OwnedPtr<AST::Decl>>& out, DeclScope scope, const std::string& typeName,
         AST::Decl& owner);
