@@ -228,18 +228,6 @@ std::string NameOf(const Decl& d)
     return d.identifier.Val();
 }
 
-bool IsTypeFamily(const Decl& d)
-{
-    switch (d.astKind) {
-        case ASTKind::CLASS_DECL:
-        case ASTKind::INTERFACE_DECL:
-        case ASTKind::STRUCT_DECL:
-        case ASTKind::ENUM_DECL:
-        case ASTKind::TYPE_ALIAS_DECL: return true;
-        default: return false;
-    }
-}
-
 // One link of the chain: a name with its kind family, and for functions the parameter types.
 std::string Entity(const Decl& d, TypeMangler& types)
 {
@@ -247,7 +235,7 @@ std::string Entity(const Decl& d, TypeMangler& types)
         return MANGLE_EXTEND_PREFIX + types.Type(e->extendedType.get());
     }
     std::string out = Len(NameOf(d));
-    if (IsTypeFamily(d)) {
+    if (IsTypeDecl(d)) {
         return out + MANGLE_TYPE_CLASS_PREFIX;
     }
     if (const FuncBody* body = SignatureOf(d)) {

@@ -66,18 +66,6 @@ void Analyser::Error(const Position& at, const std::string& message)
     ok = false;
 }
 
-bool Analyser::IsTypeDecl(const Decl& d)
-{
-    switch (d.astKind) {
-        case ASTKind::CLASS_DECL:
-        case ASTKind::INTERFACE_DECL:
-        case ASTKind::STRUCT_DECL:
-        case ASTKind::ENUM_DECL:
-        case ASTKind::TYPE_ALIAS_DECL: return true;
-        default: return false;
-    }
-}
-
 const std::vector<Decl*>& Analyser::TopLevel(const Package& p, const std::string& name)
 {
     auto [it, fresh] = topLevelIndex.try_emplace(&p);

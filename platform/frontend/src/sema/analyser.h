@@ -41,7 +41,6 @@ public:
     const std::vector<AST::ExtendDecl*>& ExtendsOf(const AST::Decl& d);
     // The top-level declaration of that name in the built-in package; null when there is none.
     AST::Decl* PreludeDecl(AST::Package* prelude, const std::string& name);
-    static bool IsTypeDecl(const AST::Decl& d);
     // Follows aliases to the declaration they finally name; null for anything else.
     static AST::Decl* NominalBehind(AST::Decl* d);
     // The generic part of a declaration (a function's lives in its body).

@@ -311,4 +311,7 @@ public:
     std::vector<OwnedPtr<Decl>> members;
 };
 
+// Whether `d` declares a named type: class, interface, struct, enum or type alias.
+bool IsTypeDecl(const Decl& d);
+
 } // namespace Quorvel::AST
