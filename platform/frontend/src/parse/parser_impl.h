@@ -71,6 +71,30 @@ private:
     }
     void Finish(AST::Node& node) const { node.end = Prev().end; }
 
+    // At '(' (token `t`): a tuple when the group holds a top-level ',' (a trailing one allowed),
+    // otherwise one parenthesised element.
+    template <typename Tuple, typename Paren, typename Elem, typename ParseElem>
+    OwnedPtr<Elem> ParseTupleOrParen(
+        const Token& t, std::vector<OwnedPtr<Elem>> Tuple::*items, OwnedPtr<Elem> Paren::*inner, ParseElem parseElem)
+    {
+        if (GroupHasTopLevelComma(pos)) {
+            auto tuple = Make<Tuple>(t);
+            Advance();
+            do {
+                ((*tuple).*items).push_back(parseElem());
+            } while (Accept(",") && !IsPunct(")"));
+            Expect(")", "')' or ','");
+            Finish(*tuple);
+            return tuple;
+        }
+        auto paren = Make<Paren>(t);
+        Advance();
+        (*paren).*inner = parseElem();
+        Expect(")");
+        Finish(*paren);
+        return paren;
+    }
+
     // A declaration begins at `start` (its first modifier or keyword); the annotations and modifiers
     // read before it are attached here, after the node is made, so the node precedes its parts.
     template <typename T> OwnedPtr<T> MakeDecl(const Token& start, const Token& keyword)
