@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "address_order.h"
 #include "reader_fixture.h"
 
 namespace {
@@ -15,12 +16,6 @@ std::string Span(const Node& n)
 {
     return std::to_string(n.begin.line) + ":" + std::to_string(n.begin.column) + "-" + std::to_string(n.end.line) +
         ":" + std::to_string(n.end.column);
-}
-
-void Walk(Node& node, const std::function<void(Node&, Node*)>& visit, Node* parent = nullptr)
-{
-    visit(node, parent);
-    node.ForEachChild([&](const char*, int, Node& child) { Walk(child, visit, &node); });
 }
 
 TEST(ReaderStructure, DeclarationSpansFromFirstModifierToOneAfterLastToken)
@@ -126,7 +121,7 @@ TEST(ReaderStructure, EveryFunctionHasABodyWithAParameterList)
     QvTest::ParseInto(p, QvTest::ReadFile(QvTest::FixturePath("golden/all_constructs.qvo")));
     ASSERT_TRUE(p.pkg);
     std::size_t functions = 0;
-    Walk(*p.pkg, [&](Node& n, Node*) {
+    QvTest::WalkWithParent(*p.pkg, [&](Node& n, Node*) {
         if (auto f = dynamic_cast<FuncDecl*>(&n)) {
             ++functions;
             ASSERT_TRUE(f->funcBody);
@@ -152,7 +147,10 @@ TEST(ReaderStructure, MembersKnowTheirOuterDeclarationAndAccessorsTheirProperty)
     ASSERT_TRUE(p.pkg);
     auto& file = *p.pkg->files.at(0);
     auto members = file.decls.at(0)->GetMemberDeclPtrs();
-    ASSERT_EQ(members.size(), 2u);
+    ASSERT_EQ(members.size(), 4u); // the primary constructor is followed by `a` and its `init`
+    for (const auto& m : members) {
+        EXPECT_EQ(m->outerDecl.get(), file.decls[0].get());
+    }
     auto* prop = dynamic_cast<PropDecl*>(members[0].get());
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(prop->outerDecl.get(), file.decls[0].get());
@@ -177,16 +175,63 @@ TEST(ReaderStructure, ConstBeforeAPrimaryConstructorIsItsModifier)
     QvTest::ParseInto(p, "class C {\n    @Frozen\n    public const C(private let a: Int64) {}\n    const K: Int64 = 1\n}\n");
     ASSERT_TRUE(p.pkg) << p.diag.GetErrors().at(0);
     auto members = p.pkg->files.at(0)->decls.at(0)->GetMemberDeclPtrs();
-    ASSERT_EQ(members.size(), 2u);
+    ASSERT_EQ(members.size(), 4u);
     auto* ctor = dynamic_cast<PrimaryCtorDecl*>(members[0].get());
     ASSERT_NE(ctor, nullptr);
     EXPECT_TRUE(ctor->IsConst());
     EXPECT_TRUE(ctor->TestAttr(Attribute::PUBLIC));
     EXPECT_EQ(ctor->annotations.size(), 1u);
     EXPECT_EQ(Span(*ctor), "3:5-3:44");
-    auto* k = dynamic_cast<VarDecl*>(members[1].get());
+    auto* init = dynamic_cast<FuncDecl*>(members[2].get());
+    ASSERT_NE(init, nullptr);
+    EXPECT_TRUE(init->IsConst());
+    EXPECT_TRUE(init->TestAttr(Attribute::PUBLIC));
+    EXPECT_EQ(init->annotations.size(), 1u);
+    auto* k = dynamic_cast<VarDecl*>(members[3].get());
     ASSERT_NE(k, nullptr);
     EXPECT_TRUE(k->IsConst());
+}
+
+TEST(ReaderStructure, PrimaryConstructorIsFollowedByItsMemberVariablesAndConstructor)
+{
+    QvTest::Parsed p;
+    QvTest::ParseInto(p,
+        "class C {\n"
+        "    @Frozen\n"
+        "    public const C(private let a: Int64, var b: ?String, c!: Bool = true) { f(c) }\n"
+        "    func after(): Unit\n"
+        "}\n");
+    ASSERT_TRUE(p.pkg) << p.diag.GetErrors().at(0);
+    auto members = p.pkg->files.at(0)->decls.at(0)->GetMemberDeclPtrs();
+    ASSERT_EQ(members.size(), 5u);
+    auto* ctor = dynamic_cast<PrimaryCtorDecl*>(members[0].get());
+    auto* a = dynamic_cast<VarDecl*>(members[1].get());
+    auto* b = dynamic_cast<VarDecl*>(members[2].get());
+    auto* init = dynamic_cast<FuncDecl*>(members[3].get());
+    ASSERT_TRUE(ctor && a && b && init);
+    EXPECT_EQ(members[4]->identifier.Val(), "after");
+    EXPECT_EQ(a->identifier.Val(), "a");
+    EXPECT_TRUE(a->isMemberParam);
+    EXPECT_FALSE(a->isVar);
+    EXPECT_TRUE(a->TestAttr(Attribute::PRIVATE));
+    EXPECT_EQ(a->type->ToString(), "Int64");
+    EXPECT_TRUE(b->isVar);
+    EXPECT_EQ(b->type->ToString(), "?String");
+    EXPECT_EQ(Span(*b), "3:42-3:56");
+    EXPECT_EQ(init->identifier.Val(), "init");
+    EXPECT_TRUE(init->TestAttr(Attribute::PRIMARY_CONSTRUCTOR));
+    EXPECT_FALSE(ctor->TestAttr(Attribute::PRIMARY_CONSTRUCTOR));
+    EXPECT_EQ(Span(*init), Span(*ctor));
+    EXPECT_EQ(init->funcBody->funcDecl.get(), init);
+    auto& params = init->funcBody->paramLists.at(0)->params;
+    ASSERT_EQ(params.size(), 3u);
+    EXPECT_TRUE(params[0]->isMemberParam);
+    EXPECT_TRUE(params[1]->isMemberParam);
+    EXPECT_TRUE(params[2]->isNamedParam);
+    EXPECT_TRUE(params[2]->assignment);
+    EXPECT_NE(params[0].get(), ctor->funcBody->paramLists[0]->params[0].get());
+    ASSERT_TRUE(init->funcBody->body);
+    EXPECT_EQ(init->funcBody->body->body.size(), 1u);
 }
 
 TEST(ReaderStructure, RawIdentifiersKeepTheirFlag)
@@ -200,47 +245,13 @@ TEST(ReaderStructure, RawIdentifiersKeepTheirFlag)
     EXPECT_EQ(f.identifier.GetRawText(), "`class`");
 }
 
-// Every node follows its parent in memory, except the first operand of an infix or postfix
-// expression (made before the operator is met); list elements are in order; so declarations in
-// source order have increasing addresses.
+// Desugared members included: the reader makes them at the primary constructor's place.
 TEST(ReaderStructure, NodeAddressesIncreaseInSourceOrder)
 {
     QvTest::Parsed p;
     QvTest::ParseInto(p, QvTest::ReadFile(QvTest::FixturePath("golden/all_constructs.qvo")));
     ASSERT_TRUE(p.pkg);
-    std::vector<const Node*> decls;
-    std::size_t nodes = 0;
-    auto firstOperand = [](Node& n, Node* parent) {
-        auto* bin = dynamic_cast<BinaryExpr*>(parent);
-        auto* assign = dynamic_cast<AssignExpr*>(parent);
-        auto* call = dynamic_cast<CallExpr*>(parent);
-        auto* member = dynamic_cast<MemberAccessExpr*>(parent);
-        return (bin && bin->leftExpr.get() == &n) || (assign && assign->leftValue.get() == &n) ||
-            (call && call->baseFunc.get() == &n) || (member && member->baseExpr.get() == &n);
-    };
-    Walk(*p.pkg, [&](Node& n, Node* parent) {
-        ++nodes;
-        if (dynamic_cast<Decl*>(&n)) {
-            decls.push_back(&n);
-        }
-        if (parent && !firstOperand(n, parent)) {
-            EXPECT_LT(static_cast<const void*>(parent), static_cast<const void*>(&n)) << ASTKindWord(n.astKind);
-        }
-        const void* previous = nullptr;
-        n.ForEachChild([&](const char*, int, Node& child) {
-            if (firstOperand(child, &n)) {
-                return;
-            }
-            if (previous) {
-                EXPECT_LT(previous, static_cast<const void*>(&child)) << ASTKindWord(child.astKind);
-            }
-            previous = &child;
-        });
-    });
-    EXPECT_GT(nodes, 200u);
-    for (std::size_t i = 1; i < decls.size(); ++i) {
-        EXPECT_LT(decls[i - 1], decls[i]) << i;
-    }
+    EXPECT_GT(QvTest::ExpectAddressesInSourceOrder(*p.pkg), 200u);
 }
 
 TEST(ReaderStructure, ParsedNodesCarryTheGivenTag)
@@ -250,7 +261,7 @@ TEST(ReaderStructure, ParsedNodesCarryTheGivenTag)
     options.tag = 7;
     QvTest::ParseInto(p, "class A { func f(): Unit { g(1) } }\n", "t.qvo", options);
     ASSERT_TRUE(p.pkg);
-    Walk(*p.pkg, [](Node& n, Node*) { EXPECT_EQ(n.tag, 7) << ASTKindWord(n.astKind); });
+    QvTest::WalkWithParent(*p.pkg, [](Node& n, Node*) { EXPECT_EQ(n.tag, 7) << ASTKindWord(n.astKind); });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/mangle/base_mangler.h"
+#include "address_order.h"
 #include "sema_fixture.h"
 
 namespace {
@@ -123,6 +124,25 @@ TEST(Desugaring, PrimaryConstructorIsFollowedByMemberVariablesAndAConstructor)
     EXPECT_EQ(Ty::ToString(x->ty.get()), "Int64");
     EXPECT_EQ(Ty::ToString(init->ty.get()), "(Int64, Bool) -> Class-t:P");
     EXPECT_EQ(x->outerDecl.get(), fx.loaded.Find("P"));
+}
+
+// The analysis makes no nodes of its own: after loading, desugared members still sit at the
+// primary constructor's place, between it and the next member.
+TEST(Desugaring, LoadedNodesKeepSourceOrderInMemory)
+{
+    const std::string dir = QV_SEMA_FIXTURES;
+    Loaded l;
+    l.invocation.globalOptions.importPaths = {dir + "/deps"};
+    ASSERT_TRUE(l.Load(dir + "/shapes.qvo")) << l.Errors();
+    EXPECT_GT(QvTest::ExpectAddressesInSourceOrder(*l.package), 100u);
+    auto members = l.Find("Circle")->GetMemberDeclPtrs();
+    auto primary = std::find_if(members.begin(), members.end(),
+        [](const auto& m) { return m->astKind == ASTKind::PRIMARY_CTOR_DECL; });
+    ASSERT_NE(primary, members.end());
+    ASSERT_LT(primary + 3, members.end());
+    EXPECT_EQ(primary[1]->identifier.Val(), "radius");
+    EXPECT_EQ(primary[2]->identifier.Val(), "cx");
+    EXPECT_TRUE(primary[3]->TestAttr(Attribute::PRIMARY_CONSTRUCTOR));
 }
 
 TEST(Types, DeclarationsAllHaveTypes)

@@ -166,20 +166,10 @@ bool HasSameParamCount(Ptr<const Node> a, Ptr<const Node> b)
     return countA == FirstParamList(bb).params.size();
 }
 
-std::uint64_t GetParamCount(Ptr<const Node> node)
-{
-    const FuncDecl* func = AsFunc(node);
-    if (func == nullptr) {
-        return 0;
-    }
-    std::uint64_t count = 0;
-    for (const auto& list : func->funcBody->paramLists) {
-        count += list->params.size();
-    }
-    return count;
-}
+namespace {
 
-std::uint64_t CountMemberVarParams(Ptr<const Node> node)
+// The parameters over all lists of a function that `keep` accepts; 0 for anything else.
+template <typename Keep> std::uint64_t CountParams(Ptr<const Node> node, Keep keep)
 {
     const FuncDecl* func = AsFunc(node);
     if (func == nullptr) {
@@ -188,12 +178,22 @@ std::uint64_t CountMemberVarParams(Ptr<const Node> node)
     std::uint64_t count = 0;
     for (const auto& list : func->funcBody->paramLists) {
         for (const auto& param : list->params) {
-            if (param && param->isMemberParam) {
-                ++count;
-            }
+            count += keep(param.get()) ? 1 : 0;
         }
     }
     return count;
+}
+
+} // namespace
+
+std::uint64_t GetParamCount(Ptr<const Node> node)
+{
+    return CountParams(node, [](const FuncParam*) { return true; });
+}
+
+std::uint64_t CountMemberVarParams(Ptr<const Node> node)
+{
+    return CountParams(node, [](const FuncParam* param) { return param != nullptr && param->isMemberParam; });
 }
 
 Ptr<FuncParam> GetParam(Ptr<const Node> node, std::uint64_t index)

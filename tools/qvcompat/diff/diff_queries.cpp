@@ -14,36 +14,33 @@ Diff::Diff(Ptr<Quorvel::AST::Package> oldPackage, Ptr<Quorvel::AST::Package> new
 
 namespace {
 
-const MemberDiff* FindMemberDiff(const std::map<Ptr<Decl>, MemberDiff>& diffs, Ptr<Decl> oldDecl)
+// One field of the member diff of `oldDecl`; empty when it has none.
+template <typename T> T MemberDiffField(const std::map<Ptr<Decl>, MemberDiff>& diffs, Ptr<Decl> oldDecl, T MemberDiff::*field)
 {
     auto found = diffs.find(oldDecl);
-    return found != diffs.end() ? &found->second : nullptr;
+    return found != diffs.end() ? found->second.*field : T{};
 }
 
 } // namespace
 
 DeclSet Diff::GetDeletedMembers(Ptr<Decl> oldDecl) const
 {
-    const MemberDiff* diff = FindMemberDiff(memberDiffs, oldDecl);
-    return diff != nullptr ? diff->deletedMembers : DeclSet{};
+    return MemberDiffField(memberDiffs, oldDecl, &MemberDiff::deletedMembers);
 }
 
 DeclSet Diff::GetAddedMembers(Ptr<Decl> oldDecl) const
 {
-    const MemberDiff* diff = FindMemberDiff(memberDiffs, oldDecl);
-    return diff != nullptr ? diff->addedMembers : DeclSet{};
+    return MemberDiffField(memberDiffs, oldDecl, &MemberDiff::addedMembers);
 }
 
 DeclMap Diff::GetModifiedMemberMap(Ptr<Decl> oldDecl) const
 {
-    const MemberDiff* diff = FindMemberDiff(memberDiffs, oldDecl);
-    return diff != nullptr ? diff->modifiedMembers : DeclMap{};
+    return MemberDiffField(memberDiffs, oldDecl, &MemberDiff::modifiedMembers);
 }
 
 DeclSet Diff::GetModifiedMembers(Ptr<Decl> oldDecl) const
 {
-    const MemberDiff* diff = FindMemberDiff(memberDiffs, oldDecl);
-    return diff != nullptr ? diff->modifiedMemberKeys : DeclSet{};
+    return MemberDiffField(memberDiffs, oldDecl, &MemberDiff::modifiedMemberKeys);
 }
 
 Ptr<Decl> Diff::FindModified(Ptr<Decl> oldDecl) const

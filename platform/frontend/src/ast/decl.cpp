@@ -7,6 +7,18 @@ Decl::~Decl() = default;
 VarDecl::~VarDecl() = default;
 FuncParam::~FuncParam() = default;
 
+bool IsTypeDecl(const Decl& d)
+{
+    switch (d.astKind) {
+        case ASTKind::CLASS_DECL:
+        case ASTKind::INTERFACE_DECL:
+        case ASTKind::STRUCT_DECL:
+        case ASTKind::ENUM_DECL:
+        case ASTKind::TYPE_ALIAS_DECL: return true;
+        default: return false;
+    }
+}
+
 void Decl::ForEachChild(const ChildVisitor& visit) const
 {
     VisitChildren(visit, "annotations", annotations);

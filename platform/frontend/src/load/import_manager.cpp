@@ -107,7 +107,7 @@ Package* ImportManager::Load(const std::string& expectedName, const std::string&
     inProgress.insert(pkg);
     bool ok = LoadDependencies(*pkg);
     if (ok) {
-        SemaContext ctx{diag, types, [this](const std::string& name) { return FindPackage(name).get(); }, prelude, &arena};
+        SemaContext ctx{diag, types, [this](const std::string& name) { return FindPackage(name).get(); }, prelude};
         ok = AnalysePackage(*pkg, ctx);
     }
     inProgress.erase(pkg);
@@ -140,7 +140,7 @@ bool ImportManager::EnsurePrelude()
     Package* pkg = parsed.get();
     owned.push_back(std::move(parsed));
     byName.emplace(pkg->fullPackageName, pkg);
-    SemaContext ctx{diag, types, [this](const std::string& name) { return FindPackage(name).get(); }, pkg, &arena};
+    SemaContext ctx{diag, types, [this](const std::string& name) { return FindPackage(name).get(); }, pkg};
     if (!AnalysePackage(*pkg, ctx)) {
         return false;
     }

@@ -77,7 +77,7 @@ public:
     std::string Type(const AST::Type* t, int depth = 0)
     {
         if (t == nullptr) {
-            return MC::VOID_TY_SUFFIX;
+            return MANGLE_VOID_TY_SUFFIX;
         }
         if (depth > MAX_ALIAS_DEPTH) {
             return MC::UNRESOLVED_PREFIX + Len(t->ToString());
@@ -90,27 +90,27 @@ public:
             return Type(p->type.get(), depth);
         }
         if (auto* o = dynamic_cast<const OptionType*>(t)) {
-            return std::string(MC::TYPE_ENUM_PREFIX) + MC::StdPackageCode("std.core") + Len("Option") +
-                MC::GENERIC_PREFIX + Type(o->componentType.get(), depth) + MC::SUFFIX;
+            return std::string(MANGLE_TYPE_ENUM_PREFIX) + MC::StdPackageCode("std.core") + Len("Option") +
+                MANGLE_GENERIC_PREFIX + Type(o->componentType.get(), depth) + MANGLE_SUFFIX;
         }
         if (auto* tu = dynamic_cast<const TupleType*>(t)) {
-            std::string out = MC::TUPLE_PREFIX;
+            std::string out = MANGLE_TUPLE_PREFIX;
             for (const auto& f : tu->fieldTypes) {
                 out += Type(f.get(), depth);
             }
-            return out + MC::SUFFIX;
+            return out + MANGLE_SUFFIX;
         }
         if (auto* f = dynamic_cast<const FuncType*>(t)) {
-            std::string out = f->isC ? MC::CFUNC_PREFIX : MC::GENERAL_FUNC_PREFIX;
+            std::string out = f->isC ? MANGLE_CFUNC_PREFIX : MANGLE_GENERAL_FUNC_PREFIX;
             out += Type(f->retType.get(), depth);
-            out += MC::FUNC_PARAM_TYPE_PREFIX;
+            out += MANGLE_FUNC_PARAM_TYPE_PREFIX;
             if (f->paramTypes.empty()) {
-                out += MC::VOID_TY_SUFFIX;
+                out += MANGLE_VOID_TY_SUFFIX;
             }
             for (const auto& p : f->paramTypes) {
                 out += Type(p.get(), depth);
             }
-            return out + MC::SUFFIX;
+            return out + MANGLE_SUFFIX;
         }
         if (dynamic_cast<const ThisType*>(t) != nullptr) {
             return thisDecl ? Nominal(*thisDecl, {}, depth) : MC::UNRESOLVED_PREFIX + Len("This");
@@ -132,9 +132,9 @@ public:
                 return it->second;
             }
             if (auto it = genericIndex.find(g); it != genericIndex.end()) {
-                return MC::GENERIC_TYPE_PREFIX + std::to_string(it->second) + MC::WILDCARD_PREFIX;
+                return MANGLE_GENERIC_TYPE_PREFIX + std::to_string(it->second) + MANGLE_WILDCARD_PREFIX;
             }
-            return MC::GENERIC_TYPE_PREFIX + Len(g->identifier.Val());
+            return MANGLE_GENERIC_TYPE_PREFIX + Len(g->identifier.Val());
         }
         if (auto* alias = dynamic_cast<const TypeAliasDecl*>(target)) {
             return Alias(*alias, *args, depth);
@@ -161,19 +161,19 @@ private:
         }
         std::string out;
         switch (d.astKind) {
-            case ASTKind::STRUCT_DECL: out = MC::TYPE_STRUCT_PREFIX; break;
-            case ASTKind::ENUM_DECL: out = MC::TYPE_ENUM_PREFIX; break;
-            default: out = MC::TYPE_CLASS_PREFIX; break;
+            case ASTKind::STRUCT_DECL: out = MANGLE_TYPE_STRUCT_PREFIX; break;
+            case ASTKind::ENUM_DECL: out = MANGLE_TYPE_ENUM_PREFIX; break;
+            default: out = MANGLE_TYPE_CLASS_PREFIX; break;
         }
         std::string code = MC::StdPackageCode(pkg);
         out += code.empty() ? Len(pkg) : code;
         out += Len(d.identifier.Val());
         if (!args.empty()) {
-            out += MC::GENERIC_PREFIX;
+            out += MANGLE_GENERIC_PREFIX;
             for (const auto* a : args) {
                 out += Type(a, depth);
             }
-            out += MC::SUFFIX;
+            out += MANGLE_SUFFIX;
         }
         return out;
     }
@@ -186,7 +186,7 @@ private:
             for (const auto& a : args) {
                 argNodes.push_back(a.get());
             }
-            return MC::COMPRESSED_PREFIX + Nominal(alias, argNodes, depth);
+            return MANGLE_COMPRESSED_PREFIX + Nominal(alias, argNodes, depth);
         }
         std::unordered_map<const GenericParamDecl*, std::string> inner;
         if (alias.generic) {
@@ -228,34 +228,22 @@ std::string NameOf(const Decl& d)
     return d.identifier.Val();
 }
 
-bool IsTypeFamily(const Decl& d)
-{
-    switch (d.astKind) {
-        case ASTKind::CLASS_DECL:
-        case ASTKind::INTERFACE_DECL:
-        case ASTKind::STRUCT_DECL:
-        case ASTKind::ENUM_DECL:
-        case ASTKind::TYPE_ALIAS_DECL: return true;
-        default: return false;
-    }
-}
-
 // One link of the chain: a name with its kind family, and for functions the parameter types.
 std::string Entity(const Decl& d, TypeMangler& types)
 {
     if (auto* e = dynamic_cast<const ExtendDecl*>(&d)) {
-        return MC::EXTEND_PREFIX + types.Type(e->extendedType.get());
+        return MANGLE_EXTEND_PREFIX + types.Type(e->extendedType.get());
     }
     std::string out = Len(NameOf(d));
-    if (IsTypeFamily(d)) {
-        return out + MC::TYPE_CLASS_PREFIX;
+    if (IsTypeDecl(d)) {
+        return out + MANGLE_TYPE_CLASS_PREFIX;
     }
     if (const FuncBody* body = SignatureOf(d)) {
-        out += MC::GENERAL_FUNC_PREFIX;
+        out += MANGLE_GENERAL_FUNC_PREFIX;
         for (const auto& list : body->paramLists) {
-            out += MC::FUNC_PARAM_TYPE_PREFIX;
+            out += MANGLE_FUNC_PARAM_TYPE_PREFIX;
             if (!list || list->params.empty()) {
-                out += MC::VOID_TY_SUFFIX;
+                out += MANGLE_VOID_TY_SUFFIX;
                 continue;
             }
             for (const auto& p : list->params) {
@@ -285,7 +273,7 @@ std::string FilePart(const Decl& d)
     if (top.curFile && top.curFile->fileID != 0) {
         path = top.curFile->filePath;
     }
-    return MC::FILE_ID_PREFIX + Len(path);
+    return MANGLE_FILE_ID_PREFIX + Len(path);
 }
 
 std::string Chain(const Decl& d, std::size_t skipTop, TypeMangler& types)
@@ -310,8 +298,8 @@ BaseMangler::~BaseMangler() = default;
 std::string BaseMangler::Mangle(const Decl& decl) const
 {
     TypeMangler types(&decl);
-    return prefix + MC::QUORVEL_PREFIX + MC::NESTED_PREFIX + PackagePart(decl) + FilePart(decl) +
-        Chain(decl, 0, types) + MC::SUFFIX;
+    return prefix + MANGLE_QUORVEL_PREFIX + MANGLE_NESTED_PREFIX + PackagePart(decl) + FilePart(decl) +
+        Chain(decl, 0, types) + MANGLE_SUFFIX;
 }
 
 std::string BaseMangler::MangleType(const AST::Type& type, const Decl* context) const
@@ -328,13 +316,13 @@ std::string BaseMangler::ExportId(const Decl& decl) const
         return Mangle(decl).substr(prefix.size());
     }
     TypeMangler types(&decl);
-    std::string out = std::string(MC::QUORVEL_PREFIX) + MC::NESTED_PREFIX + PackagePart(decl) +
-        MC::EXTEND_PREFIX + types.Type(extend->extendedType.get());
+    std::string out = std::string(MANGLE_QUORVEL_PREFIX) + MANGLE_NESTED_PREFIX + PackagePart(decl) +
+        MANGLE_EXTEND_PREFIX + types.Type(extend->extendedType.get());
     if (&decl == &top) {
         std::string path = top.curFile && top.curFile->fileID != 0 ? top.curFile->filePath : std::string();
-        return out + MC::FILE_ID_PREFIX + Len(path) + MC::SUFFIX;
+        return out + MANGLE_FILE_ID_PREFIX + Len(path) + MANGLE_SUFFIX;
     }
-    return out + Chain(decl, 1, types) + MC::SUFFIX;
+    return out + Chain(decl, 1, types) + MANGLE_SUFFIX;
 }
 
 } // namespace Quorvel

@@ -295,11 +295,8 @@ OwnedPtr<FuncDecl> ParserImpl::ParseFuncDecl(const Token& start)
     auto func = MakeDecl<FuncDecl>(start, kw);
     Advance();
     func->identifier = ExpectName("a function name");
-    auto body = Make<FuncBody>(Cur());
-    body->funcDecl = func.get();
-    if (IsPunct("<")) {
-        body->generic = ParseGenericParams();
-    }
+    auto body = MakeBody(*func);
+    body->generic = ParseGenericParams();
     if (!IsPunct("(")) {
         FailExpected("'('");
     }
@@ -312,12 +309,8 @@ OwnedPtr<FuncDecl> ParserImpl::ParseFuncDecl(const Token& start)
     if (IsKeyword("where")) {
         ParseWhere(body->generic);
     }
-    if (IsPunct("{")) {
-        body->body = ParseBlock();
-    }
-    Finish(*body);
-    func->funcBody = std::move(body);
-    Finish(*func);
+    ParseOptionalBlock(*body);
+    FinishFunction(*func, std::move(body));
     return func;
 }
 
@@ -327,15 +320,10 @@ OwnedPtr<FuncDecl> ParserImpl::ParseInit(const Token& start)
     auto func = MakeDecl<FuncDecl>(start, kw);
     func->identifier = SrcIdentifier("init", kw.begin, kw.end, false);
     Advance();
-    auto body = Make<FuncBody>(Cur());
-    body->funcDecl = func.get();
+    auto body = MakeBody(*func);
     ParseParamList(*body, false);
-    if (IsPunct("{")) {
-        body->body = ParseBlock();
-    }
-    Finish(*body);
-    func->funcBody = std::move(body);
-    Finish(*func);
+    ParseOptionalBlock(*body);
+    FinishFunction(*func, std::move(body));
     return func;
 }
 
@@ -344,15 +332,10 @@ OwnedPtr<PrimaryCtorDecl> ParserImpl::ParsePrimaryCtor(const Token& start)
     const Token& name = Cur();
     auto ctor = MakeDecl<PrimaryCtorDecl>(start, name);
     ctor->identifier = ExpectName("the type name");
-    auto body = Make<FuncBody>(Cur());
-    body->funcDecl = ctor.get();
+    auto body = MakeBody(*ctor);
     ParseParamList(*body, true);
-    if (IsPunct("{")) {
-        body->body = ParseBlock();
-    }
-    Finish(*body);
-    ctor->funcBody = std::move(body);
-    Finish(*ctor);
+    ParseOptionalBlock(*body);
+    FinishFunction(*ctor, std::move(body));
     return ctor;
 }
 
@@ -411,13 +394,13 @@ void ParserImpl::ParseParamList(FuncBody& body, bool primaryCtor)
 
 OwnedPtr<Generic> ParserImpl::ParseGenericParams()
 {
+    if (!IsPunct("<")) {
+        return nullptr;
+    }
     auto generic = Make<Generic>(Cur());
     Expect("<");
     do {
-        auto param = Make<GenericParamDecl>(Cur());
-        param->keywordPos = Cur().begin;
-        param->curFile = curFile;
-        param->identifier = ExpectName("a type parameter name");
+        auto param = MakeNamed<GenericParamDecl>("a type parameter name");
         Finish(*param);
         generic->typeParameters.push_back(std::move(param));
     } while (Accept(","));
@@ -440,25 +423,28 @@ void ParserImpl::ParseWhere(OwnedPtr<Generic>& generic)
         Finish(*ref);
         constraint->type = std::move(ref);
         Expect("<:");
-        constraint->upperBounds.push_back(ParseType());
-        while (Accept("&")) {
-            constraint->upperBounds.push_back(ParseType());
-        }
+        ParseBounds(constraint->upperBounds);
         Finish(*constraint);
         generic->genericConstraints.push_back(std::move(constraint));
     } while (Accept(","));
     generic->end = Prev().end;
 }
 
-void ParserImpl::ParseInheritedTypes(std::vector<OwnedPtr<Type>>& out)
+void ParserImpl::ParseSupersAndWhere(std::vector<OwnedPtr<Type>>& supers, OwnedPtr<Generic>& generic)
 {
-    if (!Accept("<:")) {
-        return;
+    if (Accept("<:")) {
+        ParseBounds(supers);
     }
-    out.push_back(ParseType());
-    while (Accept("&")) {
+    if (IsKeyword("where")) {
+        ParseWhere(generic);
+    }
+}
+
+void ParserImpl::ParseBounds(std::vector<OwnedPtr<Type>>& out)
+{
+    do {
         out.push_back(ParseType());
-    }
+    } while (Accept("&"));
 }
 
 void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope, const std::string& typeName, Decl& owner)
@@ -472,7 +458,11 @@ void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope,
         }
         auto member = ParseDecl(scope, typeName);
         member->outerDecl = &owner;
+        auto* ctor = dynamic_cast<PrimaryCtorDecl*>(member.get());
         out.push_back(std::move(member));
+        if (ctor != nullptr) {
+            DesugarPrimaryCtor(*ctor, out, owner);
+        }
     }
 }
 
@@ -482,13 +472,8 @@ OwnedPtr<Decl> ParserImpl::ParseNominalDecl(const Token& start)
     auto parse = [&](auto decl, DeclScope memberScope) -> OwnedPtr<Decl> {
         Advance();
         decl->identifier = ExpectName("a type name");
-        if (IsPunct("<")) {
-            decl->generic = ParseGenericParams();
-        }
-        ParseInheritedTypes(decl->inheritedTypes);
-        if (IsKeyword("where")) {
-            ParseWhere(decl->generic);
-        }
+        decl->generic = ParseGenericParams();
+        ParseSupersAndWhere(decl->inheritedTypes, decl->generic);
         using BodyT = typename std::remove_reference_t<decltype(*decl->body)>;
         auto body = Make<BodyT>(Cur());
         Expect("{");
@@ -514,13 +499,8 @@ OwnedPtr<EnumDecl> ParserImpl::ParseEnumDecl(const Token& start)
     auto decl = MakeDecl<EnumDecl>(start, kw);
     Advance();
     decl->identifier = ExpectName("a type name");
-    if (IsPunct("<")) {
-        decl->generic = ParseGenericParams();
-    }
-    ParseInheritedTypes(decl->inheritedTypes);
-    if (IsKeyword("where")) {
-        ParseWhere(decl->generic);
-    }
+    decl->generic = ParseGenericParams();
+    ParseSupersAndWhere(decl->inheritedTypes, decl->generic);
     Expect("{");
     Accept("|");
     while (true) {
@@ -535,14 +515,9 @@ OwnedPtr<EnumDecl> ParserImpl::ParseEnumDecl(const Token& start)
         if (!IsNameStart()) {
             FailExpected("an enum constructor");
         }
-        const Token& ctorStart = Cur();
         if (IsPunctAt(pos + 1, "(")) {
-            auto ctor = Make<FuncDecl>(ctorStart);
-            ctor->keywordPos = ctorStart.begin;
-            ctor->curFile = curFile;
-            ctor->identifier = ExpectName("an enum constructor");
-            auto body = Make<FuncBody>(Cur());
-            body->funcDecl = ctor.get();
+            auto ctor = MakeNamed<FuncDecl>("an enum constructor");
+            auto body = MakeBody(*ctor);
             auto list = Make<FuncParamList>(Cur());
             Expect("(");
             do {
@@ -556,16 +531,11 @@ OwnedPtr<EnumDecl> ParserImpl::ParseEnumDecl(const Token& start)
             Expect(")", "')' or ','");
             Finish(*list);
             body->paramLists.push_back(std::move(list));
-            Finish(*body);
-            ctor->funcBody = std::move(body);
-            Finish(*ctor);
+            FinishFunction(*ctor, std::move(body));
             ctor->outerDecl = decl.get();
             decl->constructors.push_back(std::move(ctor));
         } else {
-            auto ctor = Make<VarDecl>(ctorStart);
-            ctor->keywordPos = ctorStart.begin;
-            ctor->curFile = curFile;
-            ctor->identifier = ExpectName("an enum constructor");
+            auto ctor = MakeNamed<VarDecl>("an enum constructor");
             Finish(*ctor);
             ctor->outerDecl = decl.get();
             decl->constructors.push_back(std::move(ctor));
@@ -585,16 +555,11 @@ OwnedPtr<ExtendDecl> ParserImpl::ParseExtendDecl(const Token& start)
     const Token& kw = Cur();
     auto decl = MakeDecl<ExtendDecl>(start, kw);
     Advance();
-    if (IsPunct("<")) {
-        decl->generic = ParseGenericParams();
-    }
+    decl->generic = ParseGenericParams();
     const Token& typeStart = Cur();
     decl->extendedType = ParseType();
     decl->identifier = SrcIdentifier(decl->extendedType->ToString(), typeStart.begin, Prev().end, false);
-    ParseInheritedTypes(decl->inheritedTypes);
-    if (IsKeyword("where")) {
-        ParseWhere(decl->generic);
-    }
+    ParseSupersAndWhere(decl->inheritedTypes, decl->generic);
     Expect("{");
     ParseMembers(decl->members, DeclScope::EXTEND, "", *decl);
     Expect("}");
@@ -608,13 +573,25 @@ OwnedPtr<TypeAliasDecl> ParserImpl::ParseTypeAlias(const Token& start)
     auto decl = MakeDecl<TypeAliasDecl>(start, kw);
     Advance();
     decl->identifier = ExpectName("a type name");
-    if (IsPunct("<")) {
-        decl->generic = ParseGenericParams();
-    }
+    decl->generic = ParseGenericParams();
     Expect("=");
     decl->type = ParseType();
     Finish(*decl);
     return decl;
+}
+
+OwnedPtr<FuncBody> ParserImpl::MakeBody(Decl& owner)
+{
+    auto body = Make<FuncBody>(Cur());
+    body->funcDecl = &owner;
+    return body;
+}
+
+void ParserImpl::ParseOptionalBlock(FuncBody& body)
+{
+    if (IsPunct("{")) {
+        body.body = ParseBlock();
+    }
 }
 
 OwnedPtr<PropDecl> ParserImpl::ParsePropDecl(const Token& start)
@@ -649,15 +626,11 @@ OwnedPtr<PropDecl> ParserImpl::ParsePropDecl(const Token& start)
             func->ownerFunc = prop.get();
             func->outerDecl = prop.get();
             Advance();
-            auto body = Make<FuncBody>(Cur());
-            body->funcDecl = func.get();
+            auto body = MakeBody(*func);
             auto list = Make<FuncParamList>(Cur());
             Expect("(");
             if (setter) {
-                auto param = Make<FuncParam>(Cur());
-                param->keywordPos = Cur().begin;
-                param->curFile = curFile;
-                param->identifier = ExpectName("the setter's parameter name");
+                auto param = MakeNamed<FuncParam>("the setter's parameter name");
                 Finish(*param);
                 list->params.push_back(std::move(param));
             }
@@ -668,9 +641,7 @@ OwnedPtr<PropDecl> ParserImpl::ParsePropDecl(const Token& start)
                 FailExpected("'{'");
             }
             body->body = ParseBlock();
-            Finish(*body);
-            func->funcBody = std::move(body);
-            Finish(*func);
+            FinishFunction(*func, std::move(body));
             (getter ? prop->getters : prop->setters).push_back(std::move(func));
         }
         Expect("}");

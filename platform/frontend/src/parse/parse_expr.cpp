@@ -218,23 +218,8 @@ OwnedPtr<Expr> ParserImpl::ParsePrimary()
             Finish(*unit);
             return unit;
         }
-        bool comma = GroupHasTopLevelComma(pos);
-        if (comma) {
-            auto tuple = Make<TupleLitExpr>(t);
-            Advance();
-            do {
-                tuple->children.push_back(ParseExpr());
-            } while (Accept(",") && !IsPunct(")"));
-            Expect(")", "')' or ','");
-            Finish(*tuple);
-            return tuple;
-        }
-        auto paren = Make<ParenExpr>(t);
-        Advance();
-        paren->expr = ParseExpr();
-        Expect(")");
-        Finish(*paren);
-        return paren;
+        return ParseTupleOrParen<TupleLitExpr, ParenExpr>(
+            t, &TupleLitExpr::children, &ParenExpr::expr, [this] { return ParseExpr(); });
     }
     if (IsPunct("[")) {
         auto array = Make<ArrayLitExpr>(t);

@@ -48,27 +48,12 @@ OwnedPtr<Type> ParserImpl::ParseType()
         if (IsPunctAt(close, "->")) {
             return ParseFuncTypeRest(Make<FuncType>(t));
         }
-        bool comma = GroupHasTopLevelComma(pos);
         if (IsPunctAt(pos + 1, ")")) {
             Advance();
             FailExpected("a type");
         }
-        if (comma) {
-            auto tuple = Make<TupleType>(t);
-            Advance();
-            do {
-                tuple->fieldTypes.push_back(ParseType());
-            } while (Accept(",") && !IsPunct(")"));
-            Expect(")", "')' or ','");
-            Finish(*tuple);
-            return tuple;
-        }
-        auto paren = Make<ParenType>(t);
-        Advance();
-        paren->type = ParseType();
-        Expect(")");
-        Finish(*paren);
-        return paren;
+        return ParseTupleOrParen<TupleType, ParenType>(
+            t, &TupleType::fieldTypes, &ParenType::type, [this] { return ParseType(); });
     }
     if (IsKeyword("This")) {
         auto self = Make<ThisType>(t);

@@ -71,6 +71,30 @@ private:
     }
     void Finish(AST::Node& node) const { node.end = Prev().end; }
 
+    // At '(' (token `t`): a tuple when the group holds a top-level ',' (a trailing one allowed),
+    // otherwise one parenthesised element.
+    template <typename Tuple, typename Paren, typename Elem, typename ParseElem>
+    OwnedPtr<Elem> ParseTupleOrParen(
+        const Token& t, std::vector<OwnedPtr<Elem>> Tuple::*items, OwnedPtr<Elem> Paren::*inner, ParseElem parseElem)
+    {
+        if (GroupHasTopLevelComma(pos)) {
+            auto tuple = Make<Tuple>(t);
+            Advance();
+            do {
+                ((*tuple).*items).push_back(parseElem());
+            } while (Accept(",") && !IsPunct(")"));
+            Expect(")", "')' or ','");
+            Finish(*tuple);
+            return tuple;
+        }
+        auto paren = Make<Paren>(t);
+        Advance();
+        (*paren).*inner = parseElem();
+        Expect(")");
+        Finish(*paren);
+        return paren;
+    }
+
     // A declaration begins at `start` (its first modifier or keyword); the annotations and modifiers
     // read before it are attached here, after the node is made, so the node precedes its parts.
     template <typename T> OwnedPtr<T> MakeDecl(const Token& start, const Token& keyword)
@@ -82,6 +106,16 @@ private:
         return decl;
     }
     void AttachPending(AST::Decl& decl);
+    // A declaration without modifiers named by the current token (generic and enum-constructor
+    // parameters, enum constructors, a setter's parameter).
+    template <typename T> OwnedPtr<T> MakeNamed(const char* what)
+    {
+        auto decl = Make<T>(Cur());
+        decl->keywordPos = Cur().begin;
+        decl->curFile = curFile;
+        decl->identifier = ExpectName(what);
+        return decl;
+    }
 
     // Package level (parser.cpp).
     void ParsePackageHeader(AST::Package& pkg);
@@ -103,14 +137,30 @@ private:
     OwnedPtr<AST::FuncDecl> ParseFuncDecl(const Token& start);
     OwnedPtr<AST::FuncDecl> ParseInit(const Token& start);
     OwnedPtr<AST::PrimaryCtorDecl> ParsePrimaryCtor(const Token& start);
+    // Appends the member variables and the `init` a primary constructor stands for.
+    void DesugarPrimaryCtor(AST::PrimaryCtorDecl& ctor, std::vector<OwnedPtr<AST::Decl>>& out, AST::Decl& owner);
     OwnedPtr<AST::PropDecl> ParsePropDecl(const Token& start);
     OwnedPtr<AST::Decl> ParseNominalDecl(const Token& start);
     OwnedPtr<AST::EnumDecl> ParseEnumDecl(const Token& start);
     OwnedPtr<AST::ExtendDecl> ParseExtendDecl(const Token& start);
     OwnedPtr<AST::TypeAliasDecl> ParseTypeAlias(const Token& start);
+    // Null when no '<' follows.
     OwnedPtr<AST::Generic> ParseGenericParams();
     void ParseWhere(OwnedPtr<AST::Generic>& generic);
-    void ParseInheritedTypes(std::vector<OwnedPtr<AST::Type>>& out);
+    // `<: T & U` (optional), then an optional where clause.
+    void ParseSupersAndWhere(std::vector<OwnedPtr<AST::Type>>& supers, OwnedPtr<AST::Generic>& generic);
+    // `T & U & ...`.
+    void ParseBounds(std::vector<OwnedPtr<AST::Type>>& out);
+    // A function body made at the current token, owned by `owner`.
+    OwnedPtr<AST::FuncBody> MakeBody(AST::Decl& owner);
+    void ParseOptionalBlock(AST::FuncBody& body);
+    // Ends the body and then its function (both at the last token read).
+    template <typename F> void FinishFunction(F& func, OwnedPtr<AST::FuncBody> body)
+    {
+        Finish(*body);
+        func.funcBody = std::move(body);
+        Finish(func);
+    }
     void ParseParamList(AST::FuncBody& body, bool primaryCtor);
     void ParseMembers(std::vector<OwnedPtr<AST::Decl>>& out, DeclScope scope, const std::string& typeName,
         AST::Decl& owner);

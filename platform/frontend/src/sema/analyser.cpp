@@ -32,7 +32,6 @@ void Analyser::LinkGenericParameters()
 
 bool Analyser::Run()
 {
-    Desugar();
     LinkGenericParameters();
     AddImplicitAttributes();
     BuildImports();
@@ -65,18 +64,6 @@ void Analyser::Error(const Position& at, const std::string& message)
 {
     ctx.diag.Error(at, message);
     ok = false;
-}
-
-bool Analyser::IsTypeDecl(const Decl& d)
-{
-    switch (d.astKind) {
-        case ASTKind::CLASS_DECL:
-        case ASTKind::INTERFACE_DECL:
-        case ASTKind::STRUCT_DECL:
-        case ASTKind::ENUM_DECL:
-        case ASTKind::TYPE_ALIAS_DECL: return true;
-        default: return false;
-    }
 }
 
 const std::vector<Decl*>& Analyser::TopLevel(const Package& p, const std::string& name)

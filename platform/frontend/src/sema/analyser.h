@@ -41,14 +41,12 @@ public:
     const std::vector<AST::ExtendDecl*>& ExtendsOf(const AST::Decl& d);
     // The top-level declaration of that name in the built-in package; null when there is none.
     AST::Decl* PreludeDecl(AST::Package* prelude, const std::string& name);
-    static bool IsTypeDecl(const AST::Decl& d);
     // Follows aliases to the declaration they finally name; null for anything else.
     static AST::Decl* NominalBehind(AST::Decl* d);
     // The generic part of a declaration (a function's lives in its body).
     static const AST::Generic* GenericOf(const AST::Decl& d);
 
     // Steps (each in its own unit).
-    void Desugar();
     // Generic parameters name the declaration that introduces them as their outer declaration.
     void LinkGenericParameters();
     void AddImplicitAttributes();

@@ -226,7 +226,7 @@ private:
         if (target == nullptr) {
             return nullptr;
         }
-        if (ref->isThis || ref->isSuper || Analyser::IsTypeDecl(*target)) {
+        if (ref->isThis || ref->isSuper || IsTypeDecl(*target)) {
             return Analyser::NominalBehind(target);
         }
         if (auto* v = dynamic_cast<VarDecl*>(target); v && v->type) {

@@ -172,7 +172,9 @@ public:
     bool isSetter = false;
 };
 
-// `Name(let x: T, var y: U) { ... }` inside a class or struct.
+// `Name(let x: T, var y: U) { ... }` inside a class or struct. The reader follows it in the
+// member list with a member variable per `let`/`var` parameter and the `init` it stands for
+// (carrying PRIMARY_CONSTRUCTOR).
 class PrimaryCtorDecl : public Decl {
 public:
     PrimaryCtorDecl() : Decl(ASTKind::PRIMARY_CTOR_DECL) {}
@@ -308,5 +310,8 @@ public:
     OwnedPtr<Type> extendedType;
     std::vector<OwnedPtr<Decl>> members;
 };
+
+// Whether `d` declares a named type: class, interface, struct, enum or type alias.
+bool IsTypeDecl(const Decl& d);
 
 } // namespace Quorvel::AST

@@ -12,6 +12,15 @@ namespace Quorvel {
 
 template <typename T> class OwnedPtr;
 
+// What a pointer of either kind points to; throws NullPointerException when it is null.
+template <typename T> T& FollowChecked(T* p)
+{
+    if (p == nullptr) {
+        throw NullPointerException();
+    }
+    return *p;
+}
+
 // A non-owning pointer; following it when null throws NullPointerException.
 template <typename T> class Ptr {
 public:
@@ -24,21 +33,14 @@ public:
     Ptr(const OwnedPtr<U>& owner) : ptr(owner.get()) {}
 
     T* get() const { return ptr; }
-    T* operator->() const { return &Checked(); }
-    T& operator*() const { return Checked(); }
+    T* operator->() const { return &FollowChecked(ptr); }
+    T& operator*() const { return FollowChecked(ptr); }
     explicit operator bool() const { return ptr != nullptr; }
     operator T*() const { return ptr; }
 
     // Comparisons (==, <, with null, with raw and other Ptr pointers) go through the raw pointer.
 
 private:
-    T& Checked() const
-    {
-        if (ptr == nullptr) {
-            throw NullPointerException();
-        }
-        return *ptr;
-    }
     T* ptr = nullptr;
 };
 
@@ -79,19 +81,12 @@ public:
         ptr = p;
         delete old;
     }
-    T* operator->() const { return &Checked(); }
-    T& operator*() const { return Checked(); }
+    T* operator->() const { return &FollowChecked(ptr); }
+    T& operator*() const { return FollowChecked(ptr); }
     explicit operator bool() const { return ptr != nullptr; }
     friend bool operator==(const OwnedPtr& a, std::nullptr_t) { return a.ptr == nullptr; }
 
 private:
-    T& Checked() const
-    {
-        if (ptr == nullptr) {
-            throw NullPointerException();
-        }
-        return *ptr;
-    }
     T* ptr = nullptr;
 };
 

@@ -10,7 +10,6 @@
 namespace Quorvel {
 
 class DiagnosticEngine;
-class NodeArena;
 class TypeManager;
 
 struct SemaContext {
@@ -20,8 +19,6 @@ struct SemaContext {
     std::function<AST::Package*(const std::string&)> findPackage;
     // The built-in package std.core; its names are visible in every file.
     AST::Package* prelude = nullptr;
-    // Where the nodes made by desugaring come from (the instance's arena).
-    NodeArena* arena = nullptr;
 };
 
 // Runs every step on `pkg`, whose imported packages are already analysed. False after one or
