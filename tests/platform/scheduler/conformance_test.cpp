@@ -132,7 +132,7 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
     std::vector<QV_QVThread*> threads(THREADS, nullptr);
     std::atomic<int> maxRunningState{0};
     std::atomic<int> registered{0};
-    auto raise = [](std::atomic<int>& max, int value) {
+    auto raiseMax = [](std::atomic<int>& max, int value) {
         int seen = max.load();
         while (value > seen && !max.compare_exchange_weak(seen, value)) {
         }
@@ -149,7 +149,7 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
                     ++running;
                 }
             }
-            raise(maxRunningState, running);
+            raiseMax(maxRunningState, running);
         }
     });
     // The processor the calling thread holds, as an index into the schedule's array; -1 when
@@ -170,9 +170,9 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
         if (held < 0) {
             resumesOffItsProcessor.fetch_add(1);
         } else {
-            raise(maxOccupants, occupants[held].fetch_add(1) + 1);
+            raiseMax(maxOccupants, occupants[held].fetch_add(1) + 1);
         }
-        raise(maxExecuting, executing.fetch_add(1) + 1);
+        raiseMax(maxExecuting, executing.fetch_add(1) + 1);
     };
     auto leave = [&] {
         executing.fetch_sub(1);
