@@ -116,7 +116,7 @@ TEST(SchedulerPark, ParkAndReadyOutsideAUserThreadAreRefused)
 }
 
 // With N processors, never more than N user threads execute or are in state 2, whatever mix of parks, yields
-// and sleeps they make.
+// and sleeps they make; each thread executes only on a processor bound to it, which no other thread uses.
 TEST(SchedulerLimit, NeverMoreThanNRunning)
 {
     constexpr uint32_t PROCESSORS = 3;
@@ -125,10 +125,18 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
     QV_Schedule* schedule = NewSchedule(PROCESSORS);
     std::atomic<int> executing{0};
     std::atomic<int> maxExecuting{0};
+    std::atomic<int> occupants[PROCESSORS] = {};
+    std::atomic<int> maxOccupants{0};
+    std::atomic<int> resumesOffItsProcessor{0};
     std::atomic<bool> stop{false};
     std::vector<QV_QVThread*> threads(THREADS, nullptr);
     std::atomic<int> maxRunningState{0};
     std::atomic<int> registered{0};
+    auto raiseMax = [](std::atomic<int>& max, int value) {
+        int seen = max.load();
+        while (value > seen && !max.compare_exchange_weak(seen, value)) {
+        }
+    };
     std::thread sampler([&] {
         while (!stop.load()) {
             // Threads become running only under the run-queue lock, so a count taken while
@@ -141,15 +149,36 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
                     ++running;
                 }
             }
-            int seen = maxRunningState.load();
-            while (running > seen && !maxRunningState.compare_exchange_weak(seen, running)) {
-            }
+            raiseMax(maxRunningState, running);
         }
     });
+    // The processor the calling thread holds, as an index into the schedule's array; -1 when
+    // it is not bound to the thread as a running one.
+    auto heldProcessor = [&]() -> int {
+        QV_QVThread* self = QV_QVThreadSelf();
+        QV_Processor* processor = self->host->processor.load();
+        for (uint32_t i = 0; i < PROCESSORS; ++i) {
+            if (schedule->processors[i] == processor && processor->thread.load() == self->host &&
+                processor->state.load() == PROCESSOR_RUNNING && self->state.load() == QVTHREAD_RUNNING) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
     auto enter = [&] {
-        int now = executing.fetch_add(1) + 1;
-        int seen = maxExecuting.load();
-        while (now > seen && !maxExecuting.compare_exchange_weak(seen, now)) {
+        int held = heldProcessor();
+        if (held < 0) {
+            resumesOffItsProcessor.fetch_add(1);
+        } else {
+            raiseMax(maxOccupants, occupants[held].fetch_add(1) + 1);
+        }
+        raiseMax(maxExecuting, executing.fetch_add(1) + 1);
+    };
+    auto leave = [&] {
+        executing.fetch_sub(1);
+        int held = heldProcessor();
+        if (held >= 0) {
+            occupants[held].fetch_sub(1);
         }
     };
     std::atomic<QV_QVThread*> waiter{nullptr};
@@ -163,7 +192,7 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
             }
             enter();
             for (int round = 0; round < ROUNDS; ++round) {
-                executing.fetch_sub(1);
+                leave();
                 switch ((round + t) % 3) {
                     case 0:
                         QVThreadTryResched();
@@ -190,7 +219,7 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
                 }
                 enter();
             }
-            executing.fetch_sub(1);
+            leave();
         }));
         registered.store(t + 1);
     }
@@ -212,9 +241,17 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
     }
     stop = true;
     sampler.join();
+    // The counts hold only if no record served two of the threads (an ended record is reused).
+    for (int i = 0; i < THREADS; ++i) {
+        for (int j = i + 1; j < THREADS; ++j) {
+            EXPECT_NE(threads[i], threads[j]) << "threads " << i << " and " << j << " share a record";
+        }
+    }
     EXPECT_LE(maxExecuting.load(), int{PROCESSORS});
     EXPECT_GE(maxExecuting.load(), 1);
     EXPECT_LE(maxRunningState.load(), int{PROCESSORS});
+    EXPECT_EQ(0, resumesOffItsProcessor.load());
+    EXPECT_EQ(1, maxOccupants.load());
     tasks.clear();
     DeleteWhenEnded(schedule);
 }
