@@ -2,13 +2,17 @@
 """Writes a pair of interface files (old.qvo, new.qvo) of one package with N top-level
 declarations, of which 1% differ between the two versions.
 
-Usage: gen_packages.py N OUTDIR
+Usage: gen_packages.py N OUTDIR [--plain-bodies]
 
 Declarations cycle through functions, classes, structs, enums, interfaces, variables, type
 aliases and extends, 1000 to a source file. Every 100th declaration changes, the kind of change
 cycling through: renamed (deleted and added), parameter type changed (deleted and added under
 the same name), made private, moved private function (another file), value changed, alias
 target changed. So the deleted and added sets each hold about 1% of the declarations.
+
+Member functions of structs read a member variable; with --plain-bodies no body refers to a
+member, which keeps the front end's member look-up (it scans every top-level declaration for
+extends of the type) out of the figures.
 """
 import os
 import sys
@@ -35,6 +39,9 @@ def change_of(i):
     return change if i == target else -1
 
 
+PLAIN_BODIES = False
+
+
 def declaration(i, change):
     """The text of declaration i in one version under `change` (-1: unchanged)."""
     kind = i % 8
@@ -53,7 +60,8 @@ def declaration(i, change):
     if kind == 2:
         if change == 0:
             name += "r"
-        return f"public struct S{name} {{\n    public let x: Int64 = 0\n    public func get(): Int64 {{ x }}\n}}"
+        body = "0" if PLAIN_BODIES else "x"
+        return f"public struct S{name} {{\n    public let x: Int64 = 0\n    public func get(): Int64 {{ {body} }}\n}}"
     if kind == 3:
         return f"public enum E{name} {{\n    | A{name}\n    | B{name}(Int64)\n}}"
     if kind == 4:
@@ -88,10 +96,13 @@ def write_package(path, count, new_version):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: gen_packages.py N OUTDIR")
-    count = int(sys.argv[1])
-    outdir = sys.argv[2]
+    global PLAIN_BODIES
+    args = [a for a in sys.argv[1:] if a != "--plain-bodies"]
+    PLAIN_BODIES = len(args) != len(sys.argv) - 1
+    if len(args) != 2:
+        sys.exit("usage: gen_packages.py N OUTDIR [--plain-bodies]")
+    count = int(args[0])
+    outdir = args[1]
     os.makedirs(outdir, exist_ok=True)
     write_package(os.path.join(outdir, "old.qvo"), count, False)
     write_package(os.path.join(outdir, "new.qvo"), count, True)

@@ -50,9 +50,10 @@ bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const C
             checks.Check(RULE_IMPORT_ADDED, {newImport}, false);
         }
     }
-    for (const Ptr<Decl>& oldImport : diff.GetModifiedDecls()) {
+    // The modified pairs in the order of their old declarations (the map's keys are exactly the
+    // modified set), read in place rather than copied.
+    for (const auto& [oldImport, newImport] : diff.GetModifiedDeclMap()) {
         if (IsImportSpec(oldImport) && !IsPublicDecl(oldImport)) {
-            Ptr<Decl> newImport = FindNewDecl(oldImport, diff.GetModifiedDeclMap());
             if (IsPublicDecl(newImport)) {
                 checks.Check(RULE_IMPORT_ADDED, {newImport}, false);
             }
@@ -69,11 +70,10 @@ bool CheckTypeAliasDeclsChanged(Dsl& dsl, const Diff& diff, Logger& logger, cons
             checks.Check(RULE_TYPE_ALIAS_DELETED, {oldAlias}, false);
         }
     }
-    for (const Ptr<Decl>& oldAlias : diff.GetModifiedDecls()) {
+    for (const auto& [oldAlias, newAlias] : diff.GetModifiedDeclMap()) {
         if (!IsTypeAliasDecl(oldAlias) || !diff.IsVisibleOutsideModule(oldAlias)) {
             continue;
         }
-        Ptr<Decl> newAlias = FindNewDecl(oldAlias, diff.GetModifiedDeclMap());
         if (checks.IsOpen(RULE_TYPE_ALIAS_MODIFIED)) {
             checks.Check(RULE_TYPE_ALIAS_MODIFIED, {oldAlias},
                 dsl.IsSameType(GetAliasedTy(oldAlias), GetAliasedTy(newAlias)));
