@@ -7,6 +7,17 @@ Decl::~Decl() = default;
 VarDecl::~VarDecl() = default;
 FuncParam::~FuncParam() = default;
 
+FuncBody* FuncBodyOf(const Decl& d)
+{
+    if (auto* f = dynamic_cast<const FuncDecl*>(&d)) {
+        return f->funcBody.get();
+    }
+    if (auto* p = dynamic_cast<const PrimaryCtorDecl*>(&d)) {
+        return p->funcBody.get();
+    }
+    return nullptr;
+}
+
 bool IsTypeDecl(const Decl& d)
 {
     switch (d.astKind) {

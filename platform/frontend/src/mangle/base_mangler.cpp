@@ -209,18 +209,6 @@ private:
     int expansions = 0;
 };
 
-// The parameter lists of a function-like declaration, null for others.
-const FuncBody* SignatureOf(const Decl& d)
-{
-    if (auto* f = dynamic_cast<const FuncDecl*>(&d)) {
-        return f->funcBody.get();
-    }
-    if (auto* p = dynamic_cast<const PrimaryCtorDecl*>(&d)) {
-        return p->funcBody.get();
-    }
-    return nullptr;
-}
-
 // A primary constructor keeps its own name (the type's), so it does not share the key of the
 // `init` it is desugared into.
 std::string NameOf(const Decl& d)
@@ -238,7 +226,7 @@ std::string Entity(const Decl& d, TypeMangler& types)
     if (IsTypeDecl(d)) {
         return out + MANGLE_TYPE_CLASS_PREFIX;
     }
-    if (const FuncBody* body = SignatureOf(d)) {
+    if (const FuncBody* body = FuncBodyOf(d)) {
         out += MANGLE_GENERAL_FUNC_PREFIX;
         for (const auto& list : body->paramLists) {
             out += MANGLE_FUNC_PARAM_TYPE_PREFIX;

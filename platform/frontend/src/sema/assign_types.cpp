@@ -205,7 +205,7 @@ void Analyser::AssignDeclTy(Decl& d)
         }
     } else if (d.astKind == ASTKind::FUNC_DECL || d.astKind == ASTKind::PRIMARY_CTOR_DECL) {
         auto* f = dynamic_cast<FuncDecl*>(&d);
-        FuncBody* body = f != nullptr ? f->funcBody.get() : static_cast<PrimaryCtorDecl&>(d).funcBody.get();
+        FuncBody* body = FuncBodyOf(d);
         Ty* ret = nullptr;
         if (body != nullptr) {
             generic(body->generic.get());

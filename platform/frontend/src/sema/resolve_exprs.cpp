@@ -308,12 +308,7 @@ void Analyser::ResolveExpressions()
 {
     std::function<void(Decl&)> visit = [&](Decl& d) {
         ExprResolver r(*this, d);
-        FuncBody* body = nullptr;
-        if (auto* f = dynamic_cast<FuncDecl*>(&d)) {
-            body = f->funcBody.get();
-        } else if (auto* pc = dynamic_cast<PrimaryCtorDecl*>(&d)) {
-            body = pc->funcBody.get();
-        }
+        FuncBody* body = FuncBodyOf(d);
         if (body != nullptr) {
             r.PushParams(body);
             for (const auto& l : body->paramLists) {

@@ -161,12 +161,7 @@ void ForEachOwnTypeNode(Decl& d, const std::function<void(Type&)>& f)
     if (auto* v = dynamic_cast<VarDecl*>(&d); v && v->type) {
         f(*v->type);
     }
-    FuncBody* body = nullptr;
-    if (auto* fn = dynamic_cast<FuncDecl*>(&d)) {
-        body = fn->funcBody.get();
-    } else if (auto* pc = dynamic_cast<PrimaryCtorDecl*>(&d)) {
-        body = pc->funcBody.get();
-    }
+    FuncBody* body = FuncBodyOf(d);
     if (body != nullptr) {
         generic(body->generic.get());
         for (auto& l : body->paramLists) {

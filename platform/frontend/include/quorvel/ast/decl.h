@@ -313,5 +313,8 @@ public:
 
 // Whether `d` declares a named type: class, interface, struct, enum or type alias.
 bool IsTypeDecl(const Decl& d);
+// The body (parameter lists, generic part, block) of a function or primary constructor; null for
+// any other declaration.
+FuncBody* FuncBodyOf(const Decl& d);
 
 } // namespace Quorvel::AST
