@@ -31,7 +31,7 @@ struct ImportContent {
     bool isDecl = false;
 };
 
-// One imported name. `a.b.{C, D}` gives one specification per name. The declaration's own
+// One imported name. `a.b.{C, D}` gives one ImportSpec per name. The declaration's own
 // identifier is the alias when there is one, else the imported name.
 class ImportSpec : public Decl {
 public:
