@@ -18,6 +18,9 @@ const std::string& KeyTextOf(Decl& decl, bool inExtend)
     if (decl.mangledName.empty()) {
         if (inExtend || decl.astKind == ASTKind::EXTEND_DECL) {
             decl.mangledName = decl.exportId;
+        } else if (!decl.exportId.empty()) {
+            // The identification text is the mangled name without prefix: no second mangling.
+            decl.mangledName = Quorvel::MANGLE_DOLLAR_PREFIX + decl.exportId;
         } else {
             decl.mangledName = Quorvel::BaseMangler(Quorvel::MANGLE_DOLLAR_PREFIX).Mangle(decl);
         }
