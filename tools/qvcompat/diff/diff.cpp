@@ -87,6 +87,16 @@ void Diff::Build()
 {
     KeyMap oldKeys;
     KeyMap newKeys;
+    // Room for every top-level declaration and a few members each: spares re-hashing big sets.
+    auto reserveVisible = [](const Quorvel::AST::Package& package, std::unordered_set<Ptr<Decl>>& visible) {
+        std::size_t count = 0;
+        for (const auto& file : package.files) {
+            count += file->decls.size() + file->extraDecls.size();
+        }
+        visible.reserve(visible.size() + count * 3);
+    };
+    reserveVisible(*oldPackage, oldVisibleDecls);
+    reserveVisible(*newPackage, newVisibleDecls);
     for (const auto& file : oldPackage->files) {
         CollectFileDecls(file.get(), oldKeys, true);
     }
