@@ -18,6 +18,9 @@ const std::string& KeyTextOf(Decl& decl, bool inExtend)
     if (decl.mangledName.empty()) {
         if (inExtend || decl.astKind == ASTKind::EXTEND_DECL) {
             decl.mangledName = decl.exportId;
+        } else if (!decl.exportId.empty()) {
+            // The identification text is the mangled name without prefix: no second mangling.
+            decl.mangledName = Quorvel::MANGLE_DOLLAR_PREFIX + decl.exportId;
         } else {
             decl.mangledName = Quorvel::BaseMangler(Quorvel::MANGLE_DOLLAR_PREFIX).Mangle(decl);
         }
@@ -84,6 +87,16 @@ void Diff::Build()
 {
     KeyMap oldKeys;
     KeyMap newKeys;
+    // Room for every top-level declaration and a few members each: spares re-hashing big sets.
+    auto reserveVisible = [](const Quorvel::AST::Package& package, std::unordered_set<Ptr<Decl>>& visible) {
+        std::size_t count = 0;
+        for (const auto& file : package.files) {
+            count += file->decls.size() + file->extraDecls.size();
+        }
+        visible.reserve(visible.size() + count * 3);
+    };
+    reserveVisible(*oldPackage, oldVisibleDecls);
+    reserveVisible(*newPackage, newVisibleDecls);
     for (const auto& file : oldPackage->files) {
         CollectFileDecls(file.get(), oldKeys, true);
     }

@@ -69,6 +69,8 @@ bool Lexer::Fail(int l, int c, std::string message)
 bool Lexer::Tokenize(std::vector<Token>& out, LexError& error)
 {
     out.clear();
+    // At most about one token per three bytes of interface text; spares re-growing a huge vector.
+    out.reserve(src.size() / 3 + 16);
     while (true) {
         if (!SkipSpaceAndComments()) {
             error = err;

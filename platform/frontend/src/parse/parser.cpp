@@ -81,7 +81,7 @@ const char* const KEYWORDS[] = {"package", "import", "as", "public", "protected"
 bool IsReserved(const std::string& text)
 {
     for (const char* k : KEYWORDS) {
-        if (text == k) {
+        if (text[0] == k[0] && text == k) {
             return true;
         }
     }

@@ -39,12 +39,14 @@ private:
         }
     }
     bool IsPunct(const char* p) const { return IsPunctAt(pos, p); }
-    bool IsPunctAt(std::size_t i, const char* p) const { return At(i).kind == TokenKind::PUNCT && At(i).text == p; }
+    bool IsPunctAt(std::size_t i, const char* p) const { return At(i).kind == TokenKind::PUNCT && TextIs(At(i), p); }
     bool IsKeyword(const char* k) const { return IsKeywordAt(pos, k); }
     bool IsKeywordAt(std::size_t i, const char* k) const
     {
-        return At(i).kind == TokenKind::IDENT && !At(i).raw && At(i).text == k;
+        return At(i).kind == TokenKind::IDENT && !At(i).raw && TextIs(At(i), k);
     }
+    // The first byte decides most comparisons without a length count of the literal.
+    static bool TextIs(const Token& t, const char* s) { return t.text[0] == s[0] && t.text == s; }
     bool Accept(const char* p);
     void Expect(const char* p, const char* what = nullptr);
     void ExpectKeyword(const char* k);

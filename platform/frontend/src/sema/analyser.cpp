@@ -122,8 +122,11 @@ Decl* Analyser::NominalBehind(Decl* d)
 
 const Generic* Analyser::GenericOf(const Decl& d)
 {
-    if (auto* f = dynamic_cast<const FuncDecl*>(&d); f && f->funcBody && f->funcBody->generic) {
-        return f->funcBody->generic.get();
+    if (d.astKind == ASTKind::FUNC_DECL) {
+        const auto& f = static_cast<const FuncDecl&>(d);
+        if (f.funcBody && f.funcBody->generic) {
+            return f.funcBody->generic.get();
+        }
     }
     return d.generic.get();
 }

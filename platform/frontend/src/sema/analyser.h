@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +12,37 @@
 #include "quorvel/sema/type_manager.h"
 
 namespace Quorvel::Sema {
+
+// A cast of a declaration to one of its classes by the node kind, which names the class;
+// spares the type-information walk of a failing dynamic_cast on every declaration.
+template <typename T> T* DeclAs(AST::Decl* d)
+{
+    using AST::ASTKind;
+    if (d == nullptr) {
+        return nullptr;
+    }
+    ASTKind k = d->astKind;
+    bool match = false;
+    if constexpr (std::is_same_v<T, AST::FuncDecl>) {
+        match = k == ASTKind::FUNC_DECL;
+    } else if constexpr (std::is_same_v<T, AST::PropDecl>) {
+        match = k == ASTKind::PROP_DECL;
+    } else if constexpr (std::is_same_v<T, AST::TypeAliasDecl>) {
+        match = k == ASTKind::TYPE_ALIAS_DECL;
+    } else if constexpr (std::is_same_v<T, AST::ExtendDecl>) {
+        match = k == ASTKind::EXTEND_DECL;
+    } else if constexpr (std::is_same_v<T, AST::PrimaryCtorDecl>) {
+        match = k == ASTKind::PRIMARY_CTOR_DECL;
+    } else if constexpr (std::is_same_v<T, AST::VarDecl>) {
+        match = k == ASTKind::VAR_DECL || k == ASTKind::FUNC_PARAM || k == ASTKind::PROP_DECL;
+    } else if constexpr (std::is_same_v<T, AST::InheritableDecl>) {
+        match = k == ASTKind::CLASS_DECL || k == ASTKind::INTERFACE_DECL || k == ASTKind::STRUCT_DECL ||
+            k == ASTKind::ENUM_DECL || k == ASTKind::EXTEND_DECL;
+    } else {
+        static_assert(std::is_same_v<T, void>, "no kind test for this class");
+    }
+    return match ? static_cast<T*>(d) : nullptr;
+}
 
 // The names one file sees besides its own package's: named imports and wildcard packages.
 struct FileImports {

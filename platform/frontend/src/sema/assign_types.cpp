@@ -170,21 +170,21 @@ void Analyser::AssignDeclTy(Decl& d)
         }
     };
     generic(d.generic.get());
-    if (auto* inh = dynamic_cast<InheritableDecl*>(&d)) {
+    if (auto* inh = DeclAs<InheritableDecl>(&d)) {
         each(inh->inheritedTypes);
     }
     Decl* owner = d.outerDecl.get();
     Ty* ownerTy = scope.thisDecl != nullptr ? tm.GetDeclaredTy(*scope.thisDecl) : nullptr;
     if (IsTypeDecl(d) && d.astKind != ASTKind::TYPE_ALIAS_DECL) {
         d.ty = tm.GetDeclaredTy(d);
-    } else if (auto* a = dynamic_cast<TypeAliasDecl*>(&d)) {
+    } else if (auto* a = DeclAs<TypeAliasDecl>(&d)) {
         d.ty = TyOfType(a->type.get(), scope);
-    } else if (auto* e = dynamic_cast<ExtendDecl*>(&d)) {
+    } else if (auto* e = DeclAs<ExtendDecl>(&d)) {
         d.ty = TyOfType(e->extendedType.get(), scope);
         if (Decl* target = NominalBehind(dynamic_cast<Decl*>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
             tm.AddExtend(*target, *e);
         }
-    } else if (auto* v = dynamic_cast<VarDecl*>(&d)) {
+    } else if (auto* v = DeclAs<VarDecl>(&d)) {
         // Properties, member and global variables, parameters and enum constructors without
         // parameters.
         if (v->type) {
@@ -194,7 +194,7 @@ void Analyser::AssignDeclTy(Decl& d)
         } else {
             v->ty = InferredTy(v->initializer.get());
         }
-        if (auto* prop = dynamic_cast<PropDecl*>(&d)) {
+        if (auto* prop = DeclAs<PropDecl>(&d)) {
             for (auto* list : {&prop->getters, &prop->setters}) {
                 for (auto& acc : *list) {
                     if (acc) {
@@ -204,14 +204,14 @@ void Analyser::AssignDeclTy(Decl& d)
             }
         }
     } else if (d.astKind == ASTKind::FUNC_DECL || d.astKind == ASTKind::PRIMARY_CTOR_DECL) {
-        auto* f = dynamic_cast<FuncDecl*>(&d);
+        auto* f = DeclAs<FuncDecl>(&d);
         FuncBody* body = FuncBodyOf(d);
         Ty* ret = nullptr;
         if (body != nullptr) {
             generic(body->generic.get());
             ret = TyOfType(body->retType.get(), scope);
         }
-        auto* prop = dynamic_cast<PropDecl*>(owner);
+        auto* prop = DeclAs<PropDecl>(owner);
         if (d.TestAttr(Attribute::CONSTRUCTOR) || d.TestAttr(Attribute::ENUM_CONSTRUCTOR)) {
             ret = owner != nullptr ? tm.GetDeclaredTy(*owner) : ownerTy;
         } else if (prop != nullptr) {

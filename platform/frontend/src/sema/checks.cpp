@@ -64,13 +64,13 @@ void Analyser::CheckCycles()
     ForEachTopLevel([&](File&, Decl& d) {
         if (d.astKind == ASTKind::TYPE_ALIAS_DECL) {
             aliases.push_back(&d);
-        } else if (dynamic_cast<InheritableDecl*>(&d) != nullptr && d.astKind != ASTKind::EXTEND_DECL) {
+        } else if (DeclAs<InheritableDecl>(&d) != nullptr && d.astKind != ASTKind::EXTEND_DECL) {
             types.push_back(&d);
         }
     });
     auto aliasEdges = [](Decl& d) {
         std::vector<Decl*> out;
-        auto* a = dynamic_cast<TypeAliasDecl*>(&d);
+        auto* a = DeclAs<TypeAliasDecl>(&d);
         if (a != nullptr && a->type) {
             std::vector<TypeAliasDecl*> found;
             AliasesIn(*a->type, found);
@@ -98,7 +98,7 @@ void Analyser::CheckCycles()
                 }
             }
         };
-        if (auto* inh = dynamic_cast<InheritableDecl*>(&d)) {
+        if (auto* inh = DeclAs<InheritableDecl>(&d)) {
             add(inh->inheritedTypes);
         }
         for (ExtendDecl* e : ExtendsOf(d)) {
@@ -113,7 +113,7 @@ void Analyser::CheckCycles()
 void Analyser::CheckExtendMembers()
 {
     ForEachTopLevel([&](File&, Decl& d) {
-        auto* e = dynamic_cast<ExtendDecl*>(&d);
+        auto* e = DeclAs<ExtendDecl>(&d);
         if (e == nullptr) {
             return;
         }

@@ -17,7 +17,7 @@ void Analyser::FillIdentifications()
             d.mangledName = d.exportId;
         }
         ForEachMember(d, [&](Decl& m) { fill(m, inExtend); });
-        if (auto* p = dynamic_cast<PropDecl*>(&d)) {
+        if (auto* p = DeclAs<PropDecl>(&d)) {
             for (auto* list : {&p->getters, &p->setters}) {
                 for (auto& acc : *list) {
                     if (acc) {

@@ -152,13 +152,13 @@ void ForEachOwnTypeNode(Decl& d, const std::function<void(Type&)>& f)
         }
     };
     generic(d.generic.get());
-    if (auto* inh = dynamic_cast<InheritableDecl*>(&d)) {
+    if (auto* inh = DeclAs<InheritableDecl>(&d)) {
         list(inh->inheritedTypes);
     }
-    if (auto* a = dynamic_cast<TypeAliasDecl*>(&d); a && a->type) {
+    if (auto* a = DeclAs<TypeAliasDecl>(&d); a && a->type) {
         f(*a->type);
     }
-    if (auto* v = dynamic_cast<VarDecl*>(&d); v && v->type) {
+    if (auto* v = DeclAs<VarDecl>(&d); v && v->type) {
         f(*v->type);
     }
     FuncBody* body = FuncBodyOf(d);
@@ -188,7 +188,7 @@ void Analyser::ResolveTypes()
         TypeScope scope = ScopeOf(d);
         ForEachOwnTypeNode(d, [&](Type& t) { ResolveTypeNode(t, scope); });
         ForEachMember(d, [&](Decl& m) { resolve(m); });
-        if (auto* p = dynamic_cast<PropDecl*>(&d)) {
+        if (auto* p = DeclAs<PropDecl>(&d)) {
             for (auto* list : {&p->getters, &p->setters}) {
                 for (auto& acc : *list) {
                     if (acc) {
@@ -200,7 +200,7 @@ void Analyser::ResolveTypes()
     };
     ForEachTopLevel([&](File&, Decl& d) {
         // The extended type first: the scope of the extend's members depends on it.
-        if (auto* e = dynamic_cast<ExtendDecl*>(&d); e && e->extendedType) {
+        if (auto* e = DeclAs<ExtendDecl>(&d); e && e->extendedType) {
             ResolveTypeNode(*e->extendedType, ScopeOf(d));
         }
         resolve(d);
