@@ -38,6 +38,31 @@ TEST(AstBasics, AttributeSetIsEmptyUntilABitIsSet)
     EXPECT_FALSE(attrs.TestAttr(43));
 }
 
+TEST(AstBasics, AttributeSetKeepsBitsPastTheFirstWordAndCopies)
+{
+    AttributePack attrs;
+    attrs.SetAttr(130);
+    EXPECT_FALSE(attrs.Empty());
+    EXPECT_EQ(attrs.Words(), (std::vector<std::uint64_t>{0, 0, std::uint64_t{1} << 2}));
+    attrs.SetAttr(Attribute::PUBLIC);
+    attrs.SetAttr(70);
+    EXPECT_EQ(attrs.Bits(), (std::vector<unsigned int>{10, 70, 130}));
+    EXPECT_FALSE(attrs.TestAttr(200));
+    attrs.SetAttr(200, false);
+    EXPECT_EQ(attrs.Words().size(), 3u);
+
+    AttributePack copy = attrs;
+    attrs.SetAttr(70, false);
+    EXPECT_TRUE(copy.TestAttr(70));
+    EXPECT_FALSE(attrs.TestAttr(70));
+    copy = attrs;
+    EXPECT_EQ(copy.Bits(), (std::vector<unsigned int>{10, 130}));
+    AttributePack small;
+    small.SetAttr(Attribute::C);
+    copy = small;
+    EXPECT_EQ(copy.Words(), (std::vector<std::uint64_t>{std::uint64_t{1} << 43}));
+}
+
 TEST(AstBasics, AttributeNumbersAreFixed)
 {
     EXPECT_EQ(static_cast<int>(Attribute::GLOBAL), 4);
