@@ -5,6 +5,7 @@
 
 #include "mangle_codes.h"
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 
 namespace Quorvel {
 
@@ -25,7 +26,7 @@ std::string Len(const std::string& name)
 
 const Generic* OwnGeneric(const Decl& d)
 {
-    if (auto* f = dynamic_cast<const FuncDecl*>(&d); f && f->funcBody && f->funcBody->generic) {
+    if (auto* f = NodeAs<FuncDecl>(&d); f && f->funcBody && f->funcBody->generic) {
         return f->funcBody->generic.get();
     }
     return d.generic.get();
@@ -82,25 +83,25 @@ public:
         if (depth > MAX_ALIAS_DEPTH) {
             return MC::UNRESOLVED_PREFIX + Len(t->ToString());
         }
-        if (auto* p = dynamic_cast<const PrimitiveType*>(t)) {
+        if (auto* p = NodeAs<PrimitiveType>(t)) {
             std::string code = MC::PrimitiveCode(static_cast<TypeKind>(p->kind));
             return code.empty() ? MC::UNRESOLVED_PREFIX + Len(p->str) : code;
         }
-        if (auto* p = dynamic_cast<const ParenType*>(t)) {
+        if (auto* p = NodeAs<ParenType>(t)) {
             return Type(p->type.get(), depth);
         }
-        if (auto* o = dynamic_cast<const OptionType*>(t)) {
+        if (auto* o = NodeAs<OptionType>(t)) {
             return std::string(MANGLE_TYPE_ENUM_PREFIX) + MC::StdPackageCode("std.core") + Len("Option") +
                 MANGLE_GENERIC_PREFIX + Type(o->componentType.get(), depth) + MANGLE_SUFFIX;
         }
-        if (auto* tu = dynamic_cast<const TupleType*>(t)) {
+        if (auto* tu = NodeAs<TupleType>(t)) {
             std::string out = MANGLE_TUPLE_PREFIX;
             for (const auto& f : tu->fieldTypes) {
                 out += Type(f.get(), depth);
             }
             return out + MANGLE_SUFFIX;
         }
-        if (auto* f = dynamic_cast<const FuncType*>(t)) {
+        if (auto* f = NodeAs<FuncType>(t)) {
             std::string out = f->isC ? MANGLE_CFUNC_PREFIX : MANGLE_GENERAL_FUNC_PREFIX;
             out += Type(f->retType.get(), depth);
             out += MANGLE_FUNC_PARAM_TYPE_PREFIX;
@@ -112,22 +113,22 @@ public:
             }
             return out + MANGLE_SUFFIX;
         }
-        if (dynamic_cast<const ThisType*>(t) != nullptr) {
+        if (NodeAs<ThisType>(t) != nullptr) {
             return thisDecl ? Nominal(*thisDecl, {}, depth) : MC::UNRESOLVED_PREFIX + Len("This");
         }
         const Decl* target = nullptr;
         const std::vector<OwnedPtr<AST::Type>>* args = nullptr;
-        if (auto* r = dynamic_cast<const RefType*>(t)) {
+        if (auto* r = NodeAs<RefType>(t)) {
             target = r->target.get();
             args = &r->typeArguments;
-        } else if (auto* q = dynamic_cast<const QualifiedType*>(t)) {
+        } else if (auto* q = NodeAs<QualifiedType>(t)) {
             target = q->target.get();
             args = &q->typeArguments;
         }
         if (target == nullptr) {
             return MC::UNRESOLVED_PREFIX + Len(t->ToString());
         }
-        if (auto* g = dynamic_cast<const GenericParamDecl*>(target)) {
+        if (auto* g = NodeAs<GenericParamDecl>(target)) {
             if (auto it = substitution.find(g); it != substitution.end()) {
                 return it->second;
             }
@@ -136,7 +137,7 @@ public:
             }
             return MANGLE_GENERIC_TYPE_PREFIX + Len(g->identifier.Val());
         }
-        if (auto* alias = dynamic_cast<const TypeAliasDecl*>(target)) {
+        if (auto* alias = NodeAs<TypeAliasDecl>(target)) {
             return Alias(*alias, *args, depth);
         }
         std::vector<const AST::Type*> argNodes;
@@ -219,7 +220,7 @@ std::string NameOf(const Decl& d)
 // One link of the chain: a name with its kind family, and for functions the parameter types.
 std::string Entity(const Decl& d, TypeMangler& types)
 {
-    if (auto* e = dynamic_cast<const ExtendDecl*>(&d)) {
+    if (auto* e = NodeAs<ExtendDecl>(&d)) {
         return MANGLE_EXTEND_PREFIX + types.Type(e->extendedType.get());
     }
     std::string out = Len(NameOf(d));
@@ -299,7 +300,7 @@ std::string BaseMangler::MangleType(const AST::Type& type, const Decl* context) 
 std::string BaseMangler::ExportId(const Decl& decl) const
 {
     const Decl& top = TopOf(decl);
-    auto* extend = dynamic_cast<const ExtendDecl*>(&top);
+    auto* extend = NodeAs<ExtendDecl>(&top);
     if (extend == nullptr) {
         return Mangle(decl).substr(prefix.size());
     }

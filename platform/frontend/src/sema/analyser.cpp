@@ -1,7 +1,6 @@
 // The order of the analysis steps, and the lookups they share.
 #include "analyser.h"
 
-#include <functional>
 
 namespace Quorvel {
 
@@ -15,19 +14,25 @@ namespace Sema {
 
 using namespace AST;
 
-void Analyser::LinkGenericParameters()
+namespace {
+
+void LinkGenerics(Decl& d)
 {
-    std::function<void(Decl&)> link = [&](Decl& d) {
-        if (const Generic* g = GenericOf(d)) {
-            for (const auto& p : g->typeParameters) {
-                if (p) {
-                    p->outerDecl = &d;
-                }
+    if (const Generic* g = Analyser::GenericOf(d)) {
+        for (const auto& p : g->typeParameters) {
+            if (p) {
+                p->outerDecl = &d;
             }
         }
-        ForEachMember(d, [&](Decl& m) { link(m); });
-    };
-    ForEachTopLevel([&](File&, Decl& d) { link(d); });
+    }
+    ForEachMember(d, [](Decl& m) { LinkGenerics(m); });
+}
+
+} // namespace
+
+void Analyser::LinkGenericParameters()
+{
+    ForEachTopLevel([](File&, Decl& d) { LinkGenerics(d); });
 }
 
 bool Analyser::Run()
@@ -93,9 +98,9 @@ const std::vector<ExtendDecl*>& Analyser::ExtendsOf(const Decl& d)
     if (!extendIndexBuilt) {
         extendIndexBuilt = true;
         ForEachTopLevel([&](File&, Decl& top) {
-            auto* e = dynamic_cast<ExtendDecl*>(&top);
+            auto* e = NodeAs<ExtendDecl>(&top);
             if (e != nullptr && e->extendedType) {
-                if (Decl* t = NominalBehind(dynamic_cast<Decl*>(e->extendedType->GetTarget().get()))) {
+                if (Decl* t = NominalBehind(NodeAs<Decl>(e->extendedType->GetTarget().get()))) {
                     extendIndex[t].push_back(e);
                 }
             }
@@ -110,12 +115,12 @@ Decl* Analyser::NominalBehind(Decl* d)
 {
     // Alias cycles are rejected before anything follows aliases; the bound is for safety.
     for (int i = 0; d != nullptr && i < 256; ++i) {
-        auto* alias = dynamic_cast<TypeAliasDecl*>(d);
+        auto* alias = NodeAs<TypeAliasDecl>(d);
         if (alias == nullptr) {
             return d;
         }
         Node* target = alias->type ? alias->type->GetTarget().get() : nullptr;
-        d = dynamic_cast<Decl*>(target);
+        d = NodeAs<Decl>(target);
     }
     return nullptr;
 }
@@ -145,11 +150,25 @@ Package* Analyser::FindPackage(const std::string& name)
 TypeScope Analyser::ScopeOf(Decl& decl)
 {
     TypeScope scope;
-    std::vector<Decl*> chain;
+    // The nesting chain, outermost first (declarations nest only a few levels deep).
+    constexpr std::size_t INLINE_DEPTH = 16;
+    Decl* inlineChain[INLINE_DEPTH];
+    std::vector<Decl*> longChain;
+    std::size_t depth = 0;
     for (Decl* d = &decl; d != nullptr; d = d->outerDecl.get()) {
-        chain.insert(chain.begin(), d);
+        ++depth;
     }
-    for (Decl* d : chain) {
+    Decl** chain = inlineChain;
+    if (depth > INLINE_DEPTH) {
+        longChain.resize(depth);
+        chain = longChain.data();
+    }
+    std::size_t at = depth;
+    for (Decl* d = &decl; d != nullptr; d = d->outerDecl.get()) {
+        chain[--at] = d;
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+        Decl* d = chain[i];
         if (const Generic* g = GenericOf(*d)) {
             scope.generics.push_back(g);
         }
@@ -161,13 +180,13 @@ TypeScope Analyser::ScopeOf(Decl& decl)
             case ASTKind::EXTEND_DECL: {
                 auto* e = static_cast<ExtendDecl*>(d);
                 Node* target = e->extendedType ? e->extendedType->GetTarget().get() : nullptr;
-                scope.thisDecl = NominalBehind(dynamic_cast<Decl*>(target));
+                scope.thisDecl = NominalBehind(NodeAs<Decl>(target));
                 break;
             }
             default: break;
         }
     }
-    scope.file = chain.front()->curFile.get();
+    scope.file = chain[0]->curFile.get();
     return scope;
 }
 

@@ -6,28 +6,34 @@ namespace Quorvel::Sema {
 
 using namespace AST;
 
-void Analyser::FillIdentifications()
+namespace {
+
+void Fill(const BaseMangler& mangler, Decl& d, bool inExtend)
 {
-    BaseMangler mangler;
-    std::function<void(Decl&, bool)> fill = [&](Decl& d, bool inExtend) {
-        d.exportId = mangler.ExportId(d);
-        // The key of extends and their members, taken now, so that emptying the identification
-        // texts later (body hashing) cannot change it.
-        if (inExtend) {
-            d.mangledName = d.exportId;
-        }
-        ForEachMember(d, [&](Decl& m) { fill(m, inExtend); });
-        if (auto* p = DeclAs<PropDecl>(&d)) {
-            for (auto* list : {&p->getters, &p->setters}) {
-                for (auto& acc : *list) {
-                    if (acc) {
-                        fill(*acc, inExtend);
-                    }
+    d.exportId = mangler.ExportId(d);
+    // The key of extends and their members, taken now, so that emptying the identification
+    // texts later (body hashing) cannot change it.
+    if (inExtend) {
+        d.mangledName = d.exportId;
+    }
+    ForEachMember(d, [&](Decl& m) { Fill(mangler, m, inExtend); });
+    if (auto* p = DeclAs<PropDecl>(&d)) {
+        for (auto* list : {&p->getters, &p->setters}) {
+            for (auto& acc : *list) {
+                if (acc) {
+                    Fill(mangler, *acc, inExtend);
                 }
             }
         }
-    };
-    ForEachTopLevel([&](File&, Decl& d) { fill(d, d.astKind == ASTKind::EXTEND_DECL); });
+    }
+}
+
+} // namespace
+
+void Analyser::FillIdentifications()
+{
+    BaseMangler mangler;
+    ForEachTopLevel([&](File&, Decl& d) { Fill(mangler, d, d.astKind == ASTKind::EXTEND_DECL); });
 }
 
 } // namespace Quorvel::Sema

@@ -9,10 +9,10 @@ namespace {
 
 bool HasBody(const Decl& d)
 {
-    if (auto* f = dynamic_cast<const FuncDecl*>(&d)) {
+    if (auto* f = NodeAs<FuncDecl>(&d)) {
         return f->funcBody && f->funcBody->body;
     }
-    if (auto* p = dynamic_cast<const PropDecl*>(&d)) {
+    if (auto* p = NodeAs<PropDecl>(&d)) {
         return !p->getters.empty() || !p->setters.empty();
     }
     return true;
@@ -48,7 +48,7 @@ void Analyser::AddImplicitAttributes()
 {
     ForEachTopLevel([](File&, Decl& d) {
         d.EnableAttr(Attribute::GLOBAL);
-        if (auto* e = dynamic_cast<EnumDecl*>(&d)) {
+        if (auto* e = NodeAs<EnumDecl>(&d)) {
             for (const auto& c : e->constructors) {
                 if (c) {
                     c->EnableAttr(Attribute::ENUM_CONSTRUCTOR);

@@ -1,7 +1,9 @@
 // Types built from declarations: instantiation, substitution and the super types of a type.
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 #include "quorvel/sema/type_manager.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace Quorvel {
@@ -52,6 +54,26 @@ std::vector<Ty*> OwnParamTys(const Decl& decl)
 
 } // namespace
 
+std::size_t TypeManager::TyListHash::operator()(const TyListView& v) const noexcept
+{
+    std::size_t h = std::hash<const void*>{}(v.head) * 31 + (v.flag ? 1 : 0);
+    for (std::size_t i = 0; i < v.size; ++i) {
+        h = (h ^ std::hash<const void*>{}(v.data[i])) * 0x100000001b3ULL;
+    }
+    return h ^ (h >> 29);
+}
+
+bool TypeManager::TyListEqual::Same(const TyListView& a, const TyListView& b) noexcept
+{
+    return a.head == b.head && a.flag == b.flag && a.size == b.size && std::equal(a.data, a.data + a.size, b.data);
+}
+
+template <typename T> T* TypeManager::Find(const TyCache<T>& cache, const TyListView& key)
+{
+    auto it = cache.find(key);
+    return it == cache.end() ? nullptr : it->second;
+}
+
 TypeManager::TypeManager() = default;
 TypeManager::~TypeManager() = default;
 
@@ -67,13 +89,12 @@ template <typename T> T* TypeManager::GetNominal(Decl& decl, const std::vector<T
     if (decl.astKind != kind || typeArgs.size() != TypeParamCount(decl)) {
         return nullptr;
     }
-    auto key = std::make_pair(static_cast<const Decl*>(&decl), typeArgs);
-    if (auto it = declTys.find(key); it != declTys.end()) {
-        return static_cast<T*>(it->second);
+    if (Ty* found = Find(declTys, {&decl, typeArgs.data(), typeArgs.size(), false})) {
+        return static_cast<T*>(found);
     }
     using DeclT = std::remove_pointer_t<decltype(T::declPtr)>;
     T* ty = Keep(std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), typeArgs));
-    declTys.emplace(key, ty);
+    declTys.emplace(TyListKey{&decl, typeArgs, false}, ty);
     return ty;
 }
 
@@ -114,12 +135,11 @@ TypeAliasTy* TypeManager::GetTypeAliasTy(Decl& decl, const std::vector<Ty*>& typ
     if (decl.astKind != ASTKind::TYPE_ALIAS_DECL) {
         return nullptr;
     }
-    auto key = std::make_pair(static_cast<const Decl*>(&decl), typeArgs);
-    if (auto it = declTys.find(key); it != declTys.end()) {
-        return static_cast<TypeAliasTy*>(it->second);
+    if (Ty* found = Find(declTys, {&decl, typeArgs.data(), typeArgs.size(), false})) {
+        return static_cast<TypeAliasTy*>(found);
     }
     TypeAliasTy* ty = Keep(std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), typeArgs));
-    declTys.emplace(key, ty);
+    declTys.emplace(TyListKey{&decl, typeArgs, false}, ty);
     return ty;
 }
 
@@ -128,37 +148,35 @@ GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
     if (genericParam.astKind != ASTKind::GENERIC_PARAM_DECL) {
         return nullptr;
     }
-    auto key = std::make_pair(static_cast<const Decl*>(&genericParam), std::vector<Ty*>{});
-    if (auto it = declTys.find(key); it != declTys.end()) {
-        return static_cast<GenericsTy*>(it->second);
+    if (Ty* found = Find(declTys, {&genericParam, nullptr, 0, false})) {
+        return static_cast<GenericsTy*>(found);
     }
     // The scope is the declaration that introduces the parameter (a function's lives in its body).
     const Node* owner = genericParam.outerDecl.get();
     std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
     GenericsTy* ty = Keep(
         std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope, genericParam.identifier.Val()));
-    declTys.emplace(key, ty);
+    declTys.emplace(TyListKey{&genericParam, {}, false}, ty);
     return ty;
 }
 
 FuncTy* TypeManager::GetFunctionTy(const std::vector<Ty*>& params, Ty* ret, bool isC)
 {
-    auto key = std::make_pair(params, std::make_pair(ret, isC));
-    if (auto it = funcTys.find(key); it != funcTys.end()) {
-        return it->second;
+    if (FuncTy* found = Find(funcTys, {ret, params.data(), params.size(), isC})) {
+        return found;
     }
     FuncTy* ty = Keep(std::make_unique<FuncTy>(params, ret, isC));
-    funcTys.emplace(key, ty);
+    funcTys.emplace(TyListKey{ret, params, isC}, ty);
     return ty;
 }
 
 TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elems)
 {
-    if (auto it = tupleTys.find(elems); it != tupleTys.end()) {
-        return it->second;
+    if (TupleTy* found = Find(tupleTys, {nullptr, elems.data(), elems.size(), false})) {
+        return found;
     }
     TupleTy* ty = Keep(std::make_unique<TupleTy>(elems));
-    tupleTys.emplace(elems, ty);
+    tupleTys.emplace(TyListKey{nullptr, elems, false}, ty);
     return ty;
 }
 
@@ -225,7 +243,7 @@ void TypeManager::AddExtend(Decl& extended, ExtendDecl& extend)
 
 void TypeManager::CollectSupers(Ty& ty, bool withExtends, std::set<Ty*>& out, std::set<std::string>& seen, int depth)
 {
-    auto* decl = dynamic_cast<InheritableDecl*>(ty.GetDecl());
+    auto* decl = NodeAs<InheritableDecl>(ty.GetDecl());
     if (decl == nullptr || depth > MAX_SUPER_DEPTH || !seen.insert(Ty::ToString(&ty)).second) {
         return;
     }
