@@ -147,46 +147,46 @@ Package* Analyser::FindPackage(const std::string& name)
     return ctx.findPackage ? ctx.findPackage(name) : nullptr;
 }
 
+void Analyser::EnterScope(TypeScope& scope, Decl& d)
+{
+    if (const Generic* g = GenericOf(d)) {
+        scope.generics.push_back(g);
+    }
+    switch (d.astKind) {
+        case ASTKind::CLASS_DECL:
+        case ASTKind::INTERFACE_DECL:
+        case ASTKind::STRUCT_DECL:
+        case ASTKind::ENUM_DECL: scope.thisDecl = &d; break;
+        case ASTKind::EXTEND_DECL: {
+            auto& e = static_cast<ExtendDecl&>(d);
+            Node* target = e.extendedType ? e.extendedType->GetTarget().get() : nullptr;
+            scope.thisDecl = NominalBehind(NodeAs<Decl>(target));
+            break;
+        }
+        default: break;
+    }
+}
+
 TypeScope Analyser::ScopeOf(Decl& decl)
 {
+    // Declarations nest only a few levels deep.
     TypeScope scope;
-    // The nesting chain, outermost first (declarations nest only a few levels deep).
-    constexpr std::size_t INLINE_DEPTH = 16;
-    Decl* inlineChain[INLINE_DEPTH];
-    std::vector<Decl*> longChain;
-    std::size_t depth = 0;
-    for (Decl* d = &decl; d != nullptr; d = d->outerDecl.get()) {
-        ++depth;
+    if (Decl* outer = decl.outerDecl.get()) {
+        scope = ScopeOf(*outer);
+    } else {
+        scope.file = decl.curFile.get();
     }
-    Decl** chain = inlineChain;
-    if (depth > INLINE_DEPTH) {
-        longChain.resize(depth);
-        chain = longChain.data();
+    EnterScope(scope, decl);
+    return scope;
+}
+
+TypeScope Analyser::MemberScope(const TypeScope& outerScope, const Decl& outer, Decl& member)
+{
+    if (member.outerDecl.get() != &outer) {
+        return ScopeOf(member);
     }
-    std::size_t at = depth;
-    for (Decl* d = &decl; d != nullptr; d = d->outerDecl.get()) {
-        chain[--at] = d;
-    }
-    for (std::size_t i = 0; i < depth; ++i) {
-        Decl* d = chain[i];
-        if (const Generic* g = GenericOf(*d)) {
-            scope.generics.push_back(g);
-        }
-        switch (d->astKind) {
-            case ASTKind::CLASS_DECL:
-            case ASTKind::INTERFACE_DECL:
-            case ASTKind::STRUCT_DECL:
-            case ASTKind::ENUM_DECL: scope.thisDecl = d; break;
-            case ASTKind::EXTEND_DECL: {
-                auto* e = static_cast<ExtendDecl*>(d);
-                Node* target = e->extendedType ? e->extendedType->GetTarget().get() : nullptr;
-                scope.thisDecl = NominalBehind(NodeAs<Decl>(target));
-                break;
-            }
-            default: break;
-        }
-    }
-    scope.file = chain[0]->curFile.get();
+    TypeScope scope = outerScope;
+    EnterScope(scope, member);
     return scope;
 }
 

@@ -72,12 +72,16 @@ public:
     AST::Decl* LookupType(const std::string& name, const TypeScope& scope);
     void ResolveTypeNode(AST::Type& type, const TypeScope& scope);
     // The type nodes of a declaration and of everything nested in it.
-    void ResolveDeclTypes(AST::Decl& decl);
+    void ResolveDeclTypes(AST::Decl& decl, const TypeScope& scope);
     AST::Ty* TyOfType(AST::Type* type, const TypeScope& scope);
     TypeScope ScopeOf(AST::Decl& decl);
-    void AssignDeclTy(AST::Decl& decl);
+    // The scope of a declaration nested in `outer`, whose scope is `outerScope` (the same as
+    // ScopeOf(member), built from the outer one).
+    TypeScope MemberScope(const TypeScope& outerScope, const AST::Decl& outer, AST::Decl& member);
+    void AssignDeclTy(AST::Decl& decl) { AssignDeclTy(decl, ScopeOf(decl)); }
+    void AssignDeclTy(AST::Decl& decl, const TypeScope& scope);
     // The references in the bodies and initializers of a declaration and everything nested in it.
-    void ResolveDeclExprs(AST::Decl& decl);
+    void ResolveDeclExprs(AST::Decl& decl, const TypeScope& scope);
     // The type of an initializer as far as it is known (literals, and what resolution gave).
     AST::Ty* InferredTy(AST::Expr* expr);
     AST::Package* FindPackage(const std::string& name);
@@ -104,6 +108,9 @@ public:
     std::unordered_map<const AST::File*, FileImports> imports;
 
 private:
+    // Adds what a declaration brings to the scope of what it holds.
+    static void EnterScope(TypeScope& scope, AST::Decl& d);
+
     std::unordered_map<const AST::Package*, std::unordered_map<std::string, std::vector<AST::Decl*>>> topLevelIndex;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendIndex;
     bool extendIndexBuilt = false;

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "analyser.h"
-#include "quorvel/sema/walker.h"
 
 namespace Quorvel::Sema {
 
@@ -144,10 +143,9 @@ Ty* Analyser::InferredTy(Expr* expr)
     return expr->ty.get();
 }
 
-void Analyser::AssignDeclTy(Decl& d)
+void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope)
 {
     TypeManager& tm = ctx.types;
-    TypeScope scope = ScopeOf(d);
     auto each = [&](std::vector<OwnedPtr<Type>>& list) {
         for (auto& t : list) {
             TyOfType(t.get(), scope);
@@ -197,7 +195,7 @@ void Analyser::AssignDeclTy(Decl& d)
             for (auto* list : {&prop->getters, &prop->setters}) {
                 for (auto& acc : *list) {
                     if (acc) {
-                        AssignDeclTy(*acc);
+                        AssignDeclTy(*acc, MemberScope(scope, d, *acc));
                     }
                 }
             }
@@ -242,19 +240,30 @@ void Analyser::AssignDeclTy(Decl& d)
         }
         d.ty = lists.empty() ? tm.GetFunctionTy({}, ret, d.TestAttr(Attribute::C)) : fty;
     }
-    ForEachMember(d, [&](Decl& m) { AssignDeclTy(m); });
+    ForEachMember(d, [&](Decl& m) { AssignDeclTy(m, MemberScope(scope, d, m)); });
 }
+
+namespace {
+
+// Type nodes hold only type nodes, never a declaration, so the walk passes over them.
+void CompleteSubtree(Node& n)
+{
+    if (NodeAs<Type>(&n) != nullptr) {
+        return;
+    }
+    if (!n.ty && NodeAs<Decl>(&n) != nullptr) {
+        n.ty = &TypeManager::theInvalidTy;
+    }
+    n.ForEachChild([](const char*, int, Node& child) { CompleteSubtree(child); });
+}
+
+} // namespace
 
 void Analyser::CompleteTypes()
 {
     // Every declaration has a type from here on (the invalid type where nothing was known), so
     // readers that follow a reference's target to its type never meet a null one.
-    Walker(Ptr<Node>(&pkg), [](Ptr<Node> n) {
-        if (NodeAs<Decl>(n.get()) != nullptr && !n->ty) {
-            n->ty = &TypeManager::theInvalidTy;
-        }
-        return VisitAction::WALK_CHILDREN;
-    }).Walk();
+    CompleteSubtree(pkg);
 }
 
 void Analyser::AssignTypes()

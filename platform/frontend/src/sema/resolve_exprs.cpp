@@ -42,7 +42,7 @@ Decl* Choose(const std::vector<Decl*>& found, int arity)
 
 class ExprResolver {
 public:
-    ExprResolver(Analyser& a, Decl& owner) : a(a), scope(a.ScopeOf(owner)) {}
+    ExprResolver(Analyser& a, const TypeScope& scope) : a(a), scope(scope) {}
 
     void PushParams(const FuncBody* body)
     {
@@ -297,7 +297,7 @@ private:
     }
 
     Analyser& a;
-    TypeScope scope;
+    const TypeScope& scope;
     std::vector<std::unordered_map<std::string, Decl*>> locals;
 };
 
@@ -333,11 +333,11 @@ bool HasExpressions(Decl& d, const FuncBody* body)
 
 } // namespace
 
-void Analyser::ResolveDeclExprs(Decl& d)
+void Analyser::ResolveDeclExprs(Decl& d, const TypeScope& scope)
 {
     FuncBody* body = FuncBodyOf(d);
     if (HasExpressions(d, body)) {
-        ExprResolver r(*this, d);
+        ExprResolver r(*this, scope);
         if (body != nullptr) {
             r.PushParams(body);
             for (const auto& l : body->paramLists) {
@@ -367,17 +367,17 @@ void Analyser::ResolveDeclExprs(Decl& d)
         for (auto* list : {&p->getters, &p->setters}) {
             for (auto& acc : *list) {
                 if (acc) {
-                    ResolveDeclExprs(*acc);
+                    ResolveDeclExprs(*acc, MemberScope(scope, d, *acc));
                 }
             }
         }
     }
-    ForEachMember(d, [&](Decl& m) { ResolveDeclExprs(m); });
+    ForEachMember(d, [&](Decl& m) { ResolveDeclExprs(m, MemberScope(scope, d, m)); });
 }
 
 void Analyser::ResolveExpressions()
 {
-    ForEachTopLevel([&](File&, Decl& d) { ResolveDeclExprs(d); });
+    ForEachTopLevel([&](File&, Decl& d) { ResolveDeclExprs(d, ScopeOf(d)); });
 }
 
 } // namespace Quorvel::Sema

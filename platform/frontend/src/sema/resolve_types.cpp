@@ -182,16 +182,15 @@ template <typename F> void ForEachOwnTypeNode(Decl& d, F&& f)
 
 } // namespace
 
-void Analyser::ResolveDeclTypes(Decl& d)
+void Analyser::ResolveDeclTypes(Decl& d, const TypeScope& scope)
 {
-    TypeScope scope = ScopeOf(d);
     ForEachOwnTypeNode(d, [&](Type& t) { ResolveTypeNode(t, scope); });
-    ForEachMember(d, [&](Decl& m) { ResolveDeclTypes(m); });
+    ForEachMember(d, [&](Decl& m) { ResolveDeclTypes(m, MemberScope(scope, d, m)); });
     if (auto* p = DeclAs<PropDecl>(&d)) {
         for (auto* list : {&p->getters, &p->setters}) {
             for (auto& acc : *list) {
                 if (acc) {
-                    ResolveDeclTypes(*acc);
+                    ResolveDeclTypes(*acc, MemberScope(scope, d, *acc));
                 }
             }
         }
@@ -205,7 +204,7 @@ void Analyser::ResolveTypes()
         if (auto* e = DeclAs<ExtendDecl>(&d); e && e->extendedType) {
             ResolveTypeNode(*e->extendedType, ScopeOf(d));
         }
-        ResolveDeclTypes(d);
+        ResolveDeclTypes(d, ScopeOf(d));
     });
 }
 
