@@ -30,15 +30,17 @@ void LinkGenerics(Decl& d)
 
 } // namespace
 
-void Analyser::LinkGenericParameters()
+void Analyser::LinkGenericsAndAddImplicitAttributes()
 {
-    ForEachTopLevel([](File&, Decl& d) { LinkGenerics(d); });
+    ForEachTopLevel([](File&, Decl& d) {
+        LinkGenerics(d);
+        AddImplicitAttributes(d);
+    });
 }
 
 bool Analyser::Run()
 {
-    LinkGenericParameters();
-    AddImplicitAttributes();
+    LinkGenericsAndAddImplicitAttributes();
     BuildImports();
     if (!ok) {
         return false;
@@ -56,7 +58,6 @@ bool Analyser::Run()
     AssignTypes();
     ResolveExpressions();
     CompleteTypes();
-    FillIdentifications();
     return ok;
 }
 

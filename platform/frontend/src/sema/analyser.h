@@ -9,6 +9,7 @@
 #include "quorvel/ast/ast.h"
 #include "quorvel/ast/kind_cast.h"
 #include "quorvel/basic/diagnostic.h"
+#include "quorvel/mangle/base_mangler.h"
 #include "quorvel/sema/sema.h"
 #include "quorvel/sema/type_manager.h"
 
@@ -56,17 +57,19 @@ public:
     static const AST::Generic* GenericOf(const AST::Decl& d);
 
     // Steps (each in its own unit).
-    // Generic parameters name the declaration that introduces them as their outer declaration.
-    void LinkGenericParameters();
-    void AddImplicitAttributes();
+    // Generic parameters name the declaration that introduces them as their outer declaration,
+    // and the attributes the language implies are added (one walk, the steps are independent).
+    void LinkGenericsAndAddImplicitAttributes();
+    static void AddImplicitAttributes(AST::Decl& topLevel);
     void BuildImports();
     void ResolveTypes();
     void CheckCycles();
     void CheckExtendMembers();
+    // Also fills the identification texts: they read only what ResolveTypes left, and the walk
+    // is the same.
     void AssignTypes();
     void ResolveExpressions();
     void CompleteTypes();
-    void FillIdentifications();
 
     // Type lookup, shared by the type and expression steps.
     AST::Decl* LookupType(const std::string& name, const TypeScope& scope);
@@ -78,8 +81,10 @@ public:
     // The scope of a declaration nested in `outer`, whose scope is `outerScope` (the same as
     // ScopeOf(member), built from the outer one).
     TypeScope MemberScope(const TypeScope& outerScope, const AST::Decl& outer, AST::Decl& member);
-    void AssignDeclTy(AST::Decl& decl) { AssignDeclTy(decl, ScopeOf(decl)); }
-    void AssignDeclTy(AST::Decl& decl, const TypeScope& scope);
+    // The types of a declaration and everything nested in it, and their identification texts;
+    // `inExtend` tells that the top-level declaration is an extend.
+    void AssignDeclTy(AST::Decl& decl, const TypeScope& scope, bool inExtend);
+    void FillIdentification(AST::Decl& decl, bool inExtend);
     // The references in the bodies and initializers of a declaration and everything nested in it.
     void ResolveDeclExprs(AST::Decl& decl, const TypeScope& scope);
     // The type of an initializer as far as it is known (literals, and what resolution gave).
@@ -105,6 +110,7 @@ public:
     AST::Package& pkg;
     SemaContext& ctx;
     bool ok = true;
+    BaseMangler mangler;
     std::unordered_map<const AST::File*, FileImports> imports;
 
 private:

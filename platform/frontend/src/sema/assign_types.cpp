@@ -143,8 +143,9 @@ Ty* Analyser::InferredTy(Expr* expr)
     return expr->ty.get();
 }
 
-void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope)
+void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend)
 {
+    FillIdentification(d, inExtend);
     TypeManager& tm = ctx.types;
     auto each = [&](std::vector<OwnedPtr<Type>>& list) {
         for (auto& t : list) {
@@ -195,7 +196,7 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope)
             for (auto* list : {&prop->getters, &prop->setters}) {
                 for (auto& acc : *list) {
                     if (acc) {
-                        AssignDeclTy(*acc, MemberScope(scope, d, *acc));
+                        AssignDeclTy(*acc, MemberScope(scope, d, *acc), inExtend);
                     }
                 }
             }
@@ -240,7 +241,7 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope)
         }
         d.ty = lists.empty() ? tm.GetFunctionTy({}, ret, d.TestAttr(Attribute::C)) : fty;
     }
-    ForEachMember(d, [&](Decl& m) { AssignDeclTy(m, MemberScope(scope, d, m)); });
+    ForEachMember(d, [&](Decl& m) { AssignDeclTy(m, MemberScope(scope, d, m), inExtend); });
 }
 
 namespace {
@@ -273,7 +274,7 @@ void Analyser::AssignTypes()
             ctx.types.SetRootClass(*object);
         }
     }
-    ForEachTopLevel([&](File&, Decl& d) { AssignDeclTy(d); });
+    ForEachTopLevel([&](File&, Decl& d) { AssignDeclTy(d, ScopeOf(d), d.astKind == ASTKind::EXTEND_DECL); });
 }
 
 } // namespace Quorvel::Sema

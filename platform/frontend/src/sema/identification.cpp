@@ -6,9 +6,7 @@ namespace Quorvel::Sema {
 
 using namespace AST;
 
-namespace {
-
-void Fill(const BaseMangler& mangler, Decl& d, bool inExtend)
+void Analyser::FillIdentification(Decl& d, bool inExtend)
 {
     d.exportId = mangler.ExportId(d);
     // The key of extends and their members, taken now, so that emptying the identification
@@ -16,24 +14,6 @@ void Fill(const BaseMangler& mangler, Decl& d, bool inExtend)
     if (inExtend) {
         d.mangledName = d.exportId;
     }
-    ForEachMember(d, [&](Decl& m) { Fill(mangler, m, inExtend); });
-    if (auto* p = DeclAs<PropDecl>(&d)) {
-        for (auto* list : {&p->getters, &p->setters}) {
-            for (auto& acc : *list) {
-                if (acc) {
-                    Fill(mangler, *acc, inExtend);
-                }
-            }
-        }
-    }
-}
-
-} // namespace
-
-void Analyser::FillIdentifications()
-{
-    BaseMangler mangler;
-    ForEachTopLevel([&](File&, Decl& d) { Fill(mangler, d, d.astKind == ASTKind::EXTEND_DECL); });
 }
 
 } // namespace Quorvel::Sema
