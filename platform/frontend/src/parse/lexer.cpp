@@ -11,9 +11,18 @@ namespace Quorvel {
 
 namespace {
 
-bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+constexpr bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Bytes of identifiers, one table look-up per byte.
+constexpr std::array<bool, 256> IDENT_CHARS = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = IsIdentStart(static_cast<char>(c)) || IsDigit(static_cast<char>(c));
+    }
+    return table;
+}();
+bool IsIdentChar(char c) { return IDENT_CHARS[static_cast<unsigned char>(c)]; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The length of the operator or punctuation mark at `p` (`avail` bytes left), 0 when there is
@@ -209,7 +218,8 @@ bool Lexer::LexOne(TokenList& out)
         }
         return LexDirective(out);
     }
-    Token tok;
+    // Made in place; on an error the whole list is dropped.
+    Token& tok = out.tokens.emplace_back();
     StartToken(tok);
     sawNewline = false;
     std::size_t start = pos;
@@ -222,7 +232,6 @@ bool Lexer::LexOne(TokenList& out)
         tok.kind = TokenKind::IDENT;
         tok.length = static_cast<std::uint32_t>(pos - start);
         tok.reserved = IsKeywordText(src.substr(start, pos - start));
-        out.tokens.push_back(tok);
         return true;
     }
     if (c == 'r' || c == '"' || c == '\'') {
@@ -253,7 +262,6 @@ bool Lexer::LexOne(TokenList& out)
         tok.offset = static_cast<std::uint32_t>(nameStart);
         tok.length = static_cast<std::uint32_t>(pos - nameStart);
         ++pos;
-        out.tokens.push_back(tok);
         return true;
     } else if (IsDigit(c)) {
         if (!LexNumber(tok)) {
@@ -271,7 +279,6 @@ bool Lexer::LexOne(TokenList& out)
         pos += n;
     }
     tok.length = static_cast<std::uint32_t>(pos - start);
-    out.tokens.push_back(tok);
     return true;
 }
 
