@@ -5,6 +5,7 @@
 #include "quorvel/basic/null_pointer_exception.h"
 #include "tests/tools/qvcompat/diff_fixture.h"
 #include "tools/qvcompat/ast/ast_queries.h"
+#include "tools/qvcompat/consts/program_constants.h"
 #include "tools/qvcompat/report/logger.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(DiffTest, IdenticalPackagesPairEverything)
         SCOPED_TRACE(DescribeDecl(oldDecl));
         EXPECT_EQ(oldDecl->tag, diff.oldPackageTag);
         EXPECT_NE(newDecl->tag, diff.oldPackageTag);
-        EXPECT_EQ(diff.memberDiffs.count(oldDecl), 1u);
+        EXPECT_TRUE(diff.HasMemberDiff(oldDecl));
         EXPECT_TRUE(diff.GetAddedMembers(oldDecl).empty());
         EXPECT_TRUE(diff.GetDeletedMembers(oldDecl).empty());
         auto members = oldDecl->GetMemberDeclPtrs();
@@ -68,7 +69,7 @@ TEST(DiffTest, KindChangeIsDeletedPlusAdded)
     EXPECT_EQ(oldA->mangledName, pair.Find(false, "A")->mangledName);
     EXPECT_EQ(pair.diff->ToString(),
         "Diff report:\nPotentially Modified decls: \nAdded decls: \n - StructDecl A\nDeleted decls: \n - ClassDecl A\n");
-    EXPECT_EQ(pair.diff->memberDiffs.count(oldA), 0u);
+    EXPECT_FALSE(pair.diff->HasMemberDiff(oldA));
     EXPECT_TRUE(pair.diff->GetModifiedMemberMap(oldA).empty());
     EXPECT_TRUE(pair.diff->GetDeletedMembers(oldA).empty());
 }
@@ -124,7 +125,58 @@ TEST(DiffTest, DeletedExtendsMatchAddedOnesByExtendedType)
     EXPECT_TRUE(diff.GetAddedMembers(extendA).empty());
     EXPECT_EQ(LoadedPair::Lines(diff.GetDeletedMembers(extendB)), "FuncDecl b\n");
     EXPECT_EQ(LoadedPair::Lines(diff.GetAddedMembers(extendB)), "FuncDecl a\n");
-    EXPECT_EQ(diff.memberDiffs.count(pair.Find(true, "Bool")), 0u);
+    EXPECT_FALSE(diff.HasMemberDiff(pair.Find(true, "Bool")));
+}
+
+TEST(DiffTest, ADeletedExtendComparedTwiceUnitesItsMemberDiffs)
+{
+    LoadedPair pair("package p\n#file \"a.qv\"\nextend Int64 { public func a(): Unit {}; public func b(): Unit {} }\n",
+        "package p\n#file \"c.qv\"\nextend Int64 { public func a(): Unit {} }\n"
+        "#file \"d.qv\"\nextend Int64 { public func a(): Unit {}; public func c(): Unit {} }\n");
+    ASSERT_TRUE(pair.loaded);
+    const Diff& diff = *pair.diff;
+    auto oldExtend = pair.Find(true, "Int64");
+    const auto& newFiles = pair.newLoader.GetPackage()->files;
+    Quorvel::Ptr<Decl> first = newFiles[0]->decls[0].get();
+    Quorvel::Ptr<Decl> second = newFiles[1]->decls[0].get();
+    ASSERT_TRUE(std::less<Decl*>{}(first, second)) << "the added set visits c.qv first";
+    EXPECT_EQ(LoadedPair::Lines(diff.GetAddedDecls()), "ExtendDecl Int64\nExtendDecl Int64\n");
+    EXPECT_TRUE(diff.HasMemberDiff(oldExtend));
+    // b is missing from both, c is new in the second; a pairs with the a of the last comparison.
+    EXPECT_EQ(LoadedPair::Lines(diff.GetDeletedMembers(oldExtend)), "FuncDecl b\n");
+    EXPECT_EQ(LoadedPair::Lines(diff.GetAddedMembers(oldExtend)), "FuncDecl c\n");
+    DeclMap modified = diff.GetModifiedMemberMap(oldExtend);
+    ASSERT_EQ(modified.size(), 1u);
+    EXPECT_EQ(modified.begin()->second, second->GetMemberDeclPtrs()[0]);
+    EXPECT_EQ(diff.GetModifiedMembers(oldExtend), LoadedPair::Keys(modified));
+}
+
+// A const member body that names an enum constructor empties that constructor's identification
+// text when it is hashed; the constructor keeps its key whether its enum is compared before or after.
+TEST(DiffTest, MemberKeysDoNotDependOnWhichPairIsComparedFirst)
+{
+    const std::string enumText = "public enum Color {\n    | Red\n    | Green\n}\n";
+    const std::string classText = "public class User {\n    public const func pick(): Color { Red }\n}\n";
+    for (bool enumFirst : {true, false}) {
+        SCOPED_TRACE(enumFirst ? "enum first" : "class first");
+        const std::string text = "package p\n" + (enumFirst ? enumText + classText : classText + enumText);
+        LoadedPair pair(text, text);
+        ASSERT_TRUE(pair.loaded);
+        const Diff& diff = *pair.diff;
+        auto oldEnum = pair.Find(true, "Color");
+        DeclMap ctors = diff.GetModifiedMemberMap(oldEnum);
+        ASSERT_EQ(ctors.size(), 2u);
+        EXPECT_TRUE(diff.GetAddedMembers(oldEnum).empty());
+        EXPECT_TRUE(diff.GetDeletedMembers(oldEnum).empty());
+        for (const auto& [oldCtor, newCtor] : ctors) {
+            EXPECT_EQ(oldCtor->identifier.Val(), newCtor->identifier.Val());
+            EXPECT_EQ(oldCtor->mangledName, newCtor->mangledName);
+            EXPECT_EQ(oldCtor->mangledName.rfind(Quorvel::MANGLE_DOLLAR_PREFIX, 0), 0u) << oldCtor->mangledName;
+        }
+        auto pick = pair.Find(true, "User")->GetMemberDeclPtrs()[0];
+        EXPECT_NE(pick->hash, 0u);
+        EXPECT_EQ(pick->hash, pair.Find(false, "User")->GetMemberDeclPtrs()[0]->hash);
+    }
 }
 
 TEST(DiffTest, ImportsArePairedByTheirText)
@@ -139,7 +191,7 @@ TEST(DiffTest, ImportsArePairedByTheirText)
     EXPECT_EQ(oldImport->identifier.Val(), "A");
     EXPECT_EQ(newImport->identifier.Val(), "A");
     EXPECT_EQ(diff.GetModifiedDecls().count(oldImport), 1u);
-    EXPECT_EQ(diff.memberDiffs.count(oldImport), 0u);
+    EXPECT_FALSE(diff.HasMemberDiff(oldImport));
     ASSERT_EQ(diff.GetDeletedDecls().size(), 1u);
     EXPECT_EQ((*diff.GetDeletedDecls().begin())->identifier.Val(), "B");
     ASSERT_EQ(diff.GetAddedDecls().size(), 1u);

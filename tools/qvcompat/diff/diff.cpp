@@ -2,7 +2,11 @@
 // members and imports, and matching extends of the same extended type.
 #include "tools/qvcompat/diff/diff.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "quorvel/mangle/base_mangler.h"
 #include "quorvel/sema/walker.h"
@@ -83,44 +87,103 @@ std::vector<Quorvel::OwnedPtr<Decl>>& OwnMembers(Decl& extend)
 
 } // namespace
 
+namespace {
+
+std::size_t TopLevelCount(const Package& package)
+{
+    std::size_t count = 0;
+    for (const auto& file : package.files) {
+        count += file->decls.size() + file->extraDecls.size();
+    }
+    return count;
+}
+
+// Fills `set` from `items` sorted by address (the set's order): one append per item.
+void InsertInOrder(DeclSet& set, std::vector<Ptr<Decl>>& items)
+{
+    std::sort(items.begin(), items.end(), std::less<Ptr<Decl>>{});
+    for (const auto& item : items) {
+        set.insert(set.end(), item);
+    }
+}
+
+} // namespace
+
+void Diff::KeyedDecls::Reset(std::size_t expected)
+{
+    entries.clear();
+    entries.reserve(expected);
+    index.Reset(expected);
+}
+
+Ptr<Decl> Diff::KeyedDecls::Find(std::uint64_t key) const
+{
+    std::uint32_t position = index.Find(key);
+    return position == FlatIndex<std::uint64_t>::NONE ? nullptr : entries[position].second;
+}
+
+Ptr<Decl> Diff::KeyedDecls::Add(std::uint64_t key, Ptr<Decl> decl)
+{
+    auto position = static_cast<std::uint32_t>(entries.size());
+    std::uint32_t kept = index.Insert(key, position);
+    if (kept == position) {
+        entries.emplace_back(key, decl);
+    }
+    return entries[kept].second;
+}
+
 void Diff::Build()
 {
-    KeyMap oldKeys;
-    KeyMap newKeys;
-    // Room for every top-level declaration and a few members each: spares re-hashing big sets.
-    auto reserveVisible = [](const Quorvel::AST::Package& package, std::unordered_set<Ptr<Decl>>& visible) {
-        std::size_t count = 0;
-        for (const auto& file : package.files) {
-            count += file->decls.size() + file->extraDecls.size();
-        }
-        visible.reserve(visible.size() + count * 3);
-    };
-    reserveVisible(*oldPackage, oldVisibleDecls);
-    reserveVisible(*newPackage, newVisibleDecls);
+    // The pairing below visits each side in collection order; what it marks on the ASTs (member
+    // keys, body hashes) does not depend on the order of the pairs, and the results go into sets
+    // and maps ordered by address.
+    KeyedDecls oldKeys;
+    KeyedDecls newKeys;
+    std::size_t oldCount = TopLevelCount(*oldPackage);
+    std::size_t newCount = TopLevelCount(*newPackage);
+    oldKeys.Reset(oldCount);
+    newKeys.Reset(newCount);
+    // Room for every top-level declaration and a member for every other one: spares re-hashing.
+    oldVisibleDecls.reserve(oldVisibleDecls.size() + oldCount + oldCount / 2);
+    newVisibleDecls.reserve(newVisibleDecls.size() + newCount + newCount / 2);
+    memberDiffIndex.Reset(newCount);
+    memberDiffs.reserve(newCount);
     for (const auto& file : oldPackage->files) {
         CollectFileDecls(file.get(), oldKeys, true);
     }
     for (const auto& file : newPackage->files) {
         CollectFileDecls(file.get(), newKeys, false);
     }
-    for (const auto& [key, oldDecl] : oldKeys) {
-        auto found = newKeys.find(key);
-        if (found == newKeys.end() || found->second->astKind != oldDecl->astKind) {
-            deletedDecls.insert(oldDecl);
+    std::vector<Ptr<Decl>> deleted;
+    for (const auto& [key, oldDecl] : oldKeys.entries) {
+        Ptr<Decl> newDecl = newKeys.Find(key);
+        if (!newDecl || newDecl->astKind != oldDecl->astKind) {
+            deleted.push_back(oldDecl);
         }
     }
-    for (const auto& [key, newDecl] : newKeys) {
-        auto found = oldKeys.find(key);
-        if (found != oldKeys.end() && found->second->astKind == newDecl->astKind) {
-            modifiedDecls[found->second] = newDecl;
-            CompareMembers(found->second, newDecl);
+    std::vector<Ptr<Decl>> added;
+    std::vector<std::pair<Ptr<Decl>, Ptr<Decl>>> modified;
+    modified.reserve(newKeys.entries.size());
+    for (const auto& [key, newDecl] : newKeys.entries) {
+        Ptr<Decl> oldDecl = oldKeys.Find(key);
+        if (oldDecl && oldDecl->astKind == newDecl->astKind) {
+            modified.emplace_back(oldDecl, newDecl);
+            CompareMembers(oldDecl, newDecl);
         } else {
-            addedDecls.insert(newDecl);
+            added.push_back(newDecl);
         }
+    }
+    InsertInOrder(deletedDecls, deleted);
+    InsertInOrder(addedDecls, added);
+    // Every old declaration pairs with one new one at most.
+    std::sort(modified.begin(), modified.end(),
+        [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.first, b.first); });
+    for (const auto& [oldDecl, newDecl] : modified) {
+        modifiedDecls.insert_or_assign(modifiedDecls.end(), oldDecl, newDecl);
     }
     CompareImports();
     for (const auto& entry : modifiedDecls) {
-        modifiedDeclKeys.insert(entry.first);
+        modifiedDeclKeys.insert(modifiedDeclKeys.end(), entry.first);
     }
     MatchExtends();
 }
@@ -134,7 +197,7 @@ void Diff::StampOldTag(Decl& decl) const
     }).Walk();
 }
 
-void Diff::CollectFileDecls(Ptr<const File> file, KeyMap& keys, bool oldSide)
+void Diff::CollectFileDecls(Ptr<const File> file, KeyedDecls& keys, bool oldSide)
 {
     const File& f = *file;
     for (const auto& entry : f.decls) {
@@ -156,13 +219,12 @@ void Diff::CollectFileDecls(Ptr<const File> file, KeyMap& keys, bool oldSide)
     }
 }
 
-void Diff::CollectDecl(Ptr<Decl> decl, KeyMap& keys)
+void Diff::CollectDecl(Ptr<Decl> decl, KeyedDecls& keys)
 {
     std::uint64_t key = KeyOf(*decl, false);
-    auto found = keys.find(key);
-    if (found == keys.end()) {
+    Ptr<Decl> kept = keys.Add(key, decl);
+    if (kept == decl) {
         HashConstOrFrozenDecl(*decl);
-        keys.emplace(key, decl);
         return;
     }
     if (decl->astKind != ASTKind::EXTEND_DECL) {
@@ -170,52 +232,66 @@ void Diff::CollectDecl(Ptr<Decl> decl, KeyMap& keys)
     }
     // A later extend of the same key gives its members to the first one.
     auto& from = OwnMembers(*decl);
-    auto& to = OwnMembers(*found->second);
+    auto& to = OwnMembers(*kept);
     for (auto& member : from) {
         to.push_back(std::move(member));
     }
     from.clear();
 }
 
-Diff::KeyMap Diff::CollectMemberDecls(Ptr<Decl> decl)
+void Diff::CollectMemberDecls(Ptr<Decl> decl, KeyedDecls& keys)
 {
-    KeyMap keys;
     bool inExtend = decl->astKind == ASTKind::EXTEND_DECL;
-    for (const auto& member : decl->GetMemberDeclPtrs()) {
-        std::uint64_t key = KeyOf(*member, inExtend);
-        if (keys.count(key) == 0) {
+    std::vector<Ptr<Decl>> members = decl->GetMemberDeclPtrs();
+    const EnumDecl* enumDecl = decl->astKind == ASTKind::ENUM_DECL ? &dynamic_cast<const EnumDecl&>(*decl) : nullptr;
+    keys.Reset(members.size() + (enumDecl != nullptr ? enumDecl->constructors.size() : 0));
+    for (const auto& member : members) {
+        if (keys.Add(KeyOf(*member, inExtend), member) == member) {
             HashConstOrFrozenDecl(*member);
-            keys.emplace(key, member);
         }
     }
-    if (decl->astKind == ASTKind::ENUM_DECL) {
-        for (const auto& ctor : dynamic_cast<EnumDecl&>(*decl).constructors) {
-            std::uint64_t key = KeyOf(*ctor, false);
-            keys.emplace(key, ctor.get());
+    if (enumDecl != nullptr) {
+        for (const auto& ctor : enumDecl->constructors) {
+            keys.Add(KeyOf(*ctor, false), ctor.get());
         }
     }
-    return keys;
 }
 
 void Diff::CompareMembers(Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
 {
-    KeyMap oldMembers = CollectMemberDecls(oldDecl);
-    KeyMap newMembers = CollectMemberDecls(newDecl);
-    MemberDiff& diff = memberDiffs[oldDecl];
-    for (const auto& [key, member] : oldMembers) {
-        if (newMembers.count(key) == 0) {
-            diff.deletedMembers.insert(member);
+    CollectMemberDecls(oldDecl, oldMemberScratch);
+    CollectMemberDecls(newDecl, newMemberScratch);
+    auto recordIndex = static_cast<std::uint32_t>(memberDiffs.size());
+    std::uint32_t first = memberDiffIndex.Insert(oldDecl.get(), recordIndex);
+    if (first != recordIndex) {
+        std::uint32_t last = first;
+        while (memberDiffs[last].next != FlatIndex<const void*>::NONE) {
+            last = memberDiffs[last].next;
+        }
+        memberDiffs[last].next = recordIndex;
+    }
+    MemberDiffRecord record{};
+    record.next = FlatIndex<const void*>::NONE;
+    record.deletedBegin = static_cast<std::uint32_t>(deletedMemberPool.size());
+    for (const auto& [key, member] : oldMemberScratch.entries) {
+        if (!newMemberScratch.Find(key)) {
+            deletedMemberPool.push_back(member);
         }
     }
-    for (const auto& [key, member] : newMembers) {
-        auto found = oldMembers.find(key);
-        if (found != oldMembers.end()) {
-            diff.modifiedMembers[found->second] = member;
-            diff.modifiedMemberKeys.insert(found->second);
+    record.deletedEnd = static_cast<std::uint32_t>(deletedMemberPool.size());
+    record.addedBegin = static_cast<std::uint32_t>(addedMemberPool.size());
+    record.modifiedBegin = static_cast<std::uint32_t>(modifiedMemberPool.size());
+    for (const auto& [key, member] : newMemberScratch.entries) {
+        Ptr<Decl> oldMember = oldMemberScratch.Find(key);
+        if (oldMember) {
+            modifiedMemberPool.emplace_back(oldMember, member);
         } else {
-            diff.addedMembers.insert(member);
+            addedMemberPool.push_back(member);
         }
     }
+    record.addedEnd = static_cast<std::uint32_t>(addedMemberPool.size());
+    record.modifiedEnd = static_cast<std::uint32_t>(modifiedMemberPool.size());
+    memberDiffs.push_back(record);
 }
 
 namespace {
@@ -261,14 +337,34 @@ void Diff::CompareImports()
 
 void Diff::MatchExtends()
 {
-    DeclSet deleted = deletedDecls;
-    for (const auto& oldDecl : deleted) {
-        if (oldDecl->astKind != ASTKind::EXTEND_DECL) {
+    // Added extends by extended-type text, each list in set order; built when a deleted extend
+    // needs it. The pairs are compared deleted-major, both in set order.
+    std::unordered_map<std::string, std::vector<Ptr<Decl>>> addedByType;
+    bool addedIndexed = false;
+    for (const auto& oldDecl : deletedDecls) {
+        const auto* oldExtend =
+            oldDecl->astKind == ASTKind::EXTEND_DECL ? dynamic_cast<const ExtendDecl*>(oldDecl.get()) : nullptr;
+        if (oldExtend == nullptr) {
             continue;
         }
-        DeclSet added = addedDecls;
-        for (const auto& newDecl : added) {
-            if (IsSameExtendedType(oldDecl, newDecl)) {
+        std::string oldText = GetExtendTypeString(*oldExtend);
+        if (oldText.empty()) {
+            continue;
+        }
+        if (!addedIndexed) {
+            for (const auto& newDecl : addedDecls) {
+                const auto* newExtend = newDecl->astKind == ASTKind::EXTEND_DECL
+                    ? dynamic_cast<const ExtendDecl*>(newDecl.get())
+                    : nullptr;
+                if (newExtend != nullptr) {
+                    addedByType[GetExtendTypeString(*newExtend)].push_back(newDecl);
+                }
+            }
+            addedIndexed = true;
+        }
+        auto found = addedByType.find(oldText);
+        if (found != addedByType.end()) {
+            for (const auto& newDecl : found->second) {
                 CompareMembers(oldDecl, newDecl);
             }
         }

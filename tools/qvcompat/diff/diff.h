@@ -4,27 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "quorvel/ast/package.h"
 #include "tools/qvcompat/ast/decl_sets.h"
+#include "tools/qvcompat/diff/flat_index.h"
 
 namespace Quorvel {
 class TypeManager;
 }
-
-struct MemberDiff {
-    DeclSet addedMembers;
-    DeclSet deletedMembers;
-    // Old member to new member.
-    DeclMap modifiedMembers;
-    // The keys of modifiedMembers.
-    DeclSet modifiedMemberKeys;
-};
 
 class Diff {
 public:
@@ -39,7 +29,11 @@ public:
     DeclSet GetAddedDecls() const { return addedDecls; }
     DeclSet GetModifiedDecls() const { return modifiedDeclKeys; }
     const DeclMap& GetModifiedDeclMap() const { return modifiedDecls; }
-    // Member queries by the old declaration of a compared pair; empty when it has no MemberDiff.
+    // Whether the members of `oldDecl` were compared with those of a new declaration.
+    bool HasMemberDiff(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
+    // Member queries by the old declaration of a compared pair; empty when it has no member diff.
+    // When the old declaration was compared more than once (extends), the sets are the unions and
+    // the map holds, per old member, its partner of the last comparison.
     DeclSet GetDeletedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
     DeclSet GetAddedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
     DeclMap GetModifiedMemberMap(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
@@ -74,16 +68,33 @@ public:
     DeclSet deletedDecls;
     DeclMap modifiedDecls;
     DeclSet modifiedDeclKeys;
-    std::map<Quorvel::Ptr<Quorvel::AST::Decl>, MemberDiff> memberDiffs;
-    std::unordered_set<Quorvel::Ptr<Quorvel::AST::Decl>> oldVisibleDecls;
-    std::unordered_set<Quorvel::Ptr<Quorvel::AST::Decl>> newVisibleDecls;
+    DeclAddressSet oldVisibleDecls;
+    DeclAddressSet newVisibleDecls;
 
 private:
-    using KeyMap = std::unordered_map<std::uint64_t, Quorvel::Ptr<Quorvel::AST::Decl>>;
+    // Declarations by key, first of each key, in collection order.
+    struct KeyedDecls {
+        std::vector<std::pair<std::uint64_t, Quorvel::Ptr<Quorvel::AST::Decl>>> entries;
+        FlatIndex<std::uint64_t> index;
 
-    void CollectFileDecls(Quorvel::Ptr<const Quorvel::AST::File> file, KeyMap& keys, bool oldSide);
-    void CollectDecl(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyMap& keys);
-    KeyMap CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl);
+        void Reset(std::size_t expected);
+        // The declaration of `key`, or null.
+        Quorvel::Ptr<Quorvel::AST::Decl> Find(std::uint64_t key) const;
+        // Adds the declaration unless its key is present; the declaration kept for the key.
+        Quorvel::Ptr<Quorvel::AST::Decl> Add(std::uint64_t key, Quorvel::Ptr<Quorvel::AST::Decl> decl);
+    };
+    // One comparison of the members of `oldDecl`: ranges of the pools below. `next` chains the
+    // further comparisons of the same old declaration (NONE ends the chain).
+    struct MemberDiffRecord {
+        std::uint32_t deletedBegin, deletedEnd;
+        std::uint32_t addedBegin, addedEnd;
+        std::uint32_t modifiedBegin, modifiedEnd;
+        std::uint32_t next;
+    };
+
+    void CollectFileDecls(Quorvel::Ptr<const Quorvel::AST::File> file, KeyedDecls& keys, bool oldSide);
+    void CollectDecl(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys);
+    void CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys);
     void CompareMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl);
     void CompareImports();
     void MatchExtends();
@@ -99,7 +110,19 @@ private:
     void HandleCallExpr(const Quorvel::AST::Node& call);
     void HandleRefExpr(const Quorvel::AST::Node& ref);
     void WalkReferences(Quorvel::Ptr<const Quorvel::AST::Node> root);
-    std::unordered_set<Quorvel::Ptr<Quorvel::AST::Decl>>& VisibleSetOf(const Quorvel::AST::Node& node);
+    DeclAddressSet& VisibleSetOf(const Quorvel::AST::Node& node);
+    // Calls `visit` with every record of `oldDecl`, in comparison order.
+    template <typename Visit> void ForEachMemberDiff(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Visit visit) const;
+
+    // Old declaration to its first record in memberDiffs.
+    FlatIndex<const void*> memberDiffIndex;
+    std::vector<MemberDiffRecord> memberDiffs;
+    std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> deletedMemberPool;
+    std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> addedMemberPool;
+    std::vector<std::pair<Quorvel::Ptr<Quorvel::AST::Decl>, Quorvel::Ptr<Quorvel::AST::Decl>>> modifiedMemberPool;
+    // Scratch member tables of CompareMembers, reused from pair to pair.
+    KeyedDecls oldMemberScratch;
+    KeyedDecls newMemberScratch;
 };
 
 // "ClassDecl Shape" and the like; a null node raises NullPointerException.

@@ -12,35 +12,57 @@ Diff::Diff(Ptr<Quorvel::AST::Package> oldPackage, Ptr<Quorvel::AST::Package> new
 {
 }
 
-namespace {
-
-// One field of the member diff of `oldDecl`; empty when it has none.
-template <typename T> T MemberDiffField(const std::map<Ptr<Decl>, MemberDiff>& diffs, Ptr<Decl> oldDecl, T MemberDiff::*field)
+bool Diff::HasMemberDiff(Ptr<Decl> oldDecl) const
 {
-    auto found = diffs.find(oldDecl);
-    return found != diffs.end() ? found->second.*field : T{};
+    return memberDiffIndex.Find(oldDecl.get()) != FlatIndex<const void*>::NONE;
 }
 
-} // namespace
+template <typename Visit> void Diff::ForEachMemberDiff(Ptr<Decl> oldDecl, Visit visit) const
+{
+    for (std::uint32_t i = memberDiffIndex.Find(oldDecl.get()); i != FlatIndex<const void*>::NONE;
+         i = memberDiffs[i].next) {
+        visit(memberDiffs[i]);
+    }
+}
 
 DeclSet Diff::GetDeletedMembers(Ptr<Decl> oldDecl) const
 {
-    return MemberDiffField(memberDiffs, oldDecl, &MemberDiff::deletedMembers);
+    DeclSet members;
+    ForEachMemberDiff(oldDecl, [&](const MemberDiffRecord& record) {
+        members.insert(deletedMemberPool.begin() + record.deletedBegin, deletedMemberPool.begin() + record.deletedEnd);
+    });
+    return members;
 }
 
 DeclSet Diff::GetAddedMembers(Ptr<Decl> oldDecl) const
 {
-    return MemberDiffField(memberDiffs, oldDecl, &MemberDiff::addedMembers);
+    DeclSet members;
+    ForEachMemberDiff(oldDecl, [&](const MemberDiffRecord& record) {
+        members.insert(addedMemberPool.begin() + record.addedBegin, addedMemberPool.begin() + record.addedEnd);
+    });
+    return members;
 }
 
 DeclMap Diff::GetModifiedMemberMap(Ptr<Decl> oldDecl) const
 {
-    return MemberDiffField(memberDiffs, oldDecl, &MemberDiff::modifiedMembers);
+    DeclMap members;
+    ForEachMemberDiff(oldDecl, [&](const MemberDiffRecord& record) {
+        for (std::uint32_t i = record.modifiedBegin; i < record.modifiedEnd; ++i) {
+            members[modifiedMemberPool[i].first] = modifiedMemberPool[i].second;
+        }
+    });
+    return members;
 }
 
 DeclSet Diff::GetModifiedMembers(Ptr<Decl> oldDecl) const
 {
-    return MemberDiffField(memberDiffs, oldDecl, &MemberDiff::modifiedMemberKeys);
+    DeclSet members;
+    ForEachMemberDiff(oldDecl, [&](const MemberDiffRecord& record) {
+        for (std::uint32_t i = record.modifiedBegin; i < record.modifiedEnd; ++i) {
+            members.insert(modifiedMemberPool[i].first);
+        }
+    });
+    return members;
 }
 
 Ptr<Decl> Diff::FindModified(Ptr<Decl> oldDecl) const

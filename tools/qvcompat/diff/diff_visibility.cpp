@@ -60,7 +60,7 @@ bool IsVisibleExtend(const Decl& decl)
 
 } // namespace
 
-std::unordered_set<Ptr<Decl>>& Diff::VisibleSetOf(const Node& node)
+DeclAddressSet& Diff::VisibleSetOf(const Node& node)
 {
     return node.tag == oldPackageTag ? oldVisibleDecls : newVisibleDecls;
 }
@@ -98,7 +98,7 @@ void Diff::HandleDeclVisibility(Decl& decl)
 void Diff::MarkVisible(Ptr<Decl> decl)
 {
     auto& visible = VisibleSetOf(*decl);
-    if (!visible.insert(decl).second) {
+    if (!visible.insert(decl)) {
         return;
     }
     MarkSuperTypesVisible(*decl);
