@@ -1,10 +1,12 @@
-// Pointers, attribute sets, kind words and nodes made outside an arena.
+// Pointers, attribute sets, kind words, casts by kind, the arena and nodes made outside it.
 #include <set>
 #include <unordered_set>
 
 #include <gtest/gtest.h>
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
+#include "quorvel/basic/node_arena.h"
 
 namespace {
 
@@ -36,6 +38,31 @@ TEST(AstBasics, AttributeSetIsEmptyUntilABitIsSet)
     EXPECT_EQ(attrs.Bits(), (std::vector<unsigned int>{5, 43}));
     attrs.SetAttr(Attribute::C, false);
     EXPECT_FALSE(attrs.TestAttr(43));
+}
+
+TEST(AstBasics, AttributeSetKeepsBitsPastTheFirstWordAndCopies)
+{
+    AttributePack attrs;
+    attrs.SetAttr(130);
+    EXPECT_FALSE(attrs.Empty());
+    EXPECT_EQ(attrs.Words(), (std::vector<std::uint64_t>{0, 0, std::uint64_t{1} << 2}));
+    attrs.SetAttr(Attribute::PUBLIC);
+    attrs.SetAttr(70);
+    EXPECT_EQ(attrs.Bits(), (std::vector<unsigned int>{10, 70, 130}));
+    EXPECT_FALSE(attrs.TestAttr(200));
+    attrs.SetAttr(200, false);
+    EXPECT_EQ(attrs.Words().size(), 3u);
+
+    AttributePack copy = attrs;
+    attrs.SetAttr(70, false);
+    EXPECT_TRUE(copy.TestAttr(70));
+    EXPECT_FALSE(attrs.TestAttr(70));
+    copy = attrs;
+    EXPECT_EQ(copy.Bits(), (std::vector<unsigned int>{10, 130}));
+    AttributePack small;
+    small.SetAttr(Attribute::C);
+    copy = small;
+    EXPECT_EQ(copy.Words(), (std::vector<std::uint64_t>{std::uint64_t{1} << 43}));
 }
 
 TEST(AstBasics, AttributeNumbersAreFixed)
@@ -95,6 +122,80 @@ TEST(AstBasics, NodesMadeOutsideAnArenaLiveOnTheHeap)
     EXPECT_FALSE(var->IsConst());
     func.reset();
     var.reset();
+}
+
+TEST(AstBasics, ArenaHandsOutAlignedBlocksInIncreasingOrder)
+{
+    NodeArena arena(NodeArena::MIN_CAPACITY);
+    auto at = [](void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    std::uintptr_t a = at(arena.Allocate(3, 8));
+    std::uintptr_t b = at(arena.Allocate(8, 8));
+    std::uintptr_t c = at(arena.Allocate(1));
+    std::uintptr_t d = at(arena.Allocate(24, 8));
+    EXPECT_EQ(a % 8, 0u);
+    EXPECT_EQ(b, a + 8);
+    EXPECT_EQ(c % 16, 0u);
+    EXPECT_GT(c, b);
+    EXPECT_EQ(d % 8, 0u);
+    EXPECT_GT(d, c);
+    // Alignments that are no power of two up to 16 are taken as 16.
+    EXPECT_EQ(at(arena.Allocate(1, 3)) % 16, 0u);
+    EXPECT_EQ(at(arena.Allocate(1, 64)) % 16, 0u);
+    EXPECT_THROW((void)arena.Allocate(NodeArena::MIN_CAPACITY), ArenaExhausted);
+    EXPECT_THROW((void)arena.Allocate(~std::size_t{0}, 8), ArenaExhausted);
+}
+
+TEST(AstBasics, NodesMadeInAnArenaFollowEachOtherAndDeleteQuietly)
+{
+    NodeArena arena;
+    std::vector<OwnedPtr<Node>> nodes;
+    {
+        NodeArena::Scope scope(arena);
+        nodes.push_back(MakeOwned<RefType>());
+        nodes.push_back(MakeOwned<LitConstExpr>());
+        nodes.push_back(MakeOwned<FuncParam>());
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(nodes[i].get()) % alignof(Node), 0u);
+        if (i > 0) {
+            EXPECT_LT(nodes[i - 1].get(), nodes[i].get());
+        }
+    }
+    std::size_t used = arena.GetUsed();
+    nodes.clear();
+    EXPECT_EQ(arena.GetUsed(), used);
+}
+
+TEST(AstBasics, CastsByKindAgreeWithDynamicCast)
+{
+    std::vector<OwnedPtr<Node>> nodes;
+    nodes.push_back(MakeOwned<ClassDecl>());
+    nodes.push_back(MakeOwned<EnumDecl>());
+    nodes.push_back(MakeOwned<ExtendDecl>());
+    nodes.push_back(MakeOwned<FuncParam>());
+    nodes.push_back(MakeOwned<PropDecl>());
+    nodes.push_back(MakeOwned<FuncDecl>());
+    nodes.push_back(MakeOwned<ImportSpec>());
+    nodes.push_back(MakeOwned<RefType>());
+    nodes.push_back(MakeOwned<Block>());
+    nodes.push_back(MakeOwned<FuncBody>());
+    // A base class made with a kind no node class uses.
+    nodes.push_back(MakeOwned<Decl>(ASTKind::MACRO_DECL));
+    nodes.push_back(MakeOwned<Expr>(ASTKind::WILDCARD_EXPR));
+    for (const auto& n : nodes) {
+        Node* p = n.get();
+        const Node* cp = p;
+        SCOPED_TRACE(static_cast<int>(p->astKind));
+        EXPECT_EQ(NodeAs<Decl>(p), dynamic_cast<Decl*>(p));
+        EXPECT_EQ(NodeAs<VarDecl>(p), dynamic_cast<VarDecl*>(p));
+        EXPECT_EQ(NodeAs<InheritableDecl>(p), dynamic_cast<InheritableDecl*>(p));
+        EXPECT_EQ(NodeAs<FuncParam>(p), dynamic_cast<FuncParam*>(p));
+        EXPECT_EQ(NodeAs<Expr>(p), dynamic_cast<Expr*>(p));
+        EXPECT_EQ(NodeAs<Type>(p), dynamic_cast<Type*>(p));
+        EXPECT_EQ(NodeAs<Block>(cp), dynamic_cast<const Block*>(cp));
+        EXPECT_EQ(NodeAs<FuncBody>(cp), dynamic_cast<const FuncBody*>(cp));
+    }
+    EXPECT_EQ(NodeAs<Decl>(static_cast<Node*>(nullptr)), nullptr);
 }
 
 TEST(AstBasics, SrcIdentifierRawText)

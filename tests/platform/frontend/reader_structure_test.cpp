@@ -1,6 +1,7 @@
 // What the checker relies on in a read package: positions, file sections, lists, links and the
 // address order of nodes.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,38 @@ TEST(ReaderStructure, FileSectionsCountLinesFromOneAndKeyPrivateDeclarationsByFi
     EXPECT_EQ(b.extraDecls[0]->identifier.Val(), "second");
     EXPECT_EQ(Span(*b.extraDecls[0]), "5:1-5:20");
     EXPECT_EQ(b.curPackage.get(), p.pkg.get());
+}
+
+// A section may not take the path of a file registered before it, except that of file id 0.
+TEST(ReaderStructure, SectionPathsAgainstFilesRegisteredBefore)
+{
+    struct Case {
+        std::vector<std::string> before;
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "#file \"test.qvo\"\nfunc f(): Unit\n", nullptr},
+        {{}, "#file \"a.qv\"\n#file \"b.qv\"\n#file \"a.qv\"\n", "test.qvo:3:1: duplicate file section \"a.qv\""},
+        {{"dep.qvo", "src/a.qv"}, "#file \"src/b.qv\"\n#file \"src/a.qv\"\n",
+            "test.qvo:2:1: duplicate file section \"src/a.qv\""},
+        {{"dep.qvo"}, "#file \"test.qvo\"\n", "test.qvo:1:1: duplicate file section \"test.qvo\""},
+        {{"first.qvo"}, "#file \"first.qvo\"\nfunc f(): Unit\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        QvTest::Parsed p;
+        for (const auto& path : c.before) {
+            p.sm.AddSource(path);
+        }
+        QvTest::ParseInto(p, c.text);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(p.pkg) << c.text << p.diag.GetErrors().at(0);
+        } else {
+            EXPECT_FALSE(p.pkg) << c.text;
+            ASSERT_EQ(p.diag.GetErrors().size(), 1u) << c.text;
+            EXPECT_EQ(p.diag.GetErrors()[0], c.error);
+        }
+    }
 }
 
 TEST(ReaderStructure, PackageHeaderAndImports)

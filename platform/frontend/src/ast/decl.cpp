@@ -1,6 +1,8 @@
 // Out-of-line parts of the declaration nodes.
 #include "quorvel/ast/decl.h"
 
+#include "quorvel/ast/kind_cast.h"
+
 namespace Quorvel::AST {
 
 Decl::~Decl() = default;
@@ -9,10 +11,10 @@ FuncParam::~FuncParam() = default;
 
 FuncBody* FuncBodyOf(const Decl& d)
 {
-    if (auto* f = dynamic_cast<const FuncDecl*>(&d)) {
+    if (auto* f = NodeAs<FuncDecl>(&d)) {
         return f->funcBody.get();
     }
-    if (auto* p = dynamic_cast<const PrimaryCtorDecl*>(&d)) {
+    if (auto* p = NodeAs<PrimaryCtorDecl>(&d)) {
         return p->funcBody.get();
     }
     return nullptr;

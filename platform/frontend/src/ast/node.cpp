@@ -11,7 +11,8 @@
 namespace Quorvel::AST {
 
 namespace {
-constexpr std::size_t HEADER = 16;
+// One word (node classes hold nothing aligned beyond 8 bytes), which also keeps the node aligned.
+constexpr std::size_t HEADER = alignof(Node) > sizeof(std::uintptr_t) ? alignof(Node) : sizeof(std::uintptr_t);
 constexpr std::uintptr_t FROM_ARENA = 0x41;
 constexpr std::uintptr_t FROM_HEAP = 0x48;
 } // namespace
@@ -21,7 +22,7 @@ void* Node::operator new(std::size_t size)
     char* block;
     std::uintptr_t origin;
     if (NodeArena* arena = NodeArena::Current()) {
-        block = static_cast<char*>(arena->Allocate(size + HEADER));
+        block = static_cast<char*>(arena->Allocate(size + HEADER, HEADER));
         origin = FROM_ARENA;
     } else {
         block = static_cast<char*>(std::malloc(size + HEADER));

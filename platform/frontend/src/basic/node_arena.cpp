@@ -7,7 +7,6 @@ namespace Quorvel {
 
 namespace {
 thread_local NodeArena* currentArena = nullptr;
-constexpr std::size_t ALIGNMENT = 16;
 } // namespace
 
 NodeArena::NodeArena(std::size_t cap)
@@ -25,14 +24,18 @@ NodeArena::NodeArena(std::size_t cap)
 
 NodeArena::~NodeArena() { munmap(base, capacity); }
 
-void* NodeArena::Allocate(std::size_t size)
+void* NodeArena::Allocate(std::size_t size, std::size_t alignment)
 {
-    std::size_t rounded = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
-    if (rounded < size || rounded > capacity - used) {
+    if (alignment == 0 || alignment > MAX_ALIGNMENT || (alignment & (alignment - 1)) != 0) {
+        alignment = MAX_ALIGNMENT;
+    }
+    // The range starts page-aligned, so aligning the offset aligns the address.
+    std::size_t start = (used + alignment - 1) & ~(alignment - 1);
+    if (start > capacity || size > capacity - start) {
         throw ArenaExhausted();
     }
-    void* p = base + used;
-    used += rounded;
+    void* p = base + start;
+    used = start + size;
     return p;
 }
 

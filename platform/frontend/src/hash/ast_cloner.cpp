@@ -2,6 +2,7 @@
 #include "quorvel/hash/ast_cloner.h"
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 
 namespace Quorvel::AST {
 
@@ -89,7 +90,7 @@ template <typename T> OwnedPtr<T> Fresh()
 
 OwnedPtr<Node> Cloner::CopyType(Node& n)
 {
-    if (auto* t = dynamic_cast<RefType*>(&n)) {
+    if (auto* t = NodeAs<RefType>(&n)) {
         auto c = Fresh<RefType>();
         Base(*t, *c);
         c->ref = t->ref;
@@ -97,7 +98,7 @@ OwnedPtr<Node> Cloner::CopyType(Node& n)
         c->target = t->target;
         return c;
     }
-    if (auto* t = dynamic_cast<QualifiedType*>(&n)) {
+    if (auto* t = NodeAs<QualifiedType>(&n)) {
         auto c = Fresh<QualifiedType>();
         Base(*t, *c);
         c->baseType = Own(t->baseType);
@@ -106,26 +107,26 @@ OwnedPtr<Node> Cloner::CopyType(Node& n)
         c->target = t->target;
         return c;
     }
-    if (auto* t = dynamic_cast<OptionType*>(&n)) {
+    if (auto* t = NodeAs<OptionType>(&n)) {
         auto c = Fresh<OptionType>();
         Base(*t, *c);
         c->componentType = Own(t->componentType);
         return c;
     }
-    if (auto* t = dynamic_cast<PrimitiveType*>(&n)) {
+    if (auto* t = NodeAs<PrimitiveType>(&n)) {
         auto c = Fresh<PrimitiveType>();
         Base(*t, *c);
         c->str = t->str;
         c->kind = t->kind;
         return c;
     }
-    if (auto* t = dynamic_cast<ParenType*>(&n)) {
+    if (auto* t = NodeAs<ParenType>(&n)) {
         auto c = Fresh<ParenType>();
         Base(*t, *c);
         c->type = Own(t->type);
         return c;
     }
-    if (auto* t = dynamic_cast<FuncType*>(&n)) {
+    if (auto* t = NodeAs<FuncType>(&n)) {
         auto c = Fresh<FuncType>();
         Base(*t, *c);
         c->paramTypes = OwnList(t->paramTypes);
@@ -133,13 +134,13 @@ OwnedPtr<Node> Cloner::CopyType(Node& n)
         c->isC = t->isC;
         return c;
     }
-    if (auto* t = dynamic_cast<TupleType*>(&n)) {
+    if (auto* t = NodeAs<TupleType>(&n)) {
         auto c = Fresh<TupleType>();
         Base(*t, *c);
         c->fieldTypes = OwnList(t->fieldTypes);
         return c;
     }
-    if (auto* t = dynamic_cast<ThisType*>(&n)) {
+    if (auto* t = NodeAs<ThisType>(&n)) {
         auto c = Fresh<ThisType>();
         Base(*t, *c);
         return c;
@@ -149,7 +150,7 @@ OwnedPtr<Node> Cloner::CopyType(Node& n)
 
 OwnedPtr<Node> Cloner::CopyDecl(Node& n)
 {
-    if (auto* d = dynamic_cast<FuncParam*>(&n)) {
+    if (auto* d = NodeAs<FuncParam>(&n)) {
         auto c = Fresh<FuncParam>();
         VarBase(*d, *c);
         c->isNamedParam = d->isNamedParam;
@@ -157,7 +158,7 @@ OwnedPtr<Node> Cloner::CopyDecl(Node& n)
         c->desugarDecl = Own(d->desugarDecl);
         return c;
     }
-    if (auto* d = dynamic_cast<PropDecl*>(&n)) {
+    if (auto* d = NodeAs<PropDecl>(&n)) {
         auto c = Fresh<PropDecl>();
         VarBase(*d, *c);
         c->getters = OwnList(d->getters);
@@ -176,12 +177,12 @@ OwnedPtr<Node> Cloner::CopyDecl(Node& n)
         }
         return c;
     }
-    if (auto* d = dynamic_cast<VarDecl*>(&n)) {
+    if (auto* d = NodeAs<VarDecl>(&n)) {
         auto c = Fresh<VarDecl>();
         VarBase(*d, *c);
         return c;
     }
-    if (auto* d = dynamic_cast<FuncDecl*>(&n)) {
+    if (auto* d = NodeAs<FuncDecl>(&n)) {
         auto c = Fresh<FuncDecl>();
         DeclBase(*d, *c);
         c->funcBody = Own(d->funcBody);
@@ -193,7 +194,7 @@ OwnedPtr<Node> Cloner::CopyDecl(Node& n)
         c->isSetter = d->isSetter;
         return c;
     }
-    if (auto* d = dynamic_cast<PrimaryCtorDecl*>(&n)) {
+    if (auto* d = NodeAs<PrimaryCtorDecl>(&n)) {
         auto c = Fresh<PrimaryCtorDecl>();
         DeclBase(*d, *c);
         c->funcBody = Own(d->funcBody);
@@ -202,13 +203,13 @@ OwnedPtr<Node> Cloner::CopyDecl(Node& n)
         }
         return c;
     }
-    if (auto* d = dynamic_cast<TypeAliasDecl*>(&n)) {
+    if (auto* d = NodeAs<TypeAliasDecl>(&n)) {
         auto c = Fresh<TypeAliasDecl>();
         DeclBase(*d, *c);
         c->type = Own(d->type);
         return c;
     }
-    if (auto* d = dynamic_cast<GenericParamDecl*>(&n)) {
+    if (auto* d = NodeAs<GenericParamDecl>(&n)) {
         auto c = Fresh<GenericParamDecl>();
         DeclBase(*d, *c);
         return c;
@@ -218,7 +219,7 @@ OwnedPtr<Node> Cloner::CopyDecl(Node& n)
 
 OwnedPtr<Node> Cloner::CopyByClass(Node& n)
 {
-    if (auto* e = dynamic_cast<LitConstExpr*>(&n)) {
+    if (auto* e = NodeAs<LitConstExpr>(&n)) {
         auto c = Fresh<LitConstExpr>();
         Base(*e, *c);
         c->kind = e->kind;
@@ -226,7 +227,7 @@ OwnedPtr<Node> Cloner::CopyByClass(Node& n)
         c->rawString = e->rawString;
         return c;
     }
-    if (auto* e = dynamic_cast<RefExpr*>(&n)) {
+    if (auto* e = NodeAs<RefExpr>(&n)) {
         auto c = Fresh<RefExpr>();
         Base(*e, *c);
         c->ref = e->ref;
@@ -235,14 +236,14 @@ OwnedPtr<Node> Cloner::CopyByClass(Node& n)
         c->isSuper = e->isSuper;
         return c;
     }
-    if (auto* e = dynamic_cast<FuncArg*>(&n)) {
+    if (auto* e = NodeAs<FuncArg>(&n)) {
         auto c = Fresh<FuncArg>();
         Base(*e, *c);
         c->name = e->name;
         c->expr = Own(e->expr);
         return c;
     }
-    if (auto* e = dynamic_cast<CallExpr*>(&n)) {
+    if (auto* e = NodeAs<CallExpr>(&n)) {
         auto c = Fresh<CallExpr>();
         Base(*e, *c);
         c->baseFunc = Own(e->baseFunc);
@@ -250,13 +251,13 @@ OwnedPtr<Node> Cloner::CopyByClass(Node& n)
         c->resolvedFunction = e->resolvedFunction;
         return c;
     }
-    if (auto* e = dynamic_cast<ParenExpr*>(&n)) {
+    if (auto* e = NodeAs<ParenExpr>(&n)) {
         auto c = Fresh<ParenExpr>();
         Base(*e, *c);
         c->expr = Own(e->expr);
         return c;
     }
-    if (auto* e = dynamic_cast<MemberAccessExpr*>(&n)) {
+    if (auto* e = NodeAs<MemberAccessExpr>(&n)) {
         auto c = Fresh<MemberAccessExpr>();
         Base(*e, *c);
         c->baseExpr = Own(e->baseExpr);
@@ -265,13 +266,13 @@ OwnedPtr<Node> Cloner::CopyByClass(Node& n)
         c->target = e->target;
         return c;
     }
-    if (auto* e = dynamic_cast<ReturnExpr*>(&n)) {
+    if (auto* e = NodeAs<ReturnExpr>(&n)) {
         auto c = Fresh<ReturnExpr>();
         Base(*e, *c);
         c->expr = Own(e->expr);
         return c;
     }
-    if (auto* e = dynamic_cast<AssignExpr*>(&n)) {
+    if (auto* e = NodeAs<AssignExpr>(&n)) {
         auto c = Fresh<AssignExpr>();
         Base(*e, *c);
         c->op = e->op;
@@ -279,14 +280,14 @@ OwnedPtr<Node> Cloner::CopyByClass(Node& n)
         c->rightExpr = Own(e->rightExpr);
         return c;
     }
-    if (auto* e = dynamic_cast<UnaryExpr*>(&n)) {
+    if (auto* e = NodeAs<UnaryExpr>(&n)) {
         auto c = Fresh<UnaryExpr>();
         Base(*e, *c);
         c->op = e->op;
         c->expr = Own(e->expr);
         return c;
     }
-    if (auto* e = dynamic_cast<BinaryExpr*>(&n)) {
+    if (auto* e = NodeAs<BinaryExpr>(&n)) {
         auto c = Fresh<BinaryExpr>();
         Base(*e, *c);
         c->op = e->op;
@@ -294,13 +295,13 @@ OwnedPtr<Node> Cloner::CopyByClass(Node& n)
         c->rightExpr = Own(e->rightExpr);
         return c;
     }
-    if (auto* e = dynamic_cast<Block*>(&n)) {
+    if (auto* e = NodeAs<Block>(&n)) {
         auto c = Fresh<Block>();
         Base(*e, *c);
         c->body = OwnList(e->body);
         return c;
     }
-    if (auto* e = dynamic_cast<IfExpr*>(&n)) {
+    if (auto* e = NodeAs<IfExpr>(&n)) {
         auto c = Fresh<IfExpr>();
         Base(*e, *c);
         c->condExpr = Own(e->condExpr);
@@ -308,19 +309,19 @@ OwnedPtr<Node> Cloner::CopyByClass(Node& n)
         c->elseBody = Own(e->elseBody);
         return c;
     }
-    if (auto* e = dynamic_cast<ArrayLitExpr*>(&n)) {
+    if (auto* e = NodeAs<ArrayLitExpr>(&n)) {
         auto c = Fresh<ArrayLitExpr>();
         Base(*e, *c);
         c->children = OwnList(e->children);
         return c;
     }
-    if (auto* e = dynamic_cast<TupleLitExpr*>(&n)) {
+    if (auto* e = NodeAs<TupleLitExpr>(&n)) {
         auto c = Fresh<TupleLitExpr>();
         Base(*e, *c);
         c->children = OwnList(e->children);
         return c;
     }
-    if (auto* a = dynamic_cast<Annotation*>(&n)) {
+    if (auto* a = NodeAs<Annotation>(&n)) {
         auto c = Fresh<Annotation>();
         Base(*a, *c);
         c->kind = a->kind;
@@ -328,27 +329,27 @@ OwnedPtr<Node> Cloner::CopyByClass(Node& n)
         c->args = OwnList(a->args);
         return c;
     }
-    if (auto* g = dynamic_cast<Generic*>(&n)) {
+    if (auto* g = NodeAs<Generic>(&n)) {
         auto c = Fresh<Generic>();
         Base(*g, *c);
         c->typeParameters = OwnList(g->typeParameters);
         c->genericConstraints = OwnList(g->genericConstraints);
         return c;
     }
-    if (auto* g = dynamic_cast<GenericConstraint*>(&n)) {
+    if (auto* g = NodeAs<GenericConstraint>(&n)) {
         auto c = Fresh<GenericConstraint>();
         Base(*g, *c);
         c->type = Own(g->type);
         c->upperBounds = OwnList(g->upperBounds);
         return c;
     }
-    if (auto* l = dynamic_cast<FuncParamList*>(&n)) {
+    if (auto* l = NodeAs<FuncParamList>(&n)) {
         auto c = Fresh<FuncParamList>();
         Base(*l, *c);
         c->params = OwnList(l->params);
         return c;
     }
-    if (auto* b = dynamic_cast<FuncBody*>(&n)) {
+    if (auto* b = NodeAs<FuncBody>(&n)) {
         auto c = Fresh<FuncBody>();
         Base(*b, *c);
         c->generic = Own(b->generic);
@@ -358,10 +359,10 @@ OwnedPtr<Node> Cloner::CopyByClass(Node& n)
         c->funcDecl = b->funcDecl;
         return c;
     }
-    if (dynamic_cast<Type*>(&n) != nullptr) {
+    if (NodeAs<Type>(&n) != nullptr) {
         return CopyType(n);
     }
-    if (dynamic_cast<Decl*>(&n) != nullptr) {
+    if (NodeAs<Decl>(&n) != nullptr) {
         return CopyDecl(n);
     }
     return nullptr;

@@ -2,6 +2,7 @@
 #include "quorvel/hash/ast_hasher.h"
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 
 namespace Quorvel::AST {
 
@@ -16,35 +17,35 @@ void Text(std::string& out, const std::string& s)
 
 void Details(std::string& out, const Node& n)
 {
-    if (auto* lit = dynamic_cast<const LitConstExpr*>(&n)) {
+    if (auto* lit = NodeAs<LitConstExpr>(&n)) {
         out += 'L';
         out += std::to_string(static_cast<int>(lit->kind));
         Text(out, lit->stringValue);
-    } else if (auto* ref = dynamic_cast<const RefExpr*>(&n)) {
+    } else if (auto* ref = NodeAs<RefExpr>(&n)) {
         Text(out, ref->ref.identifier.GetRawText());
         out += ref->isThis ? 't' : ref->isSuper ? 's' : '-';
-    } else if (auto* ma = dynamic_cast<const MemberAccessExpr*>(&n)) {
+    } else if (auto* ma = NodeAs<MemberAccessExpr>(&n)) {
         Text(out, ma->field.GetRawText());
-    } else if (auto* arg = dynamic_cast<const FuncArg*>(&n)) {
+    } else if (auto* arg = NodeAs<FuncArg>(&n)) {
         Text(out, arg->name.Val());
-    } else if (auto* un = dynamic_cast<const UnaryExpr*>(&n)) {
+    } else if (auto* un = NodeAs<UnaryExpr>(&n)) {
         Text(out, un->op);
-    } else if (auto* bin = dynamic_cast<const BinaryExpr*>(&n)) {
+    } else if (auto* bin = NodeAs<BinaryExpr>(&n)) {
         Text(out, bin->op);
-    } else if (auto* as = dynamic_cast<const AssignExpr*>(&n)) {
+    } else if (auto* as = NodeAs<AssignExpr>(&n)) {
         Text(out, as->op);
-    } else if (auto* type = dynamic_cast<const Type*>(&n)) {
+    } else if (auto* type = NodeAs<Type>(&n)) {
         Text(out, type->ToString());
-    } else if (auto* ann = dynamic_cast<const Annotation*>(&n)) {
+    } else if (auto* ann = NodeAs<Annotation>(&n)) {
         Text(out, ann->identifier.Val());
-    } else if (auto* decl = dynamic_cast<const Decl*>(&n)) {
+    } else if (auto* decl = NodeAs<Decl>(&n)) {
         Text(out, decl->identifier.GetRawText());
         out += decl->isConst ? 'c' : '-';
-        if (auto* var = dynamic_cast<const VarDecl*>(&n)) {
+        if (auto* var = NodeAs<VarDecl>(&n)) {
             out += var->isVar ? 'v' : '-';
             out += var->isMemberParam ? 'm' : '-';
         }
-        if (auto* param = dynamic_cast<const FuncParam*>(&n)) {
+        if (auto* param = NodeAs<FuncParam>(&n)) {
             out += param->isNamedParam ? 'n' : '-';
         }
     }

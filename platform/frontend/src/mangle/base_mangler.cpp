@@ -5,6 +5,7 @@
 
 #include "mangle_codes.h"
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 
 namespace Quorvel {
 
@@ -18,14 +19,24 @@ constexpr int MAX_ALIAS_DEPTH = 64;
 // in one name, aliases are written by their own name instead.
 constexpr int MAX_ALIAS_EXPANSIONS = 1024;
 
-std::string Len(const std::string& name)
+// Appends the length of `name` in decimal, then `name`.
+void AppendLen(std::string& out, const std::string& name)
 {
-    return std::to_string(name.size()) + name;
+    char digits[24];
+    char* end = digits + sizeof(digits);
+    char* p = end;
+    std::size_t n = name.size();
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    out.append(p, end);
+    out += name;
 }
 
 const Generic* OwnGeneric(const Decl& d)
 {
-    if (auto* f = dynamic_cast<const FuncDecl*>(&d); f && f->funcBody && f->funcBody->generic) {
+    if (auto* f = NodeAs<FuncDecl>(&d); f && f->funcBody && f->funcBody->generic) {
         return f->funcBody->generic.get();
     }
     return d.generic.get();
@@ -41,26 +52,62 @@ const Decl& TopOf(const Decl& d)
     return *top;
 }
 
-std::string PackageOf(const Decl& d)
+const std::string& PackageOf(const Decl& d)
 {
+    static const std::string NONE;
     const Decl& top = TopOf(d);
     if (top.curFile && top.curFile->curPackage) {
         return top.curFile->curPackage->fullPackageName;
     }
-    return {};
+    return NONE;
 }
+
+// The package part of a name: a standard package's code, or the package name with its length.
+void AppendPackage(std::string& out, const std::string& pkg)
+{
+    if (const std::string* code = MC::StdPackageCode(pkg)) {
+        out += *code;
+    } else {
+        AppendLen(out, pkg);
+    }
+}
+
+// The nesting chain of a declaration, outermost first.
+class DeclChain {
+public:
+    explicit DeclChain(const Decl* d)
+    {
+        for (const Decl* x = d; x != nullptr; x = x->outerDecl.get()) {
+            ++size;
+        }
+        if (size > INLINE) {
+            longChain.resize(size);
+            links = longChain.data();
+        }
+        std::size_t at = size;
+        for (const Decl* x = d; x != nullptr; x = x->outerDecl.get()) {
+            links[--at] = x;
+        }
+    }
+    std::size_t Size() const { return size; }
+    const Decl& operator[](std::size_t i) const { return *links[i]; }
+
+private:
+    static constexpr std::size_t INLINE = 16;
+    const Decl* inlineChain[INLINE];
+    std::vector<const Decl*> longChain;
+    const Decl** links = inlineChain;
+    std::size_t size = 0;
+};
 
 class TypeMangler {
 public:
     explicit TypeMangler(const Decl* context)
     {
         // Generic parameters are numbered over the nesting chain, outermost first.
-        std::vector<const Decl*> chain;
-        for (const Decl* d = context; d != nullptr; d = d->outerDecl.get()) {
-            chain.insert(chain.begin(), d);
-        }
-        for (const Decl* d : chain) {
-            if (const Generic* g = OwnGeneric(*d)) {
+        DeclChain chain(context);
+        for (std::size_t i = 0; i < chain.Size(); ++i) {
+            if (const Generic* g = OwnGeneric(chain[i])) {
                 for (const auto& p : g->typeParameters) {
                     if (p) {
                         genericIndex.emplace(p.get(), genericIndex.size());
@@ -74,133 +121,171 @@ public:
         }
     }
 
-    std::string Type(const AST::Type* t, int depth = 0)
+    void Type(std::string& out, const AST::Type* t, int depth = 0)
     {
         if (t == nullptr) {
-            return MANGLE_VOID_TY_SUFFIX;
+            out += MANGLE_VOID_TY_SUFFIX;
+            return;
         }
         if (depth > MAX_ALIAS_DEPTH) {
-            return MC::UNRESOLVED_PREFIX + Len(t->ToString());
-        }
-        if (auto* p = dynamic_cast<const PrimitiveType*>(t)) {
-            std::string code = MC::PrimitiveCode(static_cast<TypeKind>(p->kind));
-            return code.empty() ? MC::UNRESOLVED_PREFIX + Len(p->str) : code;
-        }
-        if (auto* p = dynamic_cast<const ParenType*>(t)) {
-            return Type(p->type.get(), depth);
-        }
-        if (auto* o = dynamic_cast<const OptionType*>(t)) {
-            return std::string(MANGLE_TYPE_ENUM_PREFIX) + MC::StdPackageCode("std.core") + Len("Option") +
-                MANGLE_GENERIC_PREFIX + Type(o->componentType.get(), depth) + MANGLE_SUFFIX;
-        }
-        if (auto* tu = dynamic_cast<const TupleType*>(t)) {
-            std::string out = MANGLE_TUPLE_PREFIX;
-            for (const auto& f : tu->fieldTypes) {
-                out += Type(f.get(), depth);
-            }
-            return out + MANGLE_SUFFIX;
-        }
-        if (auto* f = dynamic_cast<const FuncType*>(t)) {
-            std::string out = f->isC ? MANGLE_CFUNC_PREFIX : MANGLE_GENERAL_FUNC_PREFIX;
-            out += Type(f->retType.get(), depth);
-            out += MANGLE_FUNC_PARAM_TYPE_PREFIX;
-            if (f->paramTypes.empty()) {
-                out += MANGLE_VOID_TY_SUFFIX;
-            }
-            for (const auto& p : f->paramTypes) {
-                out += Type(p.get(), depth);
-            }
-            return out + MANGLE_SUFFIX;
-        }
-        if (dynamic_cast<const ThisType*>(t) != nullptr) {
-            return thisDecl ? Nominal(*thisDecl, {}, depth) : MC::UNRESOLVED_PREFIX + Len("This");
+            out += MC::UNRESOLVED_PREFIX;
+            AppendLen(out, t->ToString());
+            return;
         }
         const Decl* target = nullptr;
         const std::vector<OwnedPtr<AST::Type>>* args = nullptr;
-        if (auto* r = dynamic_cast<const RefType*>(t)) {
-            target = r->target.get();
-            args = &r->typeArguments;
-        } else if (auto* q = dynamic_cast<const QualifiedType*>(t)) {
-            target = q->target.get();
-            args = &q->typeArguments;
+        switch (t->astKind) {
+            case ASTKind::PRIMITIVE_TYPE: {
+                auto* p = static_cast<const PrimitiveType*>(t);
+                if (const std::string* code = MC::PrimitiveCode(static_cast<TypeKind>(p->kind))) {
+                    out += *code;
+                } else {
+                    out += MC::UNRESOLVED_PREFIX;
+                    AppendLen(out, p->str);
+                }
+                return;
+            }
+            case ASTKind::PAREN_TYPE: Type(out, static_cast<const ParenType*>(t)->type.get(), depth); return;
+            case ASTKind::OPTION_TYPE: {
+                out += MANGLE_TYPE_ENUM_PREFIX;
+                if (const std::string* code = MC::StdPackageCode(CORE_PACKAGE)) {
+                    out += *code;
+                }
+                AppendLen(out, OPTION_NAME);
+                out += MANGLE_GENERIC_PREFIX;
+                Type(out, static_cast<const OptionType*>(t)->componentType.get(), depth);
+                out += MANGLE_SUFFIX;
+                return;
+            }
+            case ASTKind::TUPLE_TYPE: {
+                out += MANGLE_TUPLE_PREFIX;
+                for (const auto& f : static_cast<const TupleType*>(t)->fieldTypes) {
+                    Type(out, f.get(), depth);
+                }
+                out += MANGLE_SUFFIX;
+                return;
+            }
+            case ASTKind::FUNC_TYPE: {
+                auto* f = static_cast<const FuncType*>(t);
+                out += f->isC ? MANGLE_CFUNC_PREFIX : MANGLE_GENERAL_FUNC_PREFIX;
+                Type(out, f->retType.get(), depth);
+                out += MANGLE_FUNC_PARAM_TYPE_PREFIX;
+                if (f->paramTypes.empty()) {
+                    out += MANGLE_VOID_TY_SUFFIX;
+                }
+                for (const auto& p : f->paramTypes) {
+                    Type(out, p.get(), depth);
+                }
+                out += MANGLE_SUFFIX;
+                return;
+            }
+            case ASTKind::THIS_TYPE:
+                if (thisDecl) {
+                    Nominal(out, *thisDecl, nullptr, depth);
+                } else {
+                    out += MC::UNRESOLVED_PREFIX;
+                    AppendLen(out, THIS_NAME);
+                }
+                return;
+            case ASTKind::REF_TYPE: {
+                auto* r = static_cast<const RefType*>(t);
+                target = r->target.get();
+                args = &r->typeArguments;
+                break;
+            }
+            case ASTKind::QUALIFIED_TYPE: {
+                auto* q = static_cast<const QualifiedType*>(t);
+                target = q->target.get();
+                args = &q->typeArguments;
+                break;
+            }
+            default: break;
         }
         if (target == nullptr) {
-            return MC::UNRESOLVED_PREFIX + Len(t->ToString());
+            out += MC::UNRESOLVED_PREFIX;
+            AppendLen(out, t->ToString());
+            return;
         }
-        if (auto* g = dynamic_cast<const GenericParamDecl*>(target)) {
+        if (auto* g = NodeAs<GenericParamDecl>(target)) {
             if (auto it = substitution.find(g); it != substitution.end()) {
-                return it->second;
+                out += it->second;
+                return;
             }
             if (auto it = genericIndex.find(g); it != genericIndex.end()) {
-                return MANGLE_GENERIC_TYPE_PREFIX + std::to_string(it->second) + MANGLE_WILDCARD_PREFIX;
+                out += MANGLE_GENERIC_TYPE_PREFIX;
+                out += std::to_string(it->second);
+                out += MANGLE_WILDCARD_PREFIX;
+                return;
             }
-            return MANGLE_GENERIC_TYPE_PREFIX + Len(g->identifier.Val());
+            out += MANGLE_GENERIC_TYPE_PREFIX;
+            AppendLen(out, g->identifier.Val());
+            return;
         }
-        if (auto* alias = dynamic_cast<const TypeAliasDecl*>(target)) {
-            return Alias(*alias, *args, depth);
+        if (auto* alias = NodeAs<TypeAliasDecl>(target)) {
+            Alias(out, *alias, *args, depth);
+            return;
         }
-        std::vector<const AST::Type*> argNodes;
-        for (const auto& a : *args) {
-            argNodes.push_back(a.get());
-        }
-        return Nominal(*target, argNodes, depth);
+        Nominal(out, *target, args, depth);
     }
 
 private:
+    inline static const std::string CORE_PACKAGE = "std.core";
+    inline static const std::string OPTION_NAME = "Option";
+    inline static const std::string THIS_NAME = "This";
+    inline static const std::string CSTRING_NAME = "CString";
+
     static bool IsNominal(const Decl& d)
     {
         return d.astKind == ASTKind::CLASS_DECL || d.astKind == ASTKind::INTERFACE_DECL ||
             d.astKind == ASTKind::STRUCT_DECL || d.astKind == ASTKind::ENUM_DECL;
     }
 
-    std::string Nominal(const Decl& d, const std::vector<const AST::Type*>& args, int depth)
+    // `args` is null for none.
+    void Nominal(std::string& out, const Decl& d, const std::vector<OwnedPtr<AST::Type>>* args, int depth)
     {
-        std::string pkg = PackageOf(d);
-        if (pkg == "std.core" && d.identifier.Val() == "CString") {
-            return MC::CSTRING_CODE;
+        const std::string& pkg = PackageOf(d);
+        if (pkg == CORE_PACKAGE && d.identifier.Val() == CSTRING_NAME) {
+            out += MC::CSTRING_CODE;
+            return;
         }
-        std::string out;
         switch (d.astKind) {
-            case ASTKind::STRUCT_DECL: out = MANGLE_TYPE_STRUCT_PREFIX; break;
-            case ASTKind::ENUM_DECL: out = MANGLE_TYPE_ENUM_PREFIX; break;
-            default: out = MANGLE_TYPE_CLASS_PREFIX; break;
+            case ASTKind::STRUCT_DECL: out += MANGLE_TYPE_STRUCT_PREFIX; break;
+            case ASTKind::ENUM_DECL: out += MANGLE_TYPE_ENUM_PREFIX; break;
+            default: out += MANGLE_TYPE_CLASS_PREFIX; break;
         }
-        std::string code = MC::StdPackageCode(pkg);
-        out += code.empty() ? Len(pkg) : code;
-        out += Len(d.identifier.Val());
-        if (!args.empty()) {
+        AppendPackage(out, pkg);
+        AppendLen(out, d.identifier.Val());
+        if (args != nullptr && !args->empty()) {
             out += MANGLE_GENERIC_PREFIX;
-            for (const auto* a : args) {
-                out += Type(a, depth);
+            for (const auto& a : *args) {
+                Type(out, a.get(), depth);
             }
             out += MANGLE_SUFFIX;
         }
-        return out;
     }
 
     // An alias stands for its aliased type, with its type parameters replaced by the arguments.
-    std::string Alias(const TypeAliasDecl& alias, const std::vector<OwnedPtr<AST::Type>>& args, int depth)
+    void Alias(std::string& out, const TypeAliasDecl& alias, const std::vector<OwnedPtr<AST::Type>>& args, int depth)
     {
         if (++expansions > MAX_ALIAS_EXPANSIONS) {
-            std::vector<const AST::Type*> argNodes;
-            for (const auto& a : args) {
-                argNodes.push_back(a.get());
-            }
-            return MANGLE_COMPRESSED_PREFIX + Nominal(alias, argNodes, depth);
+            out += MANGLE_COMPRESSED_PREFIX;
+            Nominal(out, alias, &args, depth);
+            return;
         }
         std::unordered_map<const GenericParamDecl*, std::string> inner;
         if (alias.generic) {
             for (std::size_t i = 0; i < alias.generic->typeParameters.size() && i < args.size(); ++i) {
-                inner.emplace(alias.generic->typeParameters[i].get(), Type(args[i].get(), depth + 1));
+                std::string arg;
+                Type(arg, args[i].get(), depth + 1);
+                inner.emplace(alias.generic->typeParameters[i].get(), std::move(arg));
             }
         }
         auto saved = substitution;
         for (auto& [k, v] : inner) {
             substitution[k] = v;
         }
-        std::string out = Type(alias.type.get(), depth + 1);
+        Type(out, alias.type.get(), depth + 1);
         substitution = std::move(saved);
-        return out;
     }
 
     std::unordered_map<const GenericParamDecl*, std::size_t> genericIndex;
@@ -209,22 +294,20 @@ private:
     int expansions = 0;
 };
 
+// One link of the chain: a name with its kind family, and for functions the parameter types.
 // A primary constructor keeps its own name (the type's), so it does not share the key of the
 // `init` it is desugared into.
-std::string NameOf(const Decl& d)
+void AppendEntity(std::string& out, const Decl& d, TypeMangler& types)
 {
-    return d.identifier.Val();
-}
-
-// One link of the chain: a name with its kind family, and for functions the parameter types.
-std::string Entity(const Decl& d, TypeMangler& types)
-{
-    if (auto* e = dynamic_cast<const ExtendDecl*>(&d)) {
-        return MANGLE_EXTEND_PREFIX + types.Type(e->extendedType.get());
+    if (auto* e = NodeAs<ExtendDecl>(&d)) {
+        out += MANGLE_EXTEND_PREFIX;
+        types.Type(out, e->extendedType.get());
+        return;
     }
-    std::string out = Len(NameOf(d));
+    AppendLen(out, d.identifier.Val());
     if (IsTypeDecl(d)) {
-        return out + MANGLE_TYPE_CLASS_PREFIX;
+        out += MANGLE_TYPE_CLASS_PREFIX;
+        return;
     }
     if (const FuncBody* body = FuncBodyOf(d)) {
         out += MANGLE_GENERAL_FUNC_PREFIX;
@@ -235,46 +318,34 @@ std::string Entity(const Decl& d, TypeMangler& types)
                 continue;
             }
             for (const auto& p : list->params) {
-                out += types.Type(p ? p->type.get() : nullptr);
+                types.Type(out, p ? p->type.get() : nullptr);
             }
         }
     }
-    return out;
-}
-
-std::string PackagePart(const Decl& d)
-{
-    std::string pkg = PackageOf(d);
-    std::string code = MC::StdPackageCode(pkg);
-    return code.empty() ? Len(pkg) : code;
 }
 
 // The file of a private top-level declaration: its file section's path, empty for the interface
 // file's own section (whose path differs between two versions of one package).
-std::string FilePart(const Decl& d)
+void AppendFile(std::string& out, const Decl& d)
 {
     const Decl& top = TopOf(d);
     if (!top.TestAttr(Attribute::PRIVATE) || top.astKind == ASTKind::EXTEND_DECL) {
-        return {};
+        return;
     }
-    std::string path;
+    out += MANGLE_FILE_ID_PREFIX;
     if (top.curFile && top.curFile->fileID != 0) {
-        path = top.curFile->filePath;
+        AppendLen(out, top.curFile->filePath);
+    } else {
+        out += '0';
     }
-    return MANGLE_FILE_ID_PREFIX + Len(path);
 }
 
-std::string Chain(const Decl& d, std::size_t skipTop, TypeMangler& types)
+void AppendChain(std::string& out, const Decl& d, std::size_t skipTop, TypeMangler& types)
 {
-    std::vector<const Decl*> chain;
-    for (const Decl* x = &d; x != nullptr; x = x->outerDecl.get()) {
-        chain.insert(chain.begin(), x);
+    DeclChain chain(&d);
+    for (std::size_t i = skipTop; i < chain.Size(); ++i) {
+        AppendEntity(out, chain[i], types);
     }
-    std::string out;
-    for (std::size_t i = skipTop; i < chain.size(); ++i) {
-        out += Entity(*chain[i], types);
-    }
-    return out;
 }
 
 } // namespace
@@ -285,32 +356,58 @@ BaseMangler::~BaseMangler() = default;
 
 std::string BaseMangler::Mangle(const Decl& decl) const
 {
+    std::string out = prefix;
+    AppendMangled(out, decl);
+    return out;
+}
+
+void BaseMangler::AppendMangled(std::string& out, const Decl& decl) const
+{
     TypeMangler types(&decl);
-    return prefix + MANGLE_QUORVEL_PREFIX + MANGLE_NESTED_PREFIX + PackagePart(decl) + FilePart(decl) +
-        Chain(decl, 0, types) + MANGLE_SUFFIX;
+    out += MANGLE_QUORVEL_PREFIX;
+    out += MANGLE_NESTED_PREFIX;
+    AppendPackage(out, PackageOf(decl));
+    AppendFile(out, decl);
+    AppendChain(out, decl, 0, types);
+    out += MANGLE_SUFFIX;
 }
 
 std::string BaseMangler::MangleType(const AST::Type& type, const Decl* context) const
 {
     TypeMangler types(context);
-    return types.Type(&type);
+    std::string out;
+    types.Type(out, &type);
+    return out;
 }
 
 std::string BaseMangler::ExportId(const Decl& decl) const
 {
+    std::string out;
     const Decl& top = TopOf(decl);
-    auto* extend = dynamic_cast<const ExtendDecl*>(&top);
+    auto* extend = NodeAs<ExtendDecl>(&top);
     if (extend == nullptr) {
-        return Mangle(decl).substr(prefix.size());
+        AppendMangled(out, decl);
+        return out;
     }
     TypeMangler types(&decl);
-    std::string out = std::string(MANGLE_QUORVEL_PREFIX) + MANGLE_NESTED_PREFIX + PackagePart(decl) +
-        MANGLE_EXTEND_PREFIX + types.Type(extend->extendedType.get());
+    out += MANGLE_QUORVEL_PREFIX;
+    out += MANGLE_NESTED_PREFIX;
+    AppendPackage(out, PackageOf(decl));
+    out += MANGLE_EXTEND_PREFIX;
+    types.Type(out, extend->extendedType.get());
     if (&decl == &top) {
-        std::string path = top.curFile && top.curFile->fileID != 0 ? top.curFile->filePath : std::string();
-        return out + MANGLE_FILE_ID_PREFIX + Len(path) + MANGLE_SUFFIX;
+        out += MANGLE_FILE_ID_PREFIX;
+        if (top.curFile && top.curFile->fileID != 0) {
+            AppendLen(out, top.curFile->filePath);
+        } else {
+            out += '0';
+        }
+        out += MANGLE_SUFFIX;
+        return out;
     }
-    return out + Chain(decl, 1, types) + MANGLE_SUFFIX;
+    AppendChain(out, decl, 1, types);
+    out += MANGLE_SUFFIX;
+    return out;
 }
 
 } // namespace Quorvel

@@ -3,16 +3,16 @@
 
 namespace Quorvel::MangleCodes {
 
-std::string PrimitiveCode(AST::TypeKind kind)
+const std::string* PrimitiveCode(AST::TypeKind kind)
 {
     auto it = MangleUtils::PRIMITIVE_TYPE_MANGLE.find(kind);
-    return it == MangleUtils::PRIMITIVE_TYPE_MANGLE.end() ? std::string() : it->second;
+    return it == MangleUtils::PRIMITIVE_TYPE_MANGLE.end() || it->second.empty() ? nullptr : &it->second;
 }
 
-std::string StdPackageCode(const std::string& fullName)
+const std::string* StdPackageCode(const std::string& fullName)
 {
     auto it = MangleUtils::STD_PKG_MANGLE.find(fullName);
-    return it == MangleUtils::STD_PKG_MANGLE.end() ? std::string() : it->second;
+    return it == MangleUtils::STD_PKG_MANGLE.end() || it->second.empty() ? nullptr : &it->second;
 }
 
 } // namespace Quorvel::MangleCodes

@@ -14,9 +14,9 @@ inline constexpr const char* UNRESOLVED_PREFIX = "Z";
 // The type code of CString.
 inline constexpr const char* CSTRING_CODE = "k";
 
-// The code of a primitive kind; the empty text for kinds without one (the ideal kinds).
-std::string PrimitiveCode(AST::TypeKind kind);
-// The two-letter code of a standard-library package; the empty text for any other package.
-std::string StdPackageCode(const std::string& fullName);
+// The code of a primitive kind; null for kinds without one (the ideal kinds).
+const std::string* PrimitiveCode(AST::TypeKind kind);
+// The two-letter code of a standard-library package; null for any other package.
+const std::string* StdPackageCode(const std::string& fullName);
 
 } // namespace Quorvel::MangleCodes

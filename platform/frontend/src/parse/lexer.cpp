@@ -2,6 +2,7 @@
 #include "quorvel/parse/lexer.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "quorvel/basic/source_manager.h"
@@ -15,12 +16,41 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// Longest first; '>' is never joined (the parser joins `>>`, `>=` where they are operators).
-constexpr std::array<const char*, 36> PUNCTS = {
-    "...", "**=", "<<=", "&&=", "||=", "->", "<:", "==", "!=", "<=", "&&", "||", "**", "<<", "+=", "-=",
-    "*=", "/=", "%=", "&=", "|=", "^=", "+", "-", "*", "/", "%", "<", ">", "=", "!", "&", "|", "^", "?", "@",
-};
-constexpr const char* SINGLE_PUNCTS = "()[]{},.:;";
+// The length of the operator or punctuation mark at `p` (`avail` bytes left), 0 when there is
+// none. The longest one is taken; '>' is never joined (the parser joins `>>`, `>=` where they are
+// operators).
+std::size_t PunctLength(const char* p, std::size_t avail)
+{
+    char d = avail > 1 ? p[1] : '\0';
+    char e = avail > 2 ? p[2] : '\0';
+    switch (p[0]) {
+        case '.': return d == '.' && e == '.' ? 3 : 1;
+        case '*': return d == '*' ? (e == '=' ? 3 : 2) : d == '=' ? 2 : 1;
+        case '<': return d == '<' ? (e == '=' ? 3 : 2) : d == ':' || d == '=' ? 2 : 1;
+        case '&': return d == '&' ? (e == '=' ? 3 : 2) : d == '=' ? 2 : 1;
+        case '|': return d == '|' ? (e == '=' ? 3 : 2) : d == '=' ? 2 : 1;
+        case '-': return d == '>' || d == '=' ? 2 : 1;
+        case '=':
+        case '!':
+        case '+':
+        case '/':
+        case '%':
+        case '^': return d == '=' ? 2 : 1;
+        case '>':
+        case '?':
+        case '@':
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case ',':
+        case ':':
+        case ';': return 1;
+        default: return 0;
+    }
+}
 
 void AppendUtf8(std::string& out, unsigned long cp)
 {
@@ -42,7 +72,7 @@ void AppendUtf8(std::string& out, unsigned long cp)
 }
 
 // Number of code points in a UTF-8 text (continuation bytes are not counted).
-std::size_t CodePoints(const std::string& s)
+std::size_t CodePoints(std::string_view s)
 {
     std::size_t n = 0;
     for (unsigned char c : s) {
@@ -53,12 +83,29 @@ std::size_t CodePoints(const std::string& s)
 
 } // namespace
 
+bool IsKeywordText(std::string_view w)
+{
+    switch (w.size()) {
+        case 2: return w == "as" || w == "if";
+        case 3: return w == "mut" || w == "let" || w == "var";
+        case 4:
+            return w == "open" || w == "func" || w == "enum" || w == "type" || w == "prop" || w == "init" ||
+                w == "else" || w == "true" || w == "this" || w == "This";
+        case 5: return w == "const" || w == "class" || w == "where" || w == "false" || w == "super";
+        case 6:
+            return w == "import" || w == "public" || w == "static" || w == "sealed" || w == "unsafe" ||
+                w == "struct" || w == "extend" || w == "return";
+        case 7: return w == "package" || w == "private";
+        case 8: return w == "internal" || w == "abstract" || w == "override";
+        case 9: return w == "protected" || w == "interface";
+        default: return false;
+    }
+}
+
 Lexer::Lexer(std::string_view text, SourceManager& sm, unsigned int firstFileID)
     : src(text), sourceManager(sm), fileID(firstFileID)
 {
 }
-
-Position Lexer::Here() const { return Position(fileID, line - lineBase, Column()); }
 
 bool Lexer::Fail(int l, int c, std::string message)
 {
@@ -66,11 +113,28 @@ bool Lexer::Fail(int l, int c, std::string message)
     return false;
 }
 
-bool Lexer::Tokenize(std::vector<Token>& out, LexError& error)
+void Lexer::StartToken(Token& tok) const
 {
-    out.clear();
+    tok.offset = static_cast<std::uint32_t>(pos);
+    tok.fileID = fileID;
+    tok.line = line - lineBase;
+    tok.column = Column();
+    tok.physLine = line;
+    tok.newlineBefore = sawNewline;
+}
+
+bool Lexer::Tokenize(TokenList& out, LexError& error)
+{
+    out.text = src;
+    out.tokens.clear();
+    out.extras.clear();
+    if (src.size() >= Token::NO_INDEX) {
+        // Token offsets are 32-bit.
+        error = LexError{Position(0, 1, 1), "the interface file is too large to read"};
+        return false;
+    }
     // At most about one token per three bytes of interface text; spares re-growing a huge vector.
-    out.reserve(src.size() / 3 + 16);
+    out.tokens.reserve(src.size() / 3 + 16);
     while (true) {
         if (!SkipSpaceAndComments()) {
             error = err;
@@ -78,11 +142,10 @@ bool Lexer::Tokenize(std::vector<Token>& out, LexError& error)
         }
         if (AtEnd()) {
             Token end;
+            StartToken(end);
             end.kind = TokenKind::END;
-            end.begin = end.end = Here();
-            end.phys = Phys();
             end.newlineBefore = true;
-            out.push_back(end);
+            out.tokens.push_back(end);
             return true;
         }
         if (!LexOne(out)) {
@@ -95,7 +158,7 @@ bool Lexer::Tokenize(std::vector<Token>& out, LexError& error)
 bool Lexer::SkipSpaceAndComments()
 {
     while (!AtEnd()) {
-        char c = Peek();
+        char c = src[pos];
         if (c == '\n') {
             ++pos;
             ++line;
@@ -104,9 +167,8 @@ bool Lexer::SkipSpaceAndComments()
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
             ++pos;
         } else if (c == '/' && Peek(1) == '/') {
-            while (!AtEnd() && Peek() != '\n') {
-                ++pos;
-            }
+            std::size_t eol = src.find('\n', pos);
+            pos = eol == std::string_view::npos ? src.size() : eol;
         } else if (c == '/' && Peek(1) == '*') {
             int startLine = line;
             int startCol = Column();
@@ -138,36 +200,45 @@ bool Lexer::SkipSpaceAndComments()
     return true;
 }
 
-bool Lexer::LexOne(std::vector<Token>& out)
+bool Lexer::LexOne(TokenList& out)
 {
-    Token tok;
-    tok.begin = Here();
-    tok.phys = Phys();
-    tok.newlineBefore = sawNewline;
-    char c = Peek();
-    std::size_t start = pos;
+    char c = src[pos];
     if (c == '#') {
         if (!sawNewline) {
             return Fail(line, Column(), "a directive must begin a line");
         }
         return LexDirective(out);
     }
+    Token tok;
+    StartToken(tok);
     sawNewline = false;
-    if (c == 'r' && (Peek(1) == '\'' || Peek(1) == '"')) {
+    std::size_t start = pos;
+    int startCol = tok.column;
+    if (IsIdentStart(c) && !(c == 'r' && (Peek(1) == '\'' || Peek(1) == '"'))) {
         ++pos;
-        if (!LexString(tok, Peek())) {
-            return false;
-        }
-        if (CodePoints(tok.value) != 1) {
-            return Fail(tok.phys.line, tok.phys.column, "a rune literal holds exactly one character");
-        }
-        tok.kind = TokenKind::RUNE;
-    } else if (IsIdentStart(c)) {
-        while (IsIdentChar(Peek())) {
+        while (pos < src.size() && IsIdentChar(src[pos])) {
             ++pos;
         }
         tok.kind = TokenKind::IDENT;
-        tok.text = std::string(src.substr(start, pos - start));
+        tok.length = static_cast<std::uint32_t>(pos - start);
+        tok.reserved = IsKeywordText(src.substr(start, pos - start));
+        out.tokens.push_back(tok);
+        return true;
+    }
+    if (c == 'r' || c == '"' || c == '\'') {
+        bool rune = c == 'r';
+        if (rune) {
+            ++pos;
+        }
+        if (!LexString(Peek())) {
+            return false;
+        }
+        if (rune && CodePoints(decoded) != 1) {
+            return Fail(line, startCol, "a rune literal holds exactly one character");
+        }
+        tok.kind = rune ? TokenKind::RUNE : TokenKind::STRING;
+        tok.aux = static_cast<std::uint32_t>(out.extras.size());
+        out.extras.push_back(TokenExtra{decoded, 0});
     } else if (c == '`') {
         ++pos;
         std::size_t nameStart = pos;
@@ -175,89 +246,85 @@ bool Lexer::LexOne(std::vector<Token>& out)
             ++pos;
         }
         if (Peek() != '`' || pos == nameStart || !IsIdentStart(src[nameStart])) {
-            return Fail(tok.phys.line, tok.phys.column, "malformed raw identifier");
+            return Fail(line, startCol, "malformed raw identifier");
         }
         tok.kind = TokenKind::IDENT;
         tok.raw = true;
-        tok.text = std::string(src.substr(nameStart, pos - nameStart));
+        tok.offset = static_cast<std::uint32_t>(nameStart);
+        tok.length = static_cast<std::uint32_t>(pos - nameStart);
         ++pos;
+        out.tokens.push_back(tok);
+        return true;
     } else if (IsDigit(c)) {
         if (!LexNumber(tok)) {
             return false;
         }
-    } else if (c == '"' || c == '\'') {
-        if (!LexString(tok, c)) {
-            return false;
-        }
-        tok.kind = TokenKind::STRING;
     } else {
-        const char* found = nullptr;
-        for (const char* p : PUNCTS) {
-            if (p[0] != c) {
-                continue;
-            }
-            std::size_t n = std::strlen(p);
-            if (src.substr(pos, n) == p) {
-                found = p;
-                break;
-            }
-        }
-        std::string single;
-        if (found == nullptr && c != '\0' && std::strchr(SINGLE_PUNCTS, c) != nullptr) {
-            single.assign(1, c);
-            found = single.c_str();
-        }
-        if (found == nullptr) {
+        std::size_t n = PunctLength(src.data() + pos, src.size() - pos);
+        if (n == 0) {
             unsigned char u = static_cast<unsigned char>(c);
             char buf[8];
             std::snprintf(buf, sizeof buf, "0x%02x", u);
             return Fail(line, Column(), std::string("unexpected character ") + buf);
         }
         tok.kind = TokenKind::PUNCT;
-        tok.text = found;
-        pos += tok.text.size();
+        pos += n;
     }
-    if (tok.kind != TokenKind::IDENT && tok.kind != TokenKind::PUNCT) {
-        tok.text = std::string(src.substr(start, pos - start));
-    }
-    tok.end = Here();
-    out.push_back(std::move(tok));
+    tok.length = static_cast<std::uint32_t>(pos - start);
+    out.tokens.push_back(tok);
     return true;
 }
 
-bool Lexer::LexDirective(std::vector<Token>& out)
+bool Lexer::IsDuplicateSection(const std::string& path)
+{
+    // A section may not take the path of a file registered before, the one with id 0 excepted.
+    if (!takenPaths) {
+        takenPaths = std::make_unique<std::unordered_set<std::string>>();
+        for (unsigned int id = 1; id < sourceManager.GetNumberOfFiles(); ++id) {
+            takenPaths->insert(sourceManager.GetSource(id).path);
+        }
+    }
+    return !takenPaths->insert(path).second;
+}
+
+bool Lexer::LexDirective(TokenList& out)
 {
     Token tok;
     tok.kind = TokenKind::DIRECTIVE;
-    tok.phys = Phys();
+    tok.physLine = line;
     tok.newlineBefore = true;
+    int physCol = Column();
     ++pos;
     std::size_t nameStart = pos;
     while (IsIdentChar(Peek())) {
         ++pos;
     }
-    tok.text = std::string(src.substr(nameStart, pos - nameStart));
-    if (tok.text == "file") {
+    tok.offset = static_cast<std::uint32_t>(nameStart);
+    tok.length = static_cast<std::uint32_t>(pos - nameStart);
+    std::string_view name = src.substr(nameStart, pos - nameStart);
+    bool file = name == "file";
+    TokenExtra extra;
+    extra.physColumn = physCol;
+    if (file) {
         while (Peek() == ' ' || Peek() == '\t') {
             ++pos;
         }
         if (Peek() != '"') {
             return Fail(line, Column(), "expected the file path in quotes after '#file'");
         }
-        Token path;
-        path.phys = Phys();
-        if (!LexString(path, '"')) {
+        int pathCol = Column();
+        if (!LexString('"')) {
             return false;
         }
-        if (path.value.empty()) {
-            return Fail(path.phys.line, path.phys.column, "the path of a file section is empty");
+        if (decoded.empty()) {
+            return Fail(line, pathCol, "the path of a file section is empty");
         }
-        if (path.value.find('\0') != std::string::npos) {
-            return Fail(path.phys.line, path.phys.column, "the path of a file section holds a NUL character");
+        if (decoded.find('\0') != std::string::npos) {
+            return Fail(line, pathCol, "the path of a file section holds a NUL character");
         }
-        tok.value = path.value;
-    } else if (tok.text != "extra") {
-        return Fail(tok.phys.line, tok.phys.column, "unknown directive '#" + tok.text + "'");
+        extra.value = decoded;
+    } else if (name != "extra") {
+        return Fail(tok.physLine, physCol, "unknown directive '#" + std::string(name) + "'");
     }
     while (Peek() == ' ' || Peek() == '\t' || Peek() == '\r') {
         ++pos;
@@ -265,27 +332,30 @@ bool Lexer::LexDirective(std::vector<Token>& out)
     if (!AtEnd() && Peek() != '\n' && !(Peek() == '/' && Peek(1) == '/')) {
         return Fail(line, Column(), "unexpected text after the directive");
     }
-    tok.begin = Here();
-    tok.end = tok.begin;
-    if (tok.text == "file") {
-        // Lines of the section count from 1 on the line after the directive.
-        for (unsigned int id = 0; id < sourceManager.GetNumberOfFiles(); ++id) {
-            if (sourceManager.GetSource(id).path == tok.value && id != 0) {
-                return Fail(tok.phys.line, tok.phys.column, "duplicate file section \"" + tok.value + "\"");
-            }
+    if (file) {
+        if (IsDuplicateSection(extra.value)) {
+            return Fail(tok.physLine, physCol, "duplicate file section \"" + extra.value + "\"");
         }
-        fileID = sourceManager.AddSource(tok.value);
+        // Lines of the section count from 1 on the line after the directive.
+        fileID = sourceManager.AddSource(extra.value);
         lineBase = line;
-        tok.begin = tok.end = Position(fileID, 0, 1);
+        tok.fileID = fileID;
+        tok.line = 0;
+        tok.column = 1;
+    } else {
+        tok.fileID = fileID;
+        tok.line = line - lineBase;
+        tok.column = Column();
     }
-    out.push_back(std::move(tok));
+    tok.aux = static_cast<std::uint32_t>(out.extras.size());
+    out.extras.push_back(std::move(extra));
+    out.tokens.push_back(tok);
     sawNewline = false;
     return true;
 }
 
 bool Lexer::LexNumber(Token& tok)
 {
-    std::size_t start = pos;
     bool isFloat = false;
     auto digits = [this](auto pred) {
         std::size_t n = 0;
@@ -302,7 +372,7 @@ bool Lexer::LexNumber(Token& tok)
             : base == 'b'           ? digits([](char c) { return c == '0' || c == '1'; })
                                     : digits([](char c) { return c >= '0' && c <= '7'; });
         if (n == 0) {
-            return Fail(tok.phys.line, tok.phys.column, "malformed number literal");
+            return Fail(tok.physLine, tok.column, "malformed number literal");
         }
     } else {
         digits(IsDigit);
@@ -319,7 +389,7 @@ bool Lexer::LexNumber(Token& tok)
             }
             if (!IsDigit(Peek())) {
                 pos = save;
-                return Fail(tok.phys.line, tok.phys.column, "malformed number literal");
+                return Fail(tok.physLine, tok.column, "malformed number literal");
             }
             digits(IsDigit);
             isFloat = true;
@@ -343,22 +413,20 @@ bool Lexer::LexNumber(Token& tok)
         }
         bool hexOrBin = base == 'x' || base == 'b' || base == 'o';
         if (!(intSuffix && !isFloat) && !(floatSuffix && !hexOrBin)) {
-            return Fail(tok.phys.line, tok.phys.column, "invalid number literal suffix '" + std::string(suffix) + "'");
+            return Fail(tok.physLine, tok.column, "invalid number literal suffix '" + std::string(suffix) + "'");
         }
         isFloat |= floatSuffix;
     }
     tok.kind = isFloat ? TokenKind::FLOAT : TokenKind::INTEGER;
-    tok.text = std::string(src.substr(start, pos - start));
     return true;
 }
 
-bool Lexer::LexString(Token& tok, char quote)
+bool Lexer::LexString(char quote)
 {
     int startLine = line;
     int startCol = Column();
-    std::size_t start = pos;
     ++pos;
-    std::string value;
+    decoded.clear();
     while (true) {
         if (AtEnd() || Peek() == '\n') {
             return Fail(startLine, startCol, "unterminated string literal");
@@ -372,17 +440,17 @@ bool Lexer::LexString(Token& tok, char quote)
             char e = Peek(1);
             pos += 2;
             switch (e) {
-                case 'n': value += '\n'; break;
-                case 't': value += '\t'; break;
-                case 'r': value += '\r'; break;
-                case 'b': value += '\b'; break;
-                case 'f': value += '\f'; break;
-                case 'v': value += '\v'; break;
-                case '0': value += '\0'; break;
-                case '\\': value += '\\'; break;
-                case '\'': value += '\''; break;
-                case '"': value += '"'; break;
-                case '$': value += '$'; break;
+                case 'n': decoded += '\n'; break;
+                case 't': decoded += '\t'; break;
+                case 'r': decoded += '\r'; break;
+                case 'b': decoded += '\b'; break;
+                case 'f': decoded += '\f'; break;
+                case 'v': decoded += '\v'; break;
+                case '0': decoded += '\0'; break;
+                case '\\': decoded += '\\'; break;
+                case '\'': decoded += '\''; break;
+                case '"': decoded += '"'; break;
+                case '$': decoded += '$'; break;
                 case 'u': {
                     if (Peek() != '{') {
                         return Fail(line, Column(), "expected '{' after '\\u'");
@@ -400,7 +468,7 @@ bool Lexer::LexString(Token& tok, char quote)
                         return Fail(line, Column(), "malformed unicode escape");
                     }
                     ++pos;
-                    AppendUtf8(value, cp);
+                    AppendUtf8(decoded, cp);
                     break;
                 }
                 default:
@@ -411,11 +479,9 @@ bool Lexer::LexString(Token& tok, char quote)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
             return Fail(line, Column(), "control character in string literal");
         }
-        value += c;
+        decoded += c;
         ++pos;
     }
-    tok.value = std::move(value);
-    tok.text = std::string(src.substr(start, pos - start));
     return true;
 }
 

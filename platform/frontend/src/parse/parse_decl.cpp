@@ -8,7 +8,7 @@ using namespace AST;
 namespace {
 
 struct ModifierInfo {
-    const char* word;
+    std::string_view word;
     Attribute attr;
 };
 constexpr ModifierInfo MODIFIERS[] = {
@@ -22,6 +22,10 @@ bool IsAccess(Attribute a)
 {
     return a == Attribute::PUBLIC || a == Attribute::PROTECTED || a == Attribute::INTERNAL || a == Attribute::PRIVATE;
 }
+
+constexpr std::uint64_t Bit(Attribute a) { return std::uint64_t{1} << static_cast<unsigned int>(a); }
+constexpr std::uint64_t ACCESS_BITS =
+    Bit(Attribute::PUBLIC) | Bit(Attribute::PROTECTED) | Bit(Attribute::INTERNAL) | Bit(Attribute::PRIVATE);
 
 const char* ScopeWord(DeclScope scope)
 {
@@ -51,7 +55,7 @@ void ParserImpl::SkipAnnotations()
     }
 }
 
-void ParserImpl::ParseAnnotations(std::vector<OwnedPtr<Annotation>>& out, AttributePack& extraAttrs)
+void ParserImpl::ParseAnnotations(std::vector<OwnedPtr<Annotation>>& out, std::uint64_t& extraAttrs)
 {
     while (IsPunct("@")) {
         const Token& at = Cur();
@@ -83,8 +87,7 @@ void ParserImpl::ParseAnnotations(std::vector<OwnedPtr<Annotation>>& out, Attrib
                     seen[which] = true;
                     Expect(":");
                     const Token& value = Cur();
-                    bool isBool = value.kind == TokenKind::IDENT && !value.raw &&
-                        (value.text == "true" || value.text == "false");
+                    bool isBool = IsWord(value, "true") || IsWord(value, "false");
                     if (which < 2 && value.kind != TokenKind::STRING) {
                         Fail(value, "the argument '" + an + "' of @Deprecated is a string literal");
                     }
@@ -103,7 +106,7 @@ void ParserImpl::ParseAnnotations(std::vector<OwnedPtr<Annotation>>& out, Attrib
             Finish(*ann);
             out.push_back(std::move(ann));
         } else if (n == "C") {
-            extraAttrs.SetAttr(Attribute::C);
+            extraAttrs |= Bit(Attribute::C);
         } else if (n == "Attributes") {
             Expect("[", "'[' with attribute bit numbers");
             do {
@@ -111,14 +114,18 @@ void ParserImpl::ParseAnnotations(std::vector<OwnedPtr<Annotation>>& out, Attrib
                 if (t.kind != TokenKind::INTEGER) {
                     FailExpected("an attribute bit number");
                 }
-                unsigned long bit = 64;
-                if (t.text.size() <= 2 && t.text.find_first_not_of("0123456789") == std::string::npos) {
-                    bit = std::stoul(t.text);
+                std::string_view digits = Text(t);
+                unsigned int bit = 64;
+                if (digits.size() <= 2 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+                    bit = 0;
+                    for (char d : digits) {
+                        bit = bit * 10 + static_cast<unsigned int>(d - '0');
+                    }
                 }
                 if (bit > 63) {
                     Fail(t, "attribute bit numbers run from 0 to 63");
                 }
-                extraAttrs.SetAttr(static_cast<unsigned int>(bit));
+                extraAttrs |= std::uint64_t{1} << bit;
                 Advance();
             } while (Accept(","));
             Expect("]");
@@ -131,15 +138,16 @@ void ParserImpl::ParseAnnotations(std::vector<OwnedPtr<Annotation>>& out, Attrib
 ParserImpl::Modifiers ParserImpl::ParseModifiers()
 {
     Modifiers mods;
-    while (Cur().kind == TokenKind::IDENT && !Cur().raw) {
+    // Every modifier is a keyword.
+    while (Cur().kind == TokenKind::IDENT && Cur().reserved) {
         const Token& t = Cur();
-        if (t.text == "const") {
+        if (TextIs(t, "const")) {
             // `const` before a name is the keyword of a constant variable, except before a primary
             // constructor (a name and '(').
             const Token& n = Next();
             bool modifier = n.kind == TokenKind::IDENT &&
-                ((!n.raw && (n.text == "func" || n.text == "init" || n.text == "prop" || n.text == "static" ||
-                     n.text == "unsafe")) ||
+                ((!n.raw && (TextIs(n, "func") || TextIs(n, "init") || TextIs(n, "prop") || TextIs(n, "static") ||
+                     TextIs(n, "unsafe"))) ||
                     IsPunctAt(pos + 2, "("));
             if (!modifier) {
                 break;
@@ -151,24 +159,22 @@ ParserImpl::Modifiers ParserImpl::ParseModifiers()
         } else {
             const ModifierInfo* info = nullptr;
             for (const auto& m : MODIFIERS) {
-                if (t.text == m.word) {
+                if (TextIs(t, m.word)) {
                     info = &m;
+                    break;
                 }
             }
             if (info == nullptr) {
                 break;
             }
-            if (mods.attrs.TestAttr(info->attr)) {
-                Fail(t, "repeated modifier '" + t.text + "'");
+            std::uint64_t bit = Bit(info->attr);
+            if ((mods.attrs & bit) != 0) {
+                Fail(t, "repeated modifier '" + std::string(Text(t)) + "'");
             }
-            if (IsAccess(info->attr)) {
-                for (const auto& m : MODIFIERS) {
-                    if (IsAccess(m.attr) && mods.attrs.TestAttr(m.attr)) {
-                        Fail(t, "conflicting access modifiers");
-                    }
-                }
+            if (IsAccess(info->attr) && (mods.attrs & ACCESS_BITS) != 0) {
+                Fail(t, "conflicting access modifiers");
             }
-            mods.attrs.SetAttr(info->attr);
+            mods.attrs |= bit;
         }
         if (mods.first == nullptr) {
             mods.first = &t;
@@ -186,19 +192,14 @@ void ParserImpl::AttachPending(Decl& decl)
     pending.active = false;
     std::size_t resume = pos;
     pos = pending.annotationsBegin;
-    AttributePack extra;
+    std::uint64_t extra = 0;
     ParseAnnotations(decl.annotations, extra);
     pos = resume;
-    for (unsigned int bit : pending.attrs.Bits()) {
-        decl.attributes.SetAttr(bit);
-    }
-    for (unsigned int bit : extra.Bits()) {
-        decl.attributes.SetAttr(bit);
-    }
+    SetBits(decl.attributes, pending.attrs | extra);
     decl.isConst = decl.isConst || pending.isConst;
 }
 
-OwnedPtr<Decl> ParserImpl::ParseDecl(DeclScope scope, const std::string& typeName)
+OwnedPtr<Decl> ParserImpl::ParseDecl(DeclScope scope, std::string_view typeName)
 {
     DepthGuard guard(*this);
     std::size_t annotationsBegin = pos;
@@ -215,7 +216,7 @@ OwnedPtr<Decl> ParserImpl::ParseDecl(DeclScope scope, const std::string& typeNam
     return decl;
 }
 
-OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, const std::string& typeName, const Token& start)
+OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, std::string_view typeName, const Token& start)
 {
     const Token& kw = Cur();
     auto notHere = [&](const std::string& what) { Fail(kw, what + " is not allowed " + ScopeWord(scope)); };
@@ -262,7 +263,7 @@ OwnedPtr<Decl> ParserImpl::ParseDeclAfterModifiers(DeclScope scope, const std::s
         }
         return ParseInit(start);
     }
-    if (typeScope && Cur().kind == TokenKind::IDENT && Cur().text == typeName && IsPunctAt(pos + 1, "(")) {
+    if (typeScope && Cur().kind == TokenKind::IDENT && TextIs(Cur(), typeName) && IsPunctAt(pos + 1, "(")) {
         return ParsePrimaryCtor(start);
     }
     FailExpected("a declaration");
@@ -272,8 +273,8 @@ OwnedPtr<VarDecl> ParserImpl::ParseVarDecl(const Token& start)
 {
     const Token& kw = Cur();
     auto var = MakeDecl<VarDecl>(start, kw);
-    var->isVar = kw.text == "var";
-    var->isConst = var->isConst || kw.text == "const";
+    var->isVar = TextIs(kw, "var");
+    var->isConst = var->isConst || TextIs(kw, "const");
     Advance();
     var->identifier = ExpectName("a variable name");
     if (Accept(":")) {
@@ -318,7 +319,7 @@ OwnedPtr<FuncDecl> ParserImpl::ParseInit(const Token& start)
 {
     const Token& kw = Cur();
     auto func = MakeDecl<FuncDecl>(start, kw);
-    func->identifier = SrcIdentifier("init", kw.begin, kw.end, false);
+    func->identifier = SrcIdentifier("init", kw.Begin(), kw.End(), false);
     Advance();
     auto body = MakeBody(*func);
     ParseParamList(*body, false);
@@ -351,9 +352,9 @@ void ParserImpl::ParseParamList(FuncBody& body, bool primaryCtor)
         }
         const Token& pstart = mods.first ? *mods.first : Cur();
         auto param = Make<FuncParam>(pstart);
-        param->keywordPos = Cur().begin;
+        param->keywordPos = Cur().Begin();
         param->curFile = curFile;
-        param->attributes = mods.attrs;
+        SetBits(param->attributes, mods.attrs);
         if (IsKeyword("let") || IsKeyword("var")) {
             if (!primaryCtor) {
                 Fail(Cur(), "only primary-constructor parameters declare member variables");
@@ -361,7 +362,7 @@ void ParserImpl::ParseParamList(FuncBody& body, bool primaryCtor)
             param->isMemberParam = true;
             param->isVar = IsKeyword("var");
             Advance();
-        } else if (!mods.attrs.Empty()) {
+        } else if (mods.attrs != 0) {
             FailExpected("'let' or 'var'");
         }
         param->identifier = ExpectName("a parameter name");
@@ -427,7 +428,7 @@ void ParserImpl::ParseWhere(OwnedPtr<Generic>& generic)
         Finish(*constraint);
         generic->genericConstraints.push_back(std::move(constraint));
     } while (Accept(","));
-    generic->end = Prev().end;
+    generic->end = Prev().End();
 }
 
 void ParserImpl::ParseSupersAndWhere(std::vector<OwnedPtr<Type>>& supers, OwnedPtr<Generic>& generic)
@@ -447,7 +448,7 @@ void ParserImpl::ParseBounds(std::vector<OwnedPtr<Type>>& out)
     } while (Accept("&"));
 }
 
-void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope, const std::string& typeName, Decl& owner)
+void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope, std::string_view typeName, Decl& owner)
 {
     while (!IsPunct("}")) {
         if (Cur().kind == TokenKind::END || Cur().kind == TokenKind::DIRECTIVE) {
@@ -458,7 +459,7 @@ void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope,
         }
         auto member = ParseDecl(scope, typeName);
         member->outerDecl = &owner;
-        auto* ctor = dynamic_cast<PrimaryCtorDecl*>(member.get());
+        auto* ctor = member->astKind == ASTKind::PRIMARY_CTOR_DECL ? static_cast<PrimaryCtorDecl*>(member.get()) : nullptr;
         out.push_back(std::move(member));
         if (ctor != nullptr) {
             DesugarPrimaryCtor(*ctor, out, owner);
@@ -484,10 +485,10 @@ OwnedPtr<Decl> ParserImpl::ParseNominalDecl(const Token& start)
         Finish(*decl);
         return decl;
     };
-    if (kw.text == "class") {
+    if (TextIs(kw, "class")) {
         return parse(MakeDecl<ClassDecl>(start, kw), DeclScope::CLASS);
     }
-    if (kw.text == "struct") {
+    if (TextIs(kw, "struct")) {
         return parse(MakeDecl<StructDecl>(start, kw), DeclScope::STRUCT);
     }
     return parse(MakeDecl<InterfaceDecl>(start, kw), DeclScope::INTERFACE);
@@ -522,7 +523,7 @@ OwnedPtr<EnumDecl> ParserImpl::ParseEnumDecl(const Token& start)
             Expect("(");
             do {
                 auto param = Make<FuncParam>(Cur());
-                param->keywordPos = Cur().begin;
+                param->keywordPos = Cur().Begin();
                 param->curFile = curFile;
                 param->type = ParseType();
                 Finish(*param);
@@ -558,7 +559,7 @@ OwnedPtr<ExtendDecl> ParserImpl::ParseExtendDecl(const Token& start)
     decl->generic = ParseGenericParams();
     const Token& typeStart = Cur();
     decl->extendedType = ParseType();
-    decl->identifier = SrcIdentifier(decl->extendedType->ToString(), typeStart.begin, Prev().end, false);
+    decl->identifier = SrcIdentifier(decl->extendedType->ToString(), typeStart.Begin(), Prev().End(), false);
     ParseSupersAndWhere(decl->inheritedTypes, decl->generic);
     Expect("{");
     ParseMembers(decl->members, DeclScope::EXTEND, "", *decl);
@@ -606,21 +607,21 @@ OwnedPtr<PropDecl> ParserImpl::ParsePropDecl(const Token& start)
     if (Accept("{")) {
         while (!IsPunct("}")) {
             const Token& acc = Cur();
-            bool getter = acc.kind == TokenKind::IDENT && !acc.raw && acc.text == "get";
-            bool setter = acc.kind == TokenKind::IDENT && !acc.raw && acc.text == "set";
+            bool getter = IsWord(acc, "get");
+            bool setter = IsWord(acc, "set");
             if (!getter && !setter) {
                 FailExpected("'get' or 'set'");
             }
             if ((getter && !prop->getters.empty()) || (setter && !prop->setters.empty())) {
-                Fail(acc, "a property has one " + acc.text + "ter at most");
+                Fail(acc, "a property has one " + std::string(Text(acc)) + "ter at most");
             }
             if (setter && !prop->TestAttr(Attribute::MUT)) {
                 Fail(acc, "only a 'mut prop' has a setter");
             }
             auto func = Make<FuncDecl>(acc);
-            func->keywordPos = acc.begin;
+            func->keywordPos = acc.Begin();
             func->curFile = curFile;
-            func->identifier = SrcIdentifier(acc.text, acc.begin, acc.end, false);
+            func->identifier = SrcIdentifier(std::string(Text(acc)), acc.Begin(), acc.End(), false);
             func->isGetter = getter;
             func->isSetter = setter;
             func->ownerFunc = prop.get();

@@ -7,28 +7,42 @@ using namespace AST;
 
 namespace {
 
-int BinaryPrecedence(const std::string& op)
+// Operators are at most three bytes long: compared byte by byte.
+bool SameOp(std::string_view a, std::string_view b)
 {
-    static const struct {
-        const char* op;
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int BinaryPrecedence(std::string_view op)
+{
+    static constexpr struct {
+        std::string_view op;
         int prec;
     } TABLE[] = {
         {"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4}, {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7}, {"<=", 7}, {">", 7},
         {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}, {"**", 11},
     };
     for (const auto& e : TABLE) {
-        if (op == e.op) {
+        if (SameOp(op, e.op)) {
             return e.prec;
         }
     }
     return 0;
 }
 
-bool IsAssignOp(const std::string& op)
+bool IsAssignOp(std::string_view op)
 {
-    static const char* const OPS[] = {"=", "+=", "-=", "*=", "/=", "%=", "**=", "<<=", ">>=", "&=", "|=", "^=", "&&=", "||="};
-    for (const char* o : OPS) {
-        if (op == o) {
+    static constexpr std::string_view OPS[] = {"=", "+=", "-=", "*=", "/=", "%=", "**=", "<<=", ">>=", "&=", "|=", "^=", "&&=", "||="};
+    for (std::string_view o : OPS) {
+        if (SameOp(op, o)) {
             return true;
         }
     }
@@ -45,7 +59,7 @@ OwnedPtr<Expr> ParserImpl::ParseExpr()
     if (t.kind != TokenKind::PUNCT || t.newlineBefore) {
         return left;
     }
-    std::string op = t.text;
+    std::string_view op = Text(t);
     std::size_t n = 1;
     if (op == ">") {
         n = JoinedGreater(op);
@@ -72,7 +86,7 @@ OwnedPtr<Expr> ParserImpl::ParseBinary(int minPrec)
         if (t.kind != TokenKind::PUNCT || t.newlineBefore) {
             break;
         }
-        std::string op = t.text;
+        std::string_view op = Text(t);
         std::size_t n = 1;
         if (op == ">") {
             n = JoinedGreater(op);
@@ -99,7 +113,7 @@ OwnedPtr<Expr> ParserImpl::ParseUnary()
     if (IsPunct("!") || IsPunct("-")) {
         DepthGuard guard(*this);
         auto unary = Make<UnaryExpr>(Cur());
-        unary->op = Cur().text;
+        unary->op = std::string(Text(Cur()));
         Advance();
         unary->expr = ParseUnary();
         Finish(*unary);
@@ -137,7 +151,7 @@ OwnedPtr<Expr> ParserImpl::ParsePostfix()
     }
 }
 
-void ParserImpl::ParseArgs(std::vector<OwnedPtr<FuncArg>>& out, const char* close)
+void ParserImpl::ParseArgs(std::vector<OwnedPtr<FuncArg>>& out, std::string_view close)
 {
     while (!IsPunct(close)) {
         auto arg = Make<FuncArg>(Cur());
@@ -152,37 +166,39 @@ void ParserImpl::ParseArgs(std::vector<OwnedPtr<FuncArg>>& out, const char* clos
             break;
         }
     }
-    Expect(close, (std::string("'") + close + "' or ','").c_str());
+    if (!Accept(close)) {
+        FailExpected("'" + std::string(close) + "' or ','");
+    }
 }
 
 OwnedPtr<Expr> ParserImpl::ParsePrimary()
 {
     DepthGuard guard(*this);
     const Token& t = Cur();
-    auto literal = [&](LitConstKind kind, std::string value) {
+    auto literal = [&](LitConstKind kind, std::string_view value) {
         auto lit = Make<LitConstExpr>(t);
         lit->kind = kind;
-        lit->stringValue = std::move(value);
-        lit->rawString = t.text;
+        lit->stringValue = std::string(value);
+        lit->rawString = std::string(Text(t));
         Advance();
         Finish(*lit);
         return lit;
     };
     switch (t.kind) {
-        case TokenKind::INTEGER: return literal(LitConstKind::INTEGER, t.text);
-        case TokenKind::FLOAT: return literal(LitConstKind::FLOAT, t.text);
-        case TokenKind::STRING: return literal(LitConstKind::STRING, t.value);
-        case TokenKind::RUNE: return literal(LitConstKind::RUNE, t.value);
+        case TokenKind::INTEGER: return literal(LitConstKind::INTEGER, Text(t));
+        case TokenKind::FLOAT: return literal(LitConstKind::FLOAT, Text(t));
+        case TokenKind::STRING: return literal(LitConstKind::STRING, list.Value(t));
+        case TokenKind::RUNE: return literal(LitConstKind::RUNE, list.Value(t));
         default: break;
     }
-    if (t.kind == TokenKind::IDENT && !t.raw) {
-        if (t.text == "true" || t.text == "false") {
-            return literal(LitConstKind::BOOL, t.text);
+    if (t.kind == TokenKind::IDENT && t.reserved) {
+        if (TextIs(t, "true") || TextIs(t, "false")) {
+            return literal(LitConstKind::BOOL, Text(t));
         }
-        if (t.text == "if") {
+        if (TextIs(t, "if")) {
             return ParseIf();
         }
-        if (t.text == "return") {
+        if (TextIs(t, "return")) {
             auto ret = Make<ReturnExpr>(t);
             Advance();
             if (!(Cur().newlineBefore || IsPunct("}") || IsPunct(";") || IsPunct(")") || Cur().kind == TokenKind::END)) {
@@ -191,11 +207,11 @@ OwnedPtr<Expr> ParserImpl::ParsePrimary()
             Finish(*ret);
             return ret;
         }
-        if (t.text == "this" || t.text == "super") {
+        if (TextIs(t, "this") || TextIs(t, "super")) {
             auto ref = Make<RefExpr>(t);
-            ref->ref.identifier = SrcIdentifier(t.text, t.begin, t.end, false);
-            ref->isThis = t.text == "this";
-            ref->isSuper = t.text == "super";
+            ref->ref.identifier = SrcIdentifier(std::string(Text(t)), t.Begin(), t.End(), false);
+            ref->isThis = TextIs(t, "this");
+            ref->isSuper = TextIs(t, "super");
             Advance();
             Finish(*ref);
             return ref;

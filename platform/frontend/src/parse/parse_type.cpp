@@ -8,7 +8,7 @@ using namespace AST;
 namespace {
 
 struct PrimitiveName {
-    const char* name;
+    std::string_view name;
     unsigned int kind;
 };
 constexpr PrimitiveName PRIMITIVES[] = {
@@ -17,13 +17,15 @@ constexpr PrimitiveName PRIMITIVES[] = {
     {"Float64", 15}, {"Rune", 17}, {"Nothing", 18}, {"Bool", 19},
 };
 
-unsigned int PrimitiveKind(const Token& t)
+unsigned int PrimitiveKind(std::string_view name)
 {
-    if (t.kind != TokenKind::IDENT || t.raw) {
+    if (name.empty()) {
         return 0;
     }
+    // The first and last bytes rule out all but one name mostly.
     for (const auto& p : PRIMITIVES) {
-        if (t.text == p.name) {
+        if (p.name.size() == name.size() && p.name.front() == name.front() && p.name.back() == name.back() &&
+            p.name == name) {
             return p.kind;
         }
     }
@@ -74,9 +76,10 @@ OwnedPtr<Type> ParserImpl::ParseType()
         Finish(*func);
         return func;
     }
-    if (unsigned int kind = PrimitiveKind(t)) {
+    unsigned int kind = t.kind == TokenKind::IDENT && !t.raw ? PrimitiveKind(Text(t)) : 0;
+    if (kind != 0) {
         auto prim = Make<PrimitiveType>(t);
-        prim->str = t.text;
+        prim->str = std::string(Text(t));
         prim->kind = kind;
         Advance();
         Finish(*prim);

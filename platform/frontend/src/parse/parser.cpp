@@ -23,73 +23,31 @@ void DepthGuard::Add(std::size_t more)
     }
 }
 
-ParserImpl::ParserImpl(std::vector<Token> toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts)
-    : tokens(std::move(toks)), path(qvoPath), qvoID(qvoFileID), options(opts)
+ParserImpl::ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts)
+    : list(std::move(toks)), tokens(list.tokens), text(list.text.data()), path(qvoPath), qvoID(qvoFileID), options(opts)
 {
     MatchBrackets();
 }
 
-void ParserImpl::Fail(const Token& at, const std::string& message) const { throw ParseFailure{at.phys, message}; }
+void ParserImpl::Fail(const Token& at, const std::string& message) const { throw ParseFailure{list.Phys(at), message}; }
 
 void ParserImpl::FailExpected(const std::string& what) const { Fail(Cur(), "expected " + what + ", found " + Describe(Cur())); }
 
 std::string ParserImpl::Describe(const Token& t) const
 {
+    std::string spelling(Text(t));
     switch (t.kind) {
         case TokenKind::END: return "end of file";
-        case TokenKind::IDENT: return t.raw ? "'`" + t.text + "`'" : "'" + t.text + "'";
+        case TokenKind::IDENT: return t.raw ? "'`" + spelling + "`'" : "'" + spelling + "'";
         case TokenKind::INTEGER:
         case TokenKind::FLOAT: return "number literal";
         case TokenKind::STRING: return "string literal";
         case TokenKind::RUNE: return "rune literal";
-        case TokenKind::PUNCT: return "'" + t.text + "'";
-        case TokenKind::DIRECTIVE: return "'#" + t.text + "'";
+        case TokenKind::PUNCT: return "'" + spelling + "'";
+        case TokenKind::DIRECTIVE: return "'#" + spelling + "'";
     }
     return "token";
 }
-
-bool ParserImpl::Accept(const char* p)
-{
-    if (IsPunct(p)) {
-        Advance();
-        return true;
-    }
-    return false;
-}
-
-void ParserImpl::Expect(const char* p, const char* what)
-{
-    if (!Accept(p)) {
-        FailExpected(what ? what : std::string("'") + p + "'");
-    }
-}
-
-void ParserImpl::ExpectKeyword(const char* k)
-{
-    if (!IsKeyword(k)) {
-        FailExpected(std::string("'") + k + "'");
-    }
-    Advance();
-}
-
-namespace {
-const char* const KEYWORDS[] = {"package", "import", "as", "public", "protected", "internal", "private", "static",
-    "open", "abstract", "sealed", "mut", "unsafe", "const", "override", "func", "class", "interface", "struct", "enum",
-    "extend", "type", "let", "var", "prop", "init", "where", "return", "if", "else", "true", "false", "this", "super",
-    "This"};
-
-bool IsReserved(const std::string& text)
-{
-    for (const char* k : KEYWORDS) {
-        if (text[0] == k[0] && text == k) {
-            return true;
-        }
-    }
-    return false;
-}
-} // namespace
-
-bool ParserImpl::IsNameStart() const { return Cur().kind == TokenKind::IDENT && (Cur().raw || !IsReserved(Cur().text)); }
 
 SrcIdentifier ParserImpl::ExpectName(const char* what)
 {
@@ -97,25 +55,35 @@ SrcIdentifier ParserImpl::ExpectName(const char* what)
         FailExpected(what);
     }
     const Token& t = Cur();
-    SrcIdentifier id(t.text, t.begin, t.end, t.raw);
+    SrcIdentifier id(std::string(Text(t)), t.Begin(), t.End(), t.raw);
     Advance();
     return id;
+}
+
+void ParserImpl::SetBits(AttributePack& pack, std::uint64_t bits)
+{
+    for (unsigned int bit = 0; bits != 0; ++bit, bits >>= 1) {
+        if ((bits & 1) != 0) {
+            pack.SetAttr(bit);
+        }
+    }
 }
 
 void ParserImpl::MatchBrackets()
 {
     // `<` may be a comparison: an unclosed one is dropped when an enclosing group closes, and a `>`
-    // without an open `<` on top is no closing bracket.
-    matches.assign(tokens.size(), NO_MATCH);
-    std::vector<std::size_t> open;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const Token& t = tokens[i];
-        if (t.kind != TokenKind::PUNCT || t.text.size() != 1) {
+    // without an open `<` on top is no closing bracket. The match is kept in the opening token.
+    std::vector<Token>& toks = list.tokens;
+    // Open brackets: index and bracket character.
+    std::vector<std::pair<std::uint32_t, char>> open;
+    for (std::size_t i = 0; i < toks.size(); ++i) {
+        Token& t = toks[i];
+        if (t.kind != TokenKind::PUNCT || t.length != 1) {
             continue;
         }
-        char c = t.text[0];
+        char c = text[t.offset];
         if (c == '(' || c == '[' || c == '{' || c == '<') {
-            open.push_back(i);
+            open.emplace_back(static_cast<std::uint32_t>(i), c);
             continue;
         }
         char want = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c == '>' ? '<' : '\0';
@@ -123,20 +91,15 @@ void ParserImpl::MatchBrackets()
             continue;
         }
         if (want != '<') {
-            while (!open.empty() && tokens[open.back()].text[0] == '<') {
+            while (!open.empty() && open.back().second == '<') {
                 open.pop_back();
             }
         }
-        if (!open.empty() && tokens[open.back()].text[0] == want) {
-            matches[open.back()] = i;
+        if (!open.empty() && open.back().second == want) {
+            toks[open.back().first].aux = static_cast<std::uint32_t>(i);
             open.pop_back();
         }
     }
-}
-
-std::size_t ParserImpl::SkipGroup(std::size_t i) const
-{
-    return i < matches.size() && matches[i] != NO_MATCH ? matches[i] + 1 : tokens.size() - 1;
 }
 
 bool ParserImpl::GroupHasTopLevelComma(std::size_t i) const
@@ -146,18 +109,18 @@ bool ParserImpl::GroupHasTopLevelComma(std::size_t i) const
         if (IsPunctAt(k, ",")) {
             return true;
         }
-        if (matches[k] != NO_MATCH) {
-            k = matches[k];
+        if (std::uint32_t match = MatchOf(tokens[k]); match != Token::NO_INDEX) {
+            k = match;
         }
     }
     return false;
 }
 
-std::size_t ParserImpl::JoinedGreater(std::string& op) const
+std::size_t ParserImpl::JoinedGreater(std::string_view& op) const
 {
     op = ">";
     std::size_t n = 1;
-    auto adjacent = [this](std::size_t a) { return At(a).end == At(a + 1).begin && !At(a + 1).newlineBefore; };
+    auto adjacent = [this](std::size_t a) { return At(a).End() == At(a + 1).Begin() && !At(a + 1).newlineBefore; };
     if (IsPunctAt(pos + 1, ">") && adjacent(pos)) {
         op = ">>";
         n = 2;
@@ -195,10 +158,10 @@ OwnedPtr<Package> ParserImpl::ParsePackage()
     } else {
         first.reset();
     }
-    while (Cur().kind == TokenKind::DIRECTIVE && Cur().text == "file") {
+    while (Cur().kind == TokenKind::DIRECTIVE && TextIs(Cur(), "file")) {
         auto file = Make<File>(Cur());
-        file->filePath = Cur().value;
-        file->fileID = Cur().begin.fileID;
+        file->filePath = list.Value(Cur());
+        file->fileID = Cur().fileID;
         file->begin = Position(file->fileID, 1, 1);
         file->curPackage = pkg.get();
         Advance();
@@ -208,10 +171,8 @@ OwnedPtr<Package> ParserImpl::ParsePackage()
     if (Cur().kind != TokenKind::END) {
         FailExpected("a declaration");
     }
-    pkg->end = Cur().begin;
-    pkg->end.fileID = qvoID;
-    pkg->end.line = Cur().phys.line;
-    pkg->end.column = Cur().phys.column;
+    Position phys = list.Phys(Cur());
+    pkg->end = Position(qvoID, phys.line, phys.column);
     return pkg;
 }
 
@@ -230,7 +191,7 @@ void ParserImpl::ParsePackageHeader(Package& pkg)
         Fail(At(pos + 1), "conflicting access modifiers of the package");
     }
     if (j > pos) {
-        const std::string& m = Cur().text;
+        std::string_view m = Text(Cur());
         spec->access = m == "public" ? AccessLevel::PUBLIC
             : m == "protected"       ? AccessLevel::PROTECTED
             : m == "internal"        ? AccessLevel::INTERNAL
@@ -260,7 +221,7 @@ void ParserImpl::ParseFileBody(File& file)
     bool extra = false;
     while (true) {
         const Token& t = Cur();
-        if (t.kind == TokenKind::END || (t.kind == TokenKind::DIRECTIVE && t.text == "file")) {
+        if (t.kind == TokenKind::END || (t.kind == TokenKind::DIRECTIVE && TextIs(t, "file"))) {
             break;
         }
         if (t.kind == TokenKind::DIRECTIVE) {
@@ -292,7 +253,7 @@ void ParserImpl::ParseFileBody(File& file)
         auto decl = ParseDecl(DeclScope::TOP_LEVEL, "");
         (extra ? file.extraDecls : file.decls).push_back(std::move(decl));
     }
-    file.end = Prev().end.fileID == file.fileID ? Prev().end : file.begin;
+    file.end = Prev().fileID == file.fileID ? Prev().End() : file.begin;
 }
 
 void ParserImpl::ParseImport(File& file)
@@ -303,7 +264,7 @@ void ParserImpl::ParseImport(File& file)
         if (!IsKeywordAt(pos + 1, "import")) {
             Fail(Next(), "conflicting access modifiers of the import");
         }
-        const std::string& m = Cur().text;
+        std::string_view m = Text(Cur());
         attrs.SetAttr(m == "public" ? Attribute::PUBLIC
                 : m == "protected"  ? Attribute::PROTECTED
                 : m == "internal"   ? Attribute::INTERNAL
@@ -316,7 +277,7 @@ void ParserImpl::ParseImport(File& file)
     auto makeSpec = [&](const SrcIdentifier& name, bool wildcard) {
         auto spec = Make<ImportSpec>(start);
         spec->attributes = attrs;
-        spec->keywordPos = start.begin;
+        spec->keywordPos = start.Begin();
         spec->content.prefixPaths = prefix;
         spec->content.identifier = name;
         spec->content.isWildcard = wildcard;
@@ -345,7 +306,7 @@ void ParserImpl::ParseImport(File& file)
         if (IsPunct("*")) {
             const Token& star = Cur();
             Advance();
-            makeSpec(SrcIdentifier("*", star.begin, star.end, false), true);
+            makeSpec(SrcIdentifier("*", star.Begin(), star.End(), false), true);
             break;
         }
         if (IsPunct("{")) {
@@ -387,7 +348,7 @@ OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& p
     DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
 {
     unsigned int id = sm.AddSource(path, std::string(text));
-    std::vector<Token> tokens;
+    TokenList tokens;
     LexError lexError;
     Lexer lexer(text, sm, id);
     if (!lexer.Tokenize(tokens, lexError)) {
@@ -415,6 +376,15 @@ OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm,
         return nullptr;
     }
     std::string text;
+    // Sized from the file's length where it has one (a pipe has none); the read below decides.
+    in.seekg(0, std::ios::end);
+    std::streamoff length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (!in) {
+        in.clear();
+    } else if (length > 0 && static_cast<std::size_t>(length) <= MAX_INTERFACE_FILE_SIZE) {
+        text.reserve(static_cast<std::size_t>(length));
+    }
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
         text.append(buf, static_cast<std::size_t>(in.gcount()));

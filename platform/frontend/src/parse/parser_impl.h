@@ -1,7 +1,10 @@
 // The reader's recursive-descent parser over a token list (internal to the library).
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorvel/ast/package.h"
@@ -21,7 +24,7 @@ enum class DeclScope { TOP_LEVEL, CLASS, STRUCT, INTERFACE, ENUM, EXTEND };
 
 class ParserImpl {
 public:
-    ParserImpl(std::vector<Token> toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts);
+    ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts);
     OwnedPtr<AST::Package> ParsePackage();
 
 private:
@@ -38,40 +41,81 @@ private:
             ++pos;
         }
     }
-    bool IsPunct(const char* p) const { return IsPunctAt(pos, p); }
-    bool IsPunctAt(std::size_t i, const char* p) const { return At(i).kind == TokenKind::PUNCT && TextIs(At(i), p); }
-    bool IsKeyword(const char* k) const { return IsKeywordAt(pos, k); }
-    bool IsKeywordAt(std::size_t i, const char* k) const
+    std::string_view Text(const Token& t) const { return std::string_view(text + t.offset, t.length); }
+    // With a literal the length is a constant, so the comparison is one of a few bytes. The token
+    // tests below take a literal or a std::string_view.
+    template <std::size_t N> bool TextIs(const Token& t, const char (&s)[N]) const
     {
-        return At(i).kind == TokenKind::IDENT && !At(i).raw && TextIs(At(i), k);
+        return t.length == N - 1 && std::memcmp(text + t.offset, s, N - 1) == 0;
     }
-    // The first byte decides most comparisons without a length count of the literal.
-    static bool TextIs(const Token& t, const char* s) { return t.text[0] == s[0] && t.text == s; }
-    bool Accept(const char* p);
-    void Expect(const char* p, const char* what = nullptr);
-    void ExpectKeyword(const char* k);
+    // The first byte decides most comparisons before the full one.
+    bool TextIs(const Token& t, std::string_view s) const
+    {
+        return t.length == s.size() &&
+            (s.empty() || (text[t.offset] == s[0] && std::memcmp(text + t.offset, s.data(), s.size()) == 0));
+    }
+    template <typename S> bool IsPunct(const S& p) const { return IsPunctAt(pos, p); }
+    template <typename S> bool IsPunctAt(std::size_t i, const S& p) const
+    {
+        const Token& t = At(i);
+        return t.kind == TokenKind::PUNCT && TextIs(t, p);
+    }
+    template <typename S> bool IsKeyword(const S& k) const { return IsKeywordAt(pos, k); }
+    template <typename S> bool IsKeywordAt(std::size_t i, const S& k) const { return IsWord(At(i), k); }
+    // A non-raw identifier spelled `w` (keyword or contextual word).
+    template <typename S> bool IsWord(const Token& t, const S& w) const
+    {
+        return t.kind == TokenKind::IDENT && !t.raw && TextIs(t, w);
+    }
+    template <typename S> bool Accept(const S& p)
+    {
+        if (IsPunct(p)) {
+            Advance();
+            return true;
+        }
+        return false;
+    }
+    template <typename S> void Expect(const S& p, const char* what = nullptr)
+    {
+        if (!Accept(p)) {
+            FailExpected(what ? std::string(what) : "'" + std::string(p) + "'");
+        }
+    }
+    template <typename S> void ExpectKeyword(const S& k)
+    {
+        if (!IsKeyword(k)) {
+            FailExpected("'" + std::string(k) + "'");
+        }
+        Advance();
+    }
     SrcIdentifier ExpectName(const char* what);
-    bool IsNameStart() const;
+    bool IsNameStart() const { return Cur().kind == TokenKind::IDENT && !Cur().reserved; }
     [[noreturn]] void Fail(const Token& at, const std::string& message) const;
     [[noreturn]] void FailExpected(const std::string& what) const;
     std::string Describe(const Token& t) const;
     // The index just after the bracket group opening at `i`; the END token's index when the group
     // is not closed. Constant time (the matches are found once, when the parser is made).
-    std::size_t SkipGroup(std::size_t i) const;
+    std::size_t SkipGroup(std::size_t i) const
+    {
+        std::uint32_t match = i < tokens.size() ? MatchOf(tokens[i]) : Token::NO_INDEX;
+        return match != Token::NO_INDEX ? std::size_t{match} + 1 : tokens.size() - 1;
+    }
+    // The index of the closing bracket of an opening one; NO_INDEX for any other token.
+    static std::uint32_t MatchOf(const Token& t) { return t.kind == TokenKind::PUNCT ? t.aux : Token::NO_INDEX; }
     // Whether the group opening at `i` holds a ',' outside nested groups (a tuple, not parentheses).
     bool GroupHasTopLevelComma(std::size_t i) const;
     void MatchBrackets();
     // `>` tokens written together (`>>`, `>=`, `>>=`) form one operator here; its token count.
-    std::size_t JoinedGreater(std::string& op) const;
+    std::size_t JoinedGreater(std::string_view& op) const;
 
     template <typename T> OwnedPtr<T> Make(const Token& at)
     {
         auto node = MakeOwned<T>();
-        node->begin = at.begin;
+        node->begin = at.Begin();
         node->tag = options.tag;
         return node;
     }
-    void Finish(AST::Node& node) const { node.end = Prev().end; }
+    void Finish(AST::Node& node) const { node.end = Prev().End(); }
 
     // At '(' (token `t`): a tuple when the group holds a top-level ',' (a trailing one allowed),
     // otherwise one parenthesised element.
@@ -102,18 +146,20 @@ private:
     template <typename T> OwnedPtr<T> MakeDecl(const Token& start, const Token& keyword)
     {
         auto decl = Make<T>(start);
-        decl->keywordPos = keyword.begin;
+        decl->keywordPos = keyword.Begin();
         decl->curFile = curFile;
         AttachPending(*decl);
         return decl;
     }
     void AttachPending(AST::Decl& decl);
+    // Sets the bits of `bits` in `pack`, lowest first.
+    static void SetBits(AST::AttributePack& pack, std::uint64_t bits);
     // A declaration without modifiers named by the current token (generic and enum-constructor
     // parameters, enum constructors, a setter's parameter).
     template <typename T> OwnedPtr<T> MakeNamed(const char* what)
     {
         auto decl = Make<T>(Cur());
-        decl->keywordPos = Cur().begin;
+        decl->keywordPos = Cur().Begin();
         decl->curFile = curFile;
         decl->identifier = ExpectName(what);
         return decl;
@@ -126,15 +172,17 @@ private:
 
     // Declarations (parse_decl.cpp).
     struct Modifiers {
-        AST::AttributePack attrs;
+        // Attribute bits (all below 64).
+        std::uint64_t attrs = 0;
         bool isConst = false;
         const Token* first = nullptr;
     };
-    void ParseAnnotations(std::vector<OwnedPtr<AST::Annotation>>& out, AST::AttributePack& extraAttrs);
+    // The bits set by @C and @Attributes go to `extraAttrs`.
+    void ParseAnnotations(std::vector<OwnedPtr<AST::Annotation>>& out, std::uint64_t& extraAttrs);
     void SkipAnnotations();
     Modifiers ParseModifiers();
-    OwnedPtr<AST::Decl> ParseDecl(DeclScope scope, const std::string& typeName);
-    OwnedPtr<AST::Decl> ParseDeclAfterModifiers(DeclScope scope, const std::string& typeName, const Token& start);
+    OwnedPtr<AST::Decl> ParseDecl(DeclScope scope, std::string_view typeName);
+    OwnedPtr<AST::Decl> ParseDeclAfterModifiers(DeclScope scope, std::string_view typeName, const Token& start);
     OwnedPtr<AST::VarDecl> ParseVarDecl(const Token& start);
     OwnedPtr<AST::FuncDecl> ParseFuncDecl(const Token& start);
     OwnedPtr<AST::FuncDecl> ParseInit(const Token& start);
@@ -164,7 +212,7 @@ private:
         Finish(func);
     }
     void ParseParamList(AST::FuncBody& body, bool primaryCtor);
-    void ParseMembers(std::vector<OwnedPtr<AST::Decl>>& out, DeclScope scope, const std::string& typeName,
+    void ParseMembers(std::vector<OwnedPtr<AST::Decl>>& out, DeclScope scope, std::string_view typeName,
         AST::Decl& owner);
     void ExpectDeclEnd();
 
@@ -182,12 +230,11 @@ private:
     OwnedPtr<AST::Expr> ParsePrimary();
     OwnedPtr<AST::Block> ParseBlock();
     OwnedPtr<AST::IfExpr> ParseIf();
-    void ParseArgs(std::vector<OwnedPtr<AST::FuncArg>>& out, const char* close);
+    void ParseArgs(std::vector<OwnedPtr<AST::FuncArg>>& out, std::string_view close);
 
-    std::vector<Token> tokens;
-    // For each opening bracket the index of its closing one; NO_MATCH elsewhere.
-    static constexpr std::size_t NO_MATCH = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> matches;
+    TokenList list;
+    const std::vector<Token>& tokens;
+    const char* text;
     std::size_t pos = 0;
     std::string path;
     unsigned int qvoID;
@@ -198,7 +245,7 @@ private:
     struct Pending {
         bool active = false;
         std::size_t annotationsBegin = 0;
-        AST::AttributePack attrs;
+        std::uint64_t attrs = 0;
         bool isConst = false;
     } pending;
 };

@@ -1,7 +1,6 @@
 // The order of the analysis steps, and the lookups they share.
 #include "analyser.h"
 
-#include <functional>
 
 namespace Quorvel {
 
@@ -15,25 +14,33 @@ namespace Sema {
 
 using namespace AST;
 
-void Analyser::LinkGenericParameters()
+namespace {
+
+void LinkGenerics(Decl& d)
 {
-    std::function<void(Decl&)> link = [&](Decl& d) {
-        if (const Generic* g = GenericOf(d)) {
-            for (const auto& p : g->typeParameters) {
-                if (p) {
-                    p->outerDecl = &d;
-                }
+    if (const Generic* g = Analyser::GenericOf(d)) {
+        for (const auto& p : g->typeParameters) {
+            if (p) {
+                p->outerDecl = &d;
             }
         }
-        ForEachMember(d, [&](Decl& m) { link(m); });
-    };
-    ForEachTopLevel([&](File&, Decl& d) { link(d); });
+    }
+    ForEachMember(d, [](Decl& m) { LinkGenerics(m); });
+}
+
+} // namespace
+
+void Analyser::LinkGenericsAndAddImplicitAttributes()
+{
+    ForEachTopLevel([](File&, Decl& d) {
+        LinkGenerics(d);
+        AddImplicitAttributes(d);
+    });
 }
 
 bool Analyser::Run()
 {
-    LinkGenericParameters();
-    AddImplicitAttributes();
+    LinkGenericsAndAddImplicitAttributes();
     BuildImports();
     if (!ok) {
         return false;
@@ -51,7 +58,6 @@ bool Analyser::Run()
     AssignTypes();
     ResolveExpressions();
     CompleteTypes();
-    FillIdentifications();
     return ok;
 }
 
@@ -93,9 +99,9 @@ const std::vector<ExtendDecl*>& Analyser::ExtendsOf(const Decl& d)
     if (!extendIndexBuilt) {
         extendIndexBuilt = true;
         ForEachTopLevel([&](File&, Decl& top) {
-            auto* e = dynamic_cast<ExtendDecl*>(&top);
+            auto* e = NodeAs<ExtendDecl>(&top);
             if (e != nullptr && e->extendedType) {
-                if (Decl* t = NominalBehind(dynamic_cast<Decl*>(e->extendedType->GetTarget().get()))) {
+                if (Decl* t = NominalBehind(NodeAs<Decl>(e->extendedType->GetTarget().get()))) {
                     extendIndex[t].push_back(e);
                 }
             }
@@ -110,12 +116,12 @@ Decl* Analyser::NominalBehind(Decl* d)
 {
     // Alias cycles are rejected before anything follows aliases; the bound is for safety.
     for (int i = 0; d != nullptr && i < 256; ++i) {
-        auto* alias = dynamic_cast<TypeAliasDecl*>(d);
+        auto* alias = NodeAs<TypeAliasDecl>(d);
         if (alias == nullptr) {
             return d;
         }
         Node* target = alias->type ? alias->type->GetTarget().get() : nullptr;
-        d = dynamic_cast<Decl*>(target);
+        d = NodeAs<Decl>(target);
     }
     return nullptr;
 }
@@ -142,32 +148,46 @@ Package* Analyser::FindPackage(const std::string& name)
     return ctx.findPackage ? ctx.findPackage(name) : nullptr;
 }
 
+void Analyser::EnterScope(TypeScope& scope, Decl& d)
+{
+    if (const Generic* g = GenericOf(d)) {
+        scope.generics.push_back(g);
+    }
+    switch (d.astKind) {
+        case ASTKind::CLASS_DECL:
+        case ASTKind::INTERFACE_DECL:
+        case ASTKind::STRUCT_DECL:
+        case ASTKind::ENUM_DECL: scope.thisDecl = &d; break;
+        case ASTKind::EXTEND_DECL: {
+            auto& e = static_cast<ExtendDecl&>(d);
+            Node* target = e.extendedType ? e.extendedType->GetTarget().get() : nullptr;
+            scope.thisDecl = NominalBehind(NodeAs<Decl>(target));
+            break;
+        }
+        default: break;
+    }
+}
+
 TypeScope Analyser::ScopeOf(Decl& decl)
 {
+    // Declarations nest only a few levels deep.
     TypeScope scope;
-    std::vector<Decl*> chain;
-    for (Decl* d = &decl; d != nullptr; d = d->outerDecl.get()) {
-        chain.insert(chain.begin(), d);
+    if (Decl* outer = decl.outerDecl.get()) {
+        scope = ScopeOf(*outer);
+    } else {
+        scope.file = decl.curFile.get();
     }
-    for (Decl* d : chain) {
-        if (const Generic* g = GenericOf(*d)) {
-            scope.generics.push_back(g);
-        }
-        switch (d->astKind) {
-            case ASTKind::CLASS_DECL:
-            case ASTKind::INTERFACE_DECL:
-            case ASTKind::STRUCT_DECL:
-            case ASTKind::ENUM_DECL: scope.thisDecl = d; break;
-            case ASTKind::EXTEND_DECL: {
-                auto* e = static_cast<ExtendDecl*>(d);
-                Node* target = e->extendedType ? e->extendedType->GetTarget().get() : nullptr;
-                scope.thisDecl = NominalBehind(dynamic_cast<Decl*>(target));
-                break;
-            }
-            default: break;
-        }
+    EnterScope(scope, decl);
+    return scope;
+}
+
+TypeScope Analyser::MemberScope(const TypeScope& outerScope, const Decl& outer, Decl& member)
+{
+    if (member.outerDecl.get() != &outer) {
+        return ScopeOf(member);
     }
-    scope.file = chain.front()->curFile.get();
+    TypeScope scope = outerScope;
+    EnterScope(scope, member);
     return scope;
 }
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 #include "quorvel/basic/diagnostic.h"
+#include "quorvel/mangle/base_mangler.h"
 #include "quorvel/sema/sema.h"
 #include "quorvel/sema/type_manager.h"
 
@@ -15,33 +17,9 @@ namespace Quorvel::Sema {
 
 // A cast of a declaration to one of its classes by the node kind, which names the class;
 // spares the type-information walk of a failing dynamic_cast on every declaration.
-template <typename T> T* DeclAs(AST::Decl* d)
+template <typename T> T* DeclAs(AST::Node* d)
 {
-    using AST::ASTKind;
-    if (d == nullptr) {
-        return nullptr;
-    }
-    ASTKind k = d->astKind;
-    bool match = false;
-    if constexpr (std::is_same_v<T, AST::FuncDecl>) {
-        match = k == ASTKind::FUNC_DECL;
-    } else if constexpr (std::is_same_v<T, AST::PropDecl>) {
-        match = k == ASTKind::PROP_DECL;
-    } else if constexpr (std::is_same_v<T, AST::TypeAliasDecl>) {
-        match = k == ASTKind::TYPE_ALIAS_DECL;
-    } else if constexpr (std::is_same_v<T, AST::ExtendDecl>) {
-        match = k == ASTKind::EXTEND_DECL;
-    } else if constexpr (std::is_same_v<T, AST::PrimaryCtorDecl>) {
-        match = k == ASTKind::PRIMARY_CTOR_DECL;
-    } else if constexpr (std::is_same_v<T, AST::VarDecl>) {
-        match = k == ASTKind::VAR_DECL || k == ASTKind::FUNC_PARAM || k == ASTKind::PROP_DECL;
-    } else if constexpr (std::is_same_v<T, AST::InheritableDecl>) {
-        match = k == ASTKind::CLASS_DECL || k == ASTKind::INTERFACE_DECL || k == ASTKind::STRUCT_DECL ||
-            k == ASTKind::ENUM_DECL || k == ASTKind::EXTEND_DECL;
-    } else {
-        static_assert(std::is_same_v<T, void>, "no kind test for this class");
-    }
-    return match ? static_cast<T*>(d) : nullptr;
+    return AST::NodeAs<T>(d);
 }
 
 // The names one file sees besides its own package's: named imports and wildcard packages.
@@ -79,24 +57,36 @@ public:
     static const AST::Generic* GenericOf(const AST::Decl& d);
 
     // Steps (each in its own unit).
-    // Generic parameters name the declaration that introduces them as their outer declaration.
-    void LinkGenericParameters();
-    void AddImplicitAttributes();
+    // Generic parameters name the declaration that introduces them as their outer declaration,
+    // and the attributes the language implies are added (one walk, the steps are independent).
+    void LinkGenericsAndAddImplicitAttributes();
+    static void AddImplicitAttributes(AST::Decl& topLevel);
     void BuildImports();
     void ResolveTypes();
     void CheckCycles();
     void CheckExtendMembers();
+    // Also fills the identification texts: they read only what ResolveTypes left, and the walk
+    // is the same.
     void AssignTypes();
     void ResolveExpressions();
     void CompleteTypes();
-    void FillIdentifications();
 
     // Type lookup, shared by the type and expression steps.
     AST::Decl* LookupType(const std::string& name, const TypeScope& scope);
     void ResolveTypeNode(AST::Type& type, const TypeScope& scope);
+    // The type nodes of a declaration and of everything nested in it.
+    void ResolveDeclTypes(AST::Decl& decl, const TypeScope& scope);
     AST::Ty* TyOfType(AST::Type* type, const TypeScope& scope);
     TypeScope ScopeOf(AST::Decl& decl);
-    void AssignDeclTy(AST::Decl& decl);
+    // The scope of a declaration nested in `outer`, whose scope is `outerScope` (the same as
+    // ScopeOf(member), built from the outer one).
+    TypeScope MemberScope(const TypeScope& outerScope, const AST::Decl& outer, AST::Decl& member);
+    // The types of a declaration and everything nested in it, and their identification texts;
+    // `inExtend` tells that the top-level declaration is an extend.
+    void AssignDeclTy(AST::Decl& decl, const TypeScope& scope, bool inExtend);
+    void FillIdentification(AST::Decl& decl, bool inExtend);
+    // The references in the bodies and initializers of a declaration and everything nested in it.
+    void ResolveDeclExprs(AST::Decl& decl, const TypeScope& scope);
     // The type of an initializer as far as it is known (literals, and what resolution gave).
     AST::Ty* InferredTy(AST::Expr* expr);
     AST::Package* FindPackage(const std::string& name);
@@ -120,29 +110,68 @@ public:
     AST::Package& pkg;
     SemaContext& ctx;
     bool ok = true;
+    BaseMangler mangler;
     std::unordered_map<const AST::File*, FileImports> imports;
 
 private:
+    // Adds what a declaration brings to the scope of what it holds.
+    static void EnterScope(TypeScope& scope, AST::Decl& d);
+
     std::unordered_map<const AST::Package*, std::unordered_map<std::string, std::vector<AST::Decl*>>> topLevelIndex;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendIndex;
     bool extendIndexBuilt = false;
 };
 
-// Calls f(member) for every member of a declaration, enum constructors and property accessors
-// included.
+// Calls f(member) for every non-null member of a declaration in declaration order (what
+// GetMemberDeclPtrs gives), enum constructors first; chosen by the node kind, without a list copy.
 template <typename F> void ForEachMember(AST::Decl& d, F&& f)
 {
-    if (auto* e = dynamic_cast<AST::EnumDecl*>(&d)) {
-        for (const auto& c : e->constructors) {
-            if (c) {
-                f(*c);
+    using AST::ASTKind;
+    auto each = [&f](const std::vector<OwnedPtr<AST::Decl>>& list) {
+        // The members present when the walk starts, as a copied list would give them.
+        const std::size_t n = list.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (AST::Decl* m = list[i].get()) {
+                f(*m);
             }
         }
-    }
-    for (const auto& m : d.GetMemberDeclPtrs()) {
-        if (m) {
-            f(*m);
+    };
+    switch (d.astKind) {
+        case ASTKind::CLASS_DECL: {
+            auto& c = static_cast<AST::ClassDecl&>(d);
+            if (c.body) {
+                each(c.body->decls);
+            }
+            return;
         }
+        case ASTKind::INTERFACE_DECL: {
+            auto& i = static_cast<AST::InterfaceDecl&>(d);
+            if (i.body) {
+                each(i.body->decls);
+            }
+            return;
+        }
+        case ASTKind::STRUCT_DECL: {
+            auto& s = static_cast<AST::StructDecl&>(d);
+            if (s.body) {
+                each(s.body->decls);
+            }
+            return;
+        }
+        case ASTKind::ENUM_DECL: {
+            auto& e = static_cast<AST::EnumDecl&>(d);
+            each(e.constructors);
+            each(e.members);
+            return;
+        }
+        case ASTKind::EXTEND_DECL: each(static_cast<AST::ExtendDecl&>(d).members); return;
+        default:
+            for (const auto& m : d.GetMemberDeclPtrs()) {
+                if (m) {
+                    f(*m);
+                }
+            }
+            return;
     }
 }
 

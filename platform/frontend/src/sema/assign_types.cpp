@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "analyser.h"
-#include "quorvel/sema/walker.h"
 
 namespace Quorvel::Sema {
 
@@ -67,23 +66,23 @@ Ty* Analyser::TyOfType(Type* type, const TypeScope& scope)
         }
         return made;
     };
-    if (auto* p = dynamic_cast<PrimitiveType*>(type)) {
+    if (auto* p = NodeAs<PrimitiveType>(type)) {
         ty = TypeManager::GetPrimitiveTy(static_cast<TypeKind>(p->kind));
-    } else if (auto* r = dynamic_cast<RefType*>(type)) {
+    } else if (auto* r = NodeAs<RefType>(type)) {
         ty = named(r->target.get(), r->typeArguments);
-    } else if (auto* q = dynamic_cast<QualifiedType*>(type)) {
+    } else if (auto* q = NodeAs<QualifiedType>(type)) {
         ty = named(q->target.get(), q->typeArguments);
-    } else if (auto* o = dynamic_cast<OptionType*>(type)) {
+    } else if (auto* o = NodeAs<OptionType>(type)) {
         Ty* inner = TyOfType(o->componentType.get(), scope);
         Decl* option = PreludeDecl(ctx.prelude, "Option");
         ty = option != nullptr ? tm.GetEnumTy(*option, {inner}) : nullptr;
-    } else if (auto* pt = dynamic_cast<ParenType*>(type)) {
+    } else if (auto* pt = NodeAs<ParenType>(type)) {
         ty = TyOfType(pt->type.get(), scope);
-    } else if (auto* f = dynamic_cast<FuncType*>(type)) {
+    } else if (auto* f = NodeAs<FuncType>(type)) {
         ty = tm.GetFunctionTy(argTys(f->paramTypes), TyOfType(f->retType.get(), scope), f->isC);
-    } else if (auto* t = dynamic_cast<TupleType*>(type)) {
+    } else if (auto* t = NodeAs<TupleType>(type)) {
         ty = tm.GetTupleTy(argTys(t->fieldTypes));
-    } else if (dynamic_cast<ThisType*>(type) != nullptr) {
+    } else if (NodeAs<ThisType>(type) != nullptr) {
         ty = scope.thisDecl != nullptr ? tm.GetDeclaredTy(*scope.thisDecl) : nullptr;
     }
     if (ty == nullptr) {
@@ -117,23 +116,23 @@ Ty* Analyser::InferredTy(Expr* expr)
     if (expr == nullptr) {
         return nullptr;
     }
-    if (auto* lit = dynamic_cast<LitConstExpr*>(expr)) {
+    if (auto* lit = NodeAs<LitConstExpr>(expr)) {
         return LiteralTy(*lit, PreludeDecl(ctx.prelude, "String"), ctx.types);
     }
-    if (auto* p = dynamic_cast<ParenExpr*>(expr)) {
+    if (auto* p = NodeAs<ParenExpr>(expr)) {
         return InferredTy(p->expr.get());
     }
     static const std::vector<std::string> BOOLEAN_OPS = {"==", "!=", "<", "<=", ">", ">=", "&&", "||", "!"};
     auto isBooleanOp = [](const std::string& op) {
         return std::find(BOOLEAN_OPS.begin(), BOOLEAN_OPS.end(), op) != BOOLEAN_OPS.end();
     };
-    if (auto* b = dynamic_cast<BinaryExpr*>(expr)) {
+    if (auto* b = NodeAs<BinaryExpr>(expr)) {
         return isBooleanOp(b->op) ? TypeManager::GetPrimitiveTy(TypeKind::BOOLEAN) : InferredTy(b->leftExpr.get());
     }
-    if (auto* u = dynamic_cast<UnaryExpr*>(expr)) {
+    if (auto* u = NodeAs<UnaryExpr>(expr)) {
         return isBooleanOp(u->op) ? TypeManager::GetPrimitiveTy(TypeKind::BOOLEAN) : InferredTy(u->expr.get());
     }
-    if (auto* t = dynamic_cast<TupleLitExpr*>(expr)) {
+    if (auto* t = NodeAs<TupleLitExpr>(expr)) {
         std::vector<Ty*> elems;
         for (auto& c : t->children) {
             Ty* e = InferredTy(c.get());
@@ -144,10 +143,10 @@ Ty* Analyser::InferredTy(Expr* expr)
     return expr->ty.get();
 }
 
-void Analyser::AssignDeclTy(Decl& d)
+void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend)
 {
+    FillIdentification(d, inExtend);
     TypeManager& tm = ctx.types;
-    TypeScope scope = ScopeOf(d);
     auto each = [&](std::vector<OwnedPtr<Type>>& list) {
         for (auto& t : list) {
             TyOfType(t.get(), scope);
@@ -174,14 +173,13 @@ void Analyser::AssignDeclTy(Decl& d)
         each(inh->inheritedTypes);
     }
     Decl* owner = d.outerDecl.get();
-    Ty* ownerTy = scope.thisDecl != nullptr ? tm.GetDeclaredTy(*scope.thisDecl) : nullptr;
     if (IsTypeDecl(d) && d.astKind != ASTKind::TYPE_ALIAS_DECL) {
         d.ty = tm.GetDeclaredTy(d);
     } else if (auto* a = DeclAs<TypeAliasDecl>(&d)) {
         d.ty = TyOfType(a->type.get(), scope);
     } else if (auto* e = DeclAs<ExtendDecl>(&d)) {
         d.ty = TyOfType(e->extendedType.get(), scope);
-        if (Decl* target = NominalBehind(dynamic_cast<Decl*>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
+        if (Decl* target = NominalBehind(NodeAs<Decl>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
             tm.AddExtend(*target, *e);
         }
     } else if (auto* v = DeclAs<VarDecl>(&d)) {
@@ -198,7 +196,7 @@ void Analyser::AssignDeclTy(Decl& d)
             for (auto* list : {&prop->getters, &prop->setters}) {
                 for (auto& acc : *list) {
                     if (acc) {
-                        AssignDeclTy(*acc);
+                        AssignDeclTy(*acc, MemberScope(scope, d, *acc), inExtend);
                     }
                 }
             }
@@ -213,7 +211,8 @@ void Analyser::AssignDeclTy(Decl& d)
         }
         auto* prop = DeclAs<PropDecl>(owner);
         if (d.TestAttr(Attribute::CONSTRUCTOR) || d.TestAttr(Attribute::ENUM_CONSTRUCTOR)) {
-            ret = owner != nullptr ? tm.GetDeclaredTy(*owner) : ownerTy;
+            ret = owner != nullptr ? tm.GetDeclaredTy(*owner)
+                                   : (scope.thisDecl != nullptr ? tm.GetDeclaredTy(*scope.thisDecl) : nullptr);
         } else if (prop != nullptr) {
             ret = f != nullptr && f->isGetter ? prop->ty.get() : TypeManager::GetPrimitiveTy(TypeKind::UNIT);
         } else if (ret == nullptr) {
@@ -242,19 +241,30 @@ void Analyser::AssignDeclTy(Decl& d)
         }
         d.ty = lists.empty() ? tm.GetFunctionTy({}, ret, d.TestAttr(Attribute::C)) : fty;
     }
-    ForEachMember(d, [&](Decl& m) { AssignDeclTy(m); });
+    ForEachMember(d, [&](Decl& m) { AssignDeclTy(m, MemberScope(scope, d, m), inExtend); });
 }
+
+namespace {
+
+// Type nodes hold only type nodes, never a declaration, so the walk passes over them.
+void CompleteSubtree(Node& n)
+{
+    if (NodeAs<Type>(&n) != nullptr) {
+        return;
+    }
+    if (!n.ty && NodeAs<Decl>(&n) != nullptr) {
+        n.ty = &TypeManager::theInvalidTy;
+    }
+    n.ForEachChild([](const char*, int, Node& child) { CompleteSubtree(child); });
+}
+
+} // namespace
 
 void Analyser::CompleteTypes()
 {
     // Every declaration has a type from here on (the invalid type where nothing was known), so
     // readers that follow a reference's target to its type never meet a null one.
-    Walker(Ptr<Node>(&pkg), [](Ptr<Node> n) {
-        if (dynamic_cast<Decl*>(n.get()) != nullptr && !n->ty) {
-            n->ty = &TypeManager::theInvalidTy;
-        }
-        return VisitAction::WALK_CHILDREN;
-    }).Walk();
+    CompleteSubtree(pkg);
 }
 
 void Analyser::AssignTypes()
@@ -264,7 +274,7 @@ void Analyser::AssignTypes()
             ctx.types.SetRootClass(*object);
         }
     }
-    ForEachTopLevel([&](File&, Decl& d) { AssignDeclTy(d); });
+    ForEachTopLevel([&](File&, Decl& d) { AssignDeclTy(d, ScopeOf(d), d.astKind == ASTKind::EXTEND_DECL); });
 }
 
 } // namespace Quorvel::Sema

@@ -1,6 +1,5 @@
 // Checks that reject a package the later readers could not handle: cyclic aliases, cyclic
 // inheritance, and protected members in extends of types that are not classes.
-#include <functional>
 #include <unordered_map>
 
 #include "analyser.h"
@@ -14,7 +13,7 @@ namespace {
 // The alias declarations a type node names, directly or inside its arguments and parts.
 void AliasesIn(Node& n, std::vector<TypeAliasDecl*>& out)
 {
-    if (auto* alias = dynamic_cast<TypeAliasDecl*>(n.GetTarget().get())) {
+    if (auto* alias = NodeAs<TypeAliasDecl>(n.GetTarget().get())) {
         out.push_back(alias);
     }
     n.ForEachChild([&](const char*, int, Node& child) { AliasesIn(child, out); });
@@ -23,8 +22,8 @@ void AliasesIn(Node& n, std::vector<TypeAliasDecl*>& out)
 enum class Mark { NONE, ACTIVE, DONE };
 
 // Depth-first search for a cycle through `edges`; reports each declaration on a cycle once.
-template <typename Edges> void FindCycles(const std::vector<Decl*>& roots, Edges edges,
-    const std::function<void(Decl&)>& report)
+template <typename Edges, typename Report> void FindCycles(const std::vector<Decl*>& roots, Edges edges,
+    Report report)
 {
     std::unordered_map<Decl*, Mark> marks;
     // An explicit stack: a crafted chain of declarations must not exhaust the call stack.
@@ -92,7 +91,7 @@ void Analyser::CheckCycles()
         auto add = [&](const std::vector<OwnedPtr<Type>>& list) {
             for (const auto& t : list) {
                 if (t) {
-                    if (Decl* s = NominalBehind(dynamic_cast<Decl*>(t->GetTarget().get()))) {
+                    if (Decl* s = NominalBehind(NodeAs<Decl>(t->GetTarget().get()))) {
                         out.push_back(s);
                     }
                 }
@@ -117,7 +116,7 @@ void Analyser::CheckExtendMembers()
         if (e == nullptr) {
             return;
         }
-        Decl* target = e->extendedType ? NominalBehind(dynamic_cast<Decl*>(e->extendedType->GetTarget().get())) : nullptr;
+        Decl* target = e->extendedType ? NominalBehind(NodeAs<Decl>(e->extendedType->GetTarget().get())) : nullptr;
         if (target != nullptr && target->astKind == ASTKind::CLASS_DECL) {
             return;
         }

@@ -1,6 +1,8 @@
 // Reading the arguments of a @Deprecated annotation.
 #include "quorvel/sema/deprecated_args.h"
 
+#include "quorvel/ast/kind_cast.h"
+
 namespace Quorvel::AST {
 
 void ExtractArgumentsOfDeprecatedAnno(Ptr<const Annotation> annotation, std::string& message, std::string& since,
@@ -13,7 +15,7 @@ void ExtractArgumentsOfDeprecatedAnno(Ptr<const Annotation> annotation, std::str
         if (!arg) {
             continue;
         }
-        auto* lit = dynamic_cast<const LitConstExpr*>(arg->expr.get());
+        auto* lit = NodeAs<LitConstExpr>(arg->expr.get());
         if (lit == nullptr) {
             continue;
         }

@@ -6,28 +6,14 @@ namespace Quorvel::Sema {
 
 using namespace AST;
 
-void Analyser::FillIdentifications()
+void Analyser::FillIdentification(Decl& d, bool inExtend)
 {
-    BaseMangler mangler;
-    std::function<void(Decl&, bool)> fill = [&](Decl& d, bool inExtend) {
-        d.exportId = mangler.ExportId(d);
-        // The key of extends and their members, taken now, so that emptying the identification
-        // texts later (body hashing) cannot change it.
-        if (inExtend) {
-            d.mangledName = d.exportId;
-        }
-        ForEachMember(d, [&](Decl& m) { fill(m, inExtend); });
-        if (auto* p = DeclAs<PropDecl>(&d)) {
-            for (auto* list : {&p->getters, &p->setters}) {
-                for (auto& acc : *list) {
-                    if (acc) {
-                        fill(*acc, inExtend);
-                    }
-                }
-            }
-        }
-    };
-    ForEachTopLevel([&](File&, Decl& d) { fill(d, d.astKind == ASTKind::EXTEND_DECL); });
+    d.exportId = mangler.ExportId(d);
+    // The key of extends and their members, taken now, so that emptying the identification
+    // texts later (body hashing) cannot change it.
+    if (inExtend) {
+        d.mangledName = d.exportId;
+    }
 }
 
 } // namespace Quorvel::Sema

@@ -9,10 +9,10 @@ namespace {
 
 bool HasBody(const Decl& d)
 {
-    if (auto* f = dynamic_cast<const FuncDecl*>(&d)) {
+    if (auto* f = NodeAs<FuncDecl>(&d)) {
         return f->funcBody && f->funcBody->body;
     }
-    if (auto* p = dynamic_cast<const PropDecl*>(&d)) {
+    if (auto* p = NodeAs<PropDecl>(&d)) {
         return !p->getters.empty() || !p->setters.empty();
     }
     return true;
@@ -44,23 +44,24 @@ void MarkMember(Decl& owner, Decl& m)
 
 } // namespace
 
-void Analyser::AddImplicitAttributes()
+void Analyser::AddImplicitAttributes(Decl& d)
 {
-    ForEachTopLevel([](File&, Decl& d) {
-        d.EnableAttr(Attribute::GLOBAL);
-        if (auto* e = dynamic_cast<EnumDecl*>(&d)) {
-            for (const auto& c : e->constructors) {
-                if (c) {
-                    c->EnableAttr(Attribute::ENUM_CONSTRUCTOR);
-                }
+    d.EnableAttr(Attribute::GLOBAL);
+    if (auto* e = NodeAs<EnumDecl>(&d)) {
+        for (const auto& c : e->constructors) {
+            if (c) {
+                c->EnableAttr(Attribute::ENUM_CONSTRUCTOR);
             }
         }
-        for (const auto& m : d.GetMemberDeclPtrs()) {
+        // Its members without the constructors, as GetMemberDeclPtrs gives them.
+        for (const auto& m : e->members) {
             if (m) {
                 MarkMember(d, *m);
             }
         }
-    });
+        return;
+    }
+    ForEachMember(d, [&d](Decl& m) { MarkMember(d, m); });
 }
 
 } // namespace Quorvel::Sema

@@ -1,7 +1,6 @@
 // Targets of the references in bodies, initializers and default values: locals, parameters,
 // members (own and inherited), top-level and imported declarations, enum constructors, and the
 // constructor a call of a type name targets (chosen by the number of arguments).
-#include <functional>
 #include <unordered_set>
 
 #include "analyser.h"
@@ -15,7 +14,7 @@ namespace {
 std::size_t FirstListSize(const Decl& d)
 {
     const FuncBody* body = nullptr;
-    if (auto* f = dynamic_cast<const FuncDecl*>(&d)) {
+    if (auto* f = NodeAs<FuncDecl>(&d)) {
         body = f->funcBody.get();
     }
     if (body == nullptr || body->paramLists.empty() || !body->paramLists.front()) {
@@ -43,7 +42,7 @@ Decl* Choose(const std::vector<Decl*>& found, int arity)
 
 class ExprResolver {
 public:
-    ExprResolver(Analyser& a, Decl& owner) : a(a), scope(a.ScopeOf(owner)) {}
+    ExprResolver(Analyser& a, const TypeScope& scope) : a(a), scope(scope) {}
 
     void PushParams(const FuncBody* body)
     {
@@ -68,7 +67,7 @@ public:
         if (n == nullptr) {
             return;
         }
-        if (auto* block = dynamic_cast<Block*>(n)) {
+        if (auto* block = NodeAs<Block>(n)) {
             locals.emplace_back();
             for (auto& item : block->body) {
                 Resolve(item.get());
@@ -76,7 +75,7 @@ public:
             locals.pop_back();
             return;
         }
-        if (auto* var = dynamic_cast<VarDecl*>(n); var && dynamic_cast<FuncParam*>(n) == nullptr) {
+        if (auto* var = NodeAs<VarDecl>(n); var && NodeAs<FuncParam>(n) == nullptr) {
             if (var->type) {
                 a.ResolveTypeNode(*var->type, scope);
                 var->ty = a.TyOfType(var->type.get(), scope);
@@ -90,7 +89,7 @@ public:
             }
             return;
         }
-        if (auto* ref = dynamic_cast<RefExpr*>(n)) {
+        if (auto* ref = NodeAs<RefExpr>(n)) {
             for (auto& t : ref->typeArguments) {
                 if (t) {
                     a.ResolveTypeNode(*t, scope);
@@ -102,7 +101,7 @@ public:
             ref->ty = ref->ref.target ? ref->ref.target->ty : Ptr<Ty>();
             return;
         }
-        if (auto* ma = dynamic_cast<MemberAccessExpr*>(n)) {
+        if (auto* ma = NodeAs<MemberAccessExpr>(n)) {
             Resolve(ma->baseExpr.get());
             Decl* typeDecl = TypeDeclOf(ma->baseExpr.get());
             if (typeDecl != nullptr) {
@@ -111,7 +110,7 @@ public:
             }
             return;
         }
-        if (auto* call = dynamic_cast<CallExpr*>(n)) {
+        if (auto* call = NodeAs<CallExpr>(n)) {
             Resolve(call->baseFunc.get(), static_cast<int>(call->args.size()));
             for (auto& arg : call->args) {
                 if (arg) {
@@ -119,7 +118,7 @@ public:
                 }
             }
             Node* target = call->baseFunc ? call->baseFunc->GetTarget().get() : nullptr;
-            if (auto* f = dynamic_cast<FuncDecl*>(target)) {
+            if (auto* f = NodeAs<FuncDecl>(target)) {
                 call->resolvedFunction = f;
                 if (auto* fty = dynamic_cast<FuncTy*>(f->ty.get())) {
                     call->ty = fty->retTy;
@@ -169,10 +168,10 @@ private:
     std::vector<Decl*> Supers(Decl& d)
     {
         std::vector<Decl*> out;
-        if (auto* inh = dynamic_cast<InheritableDecl*>(&d)) {
+        if (auto* inh = NodeAs<InheritableDecl>(&d)) {
             for (const auto& t : inh->inheritedTypes) {
                 if (t) {
-                    if (Decl* s = Analyser::NominalBehind(dynamic_cast<Decl*>(t->GetTarget().get()))) {
+                    if (Decl* s = Analyser::NominalBehind(NodeAs<Decl>(t->GetTarget().get()))) {
                         out.push_back(s);
                     }
                 }
@@ -215,9 +214,9 @@ private:
     // The nominal declaration of the value an expression gives, when it is known.
     Decl* TypeDeclOf(Expr* e)
     {
-        auto* ref = dynamic_cast<RefExpr*>(e);
+        auto* ref = NodeAs<RefExpr>(e);
         if (ref == nullptr) {
-            if (auto* p = dynamic_cast<ParenExpr*>(e)) {
+            if (auto* p = NodeAs<ParenExpr>(e)) {
                 return TypeDeclOf(p->expr.get());
             }
             return nullptr;
@@ -229,8 +228,8 @@ private:
         if (ref->isThis || ref->isSuper || IsTypeDecl(*target)) {
             return Analyser::NominalBehind(target);
         }
-        if (auto* v = dynamic_cast<VarDecl*>(target); v && v->type) {
-            return Analyser::NominalBehind(dynamic_cast<Decl*>(v->type->GetTarget().get()));
+        if (auto* v = NodeAs<VarDecl>(target); v && v->type) {
+            return Analyser::NominalBehind(NodeAs<Decl>(v->type->GetTarget().get()));
         }
         return nullptr;
     }
@@ -280,7 +279,7 @@ private:
                     continue;
                 }
                 for (const auto& d : file->decls) {
-                    if (auto* e = dynamic_cast<EnumDecl*>(d.get())) {
+                    if (auto* e = NodeAs<EnumDecl>(d.get())) {
                         for (const auto& c : e->constructors) {
                             if (c && c->identifier.Val() == name) {
                                 found.push_back(c.get());
@@ -298,17 +297,47 @@ private:
     }
 
     Analyser& a;
-    TypeScope scope;
+    const TypeScope& scope;
     std::vector<std::unordered_map<std::string, Decl*>> locals;
 };
 
 } // namespace
 
-void Analyser::ResolveExpressions()
+namespace {
+
+// Whether a declaration holds anything the resolver reads: a body, default values, an
+// initializer or annotations.
+bool HasExpressions(Decl& d, const FuncBody* body)
 {
-    std::function<void(Decl&)> visit = [&](Decl& d) {
-        ExprResolver r(*this, d);
-        FuncBody* body = FuncBodyOf(d);
+    if (!d.annotations.empty()) {
+        return true;
+    }
+    if (body != nullptr) {
+        if (body->body) {
+            return true;
+        }
+        for (const auto& l : body->paramLists) {
+            if (l) {
+                for (const auto& p : l->params) {
+                    if (p && p->assignment) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+    auto* v = NodeAs<VarDecl>(&d);
+    return v != nullptr && v->initializer;
+}
+
+} // namespace
+
+void Analyser::ResolveDeclExprs(Decl& d, const TypeScope& scope)
+{
+    FuncBody* body = FuncBodyOf(d);
+    if (HasExpressions(d, body)) {
+        ExprResolver r(*this, scope);
         if (body != nullptr) {
             r.PushParams(body);
             for (const auto& l : body->paramLists) {
@@ -322,7 +351,7 @@ void Analyser::ResolveExpressions()
                 }
             }
             r.Resolve(body->body.get());
-        } else if (auto* v = dynamic_cast<VarDecl*>(&d)) {
+        } else if (auto* v = NodeAs<VarDecl>(&d)) {
             r.Resolve(v->initializer.get());
             if (!v->ty) {
                 v->ty = InferredTy(v->initializer.get());
@@ -333,18 +362,22 @@ void Analyser::ResolveExpressions()
                 r.Resolve(ann.get());
             }
         }
-        if (auto* p = dynamic_cast<PropDecl*>(&d)) {
-            for (auto* list : {&p->getters, &p->setters}) {
-                for (auto& acc : *list) {
-                    if (acc) {
-                        visit(*acc);
-                    }
+    }
+    if (auto* p = NodeAs<PropDecl>(&d)) {
+        for (auto* list : {&p->getters, &p->setters}) {
+            for (auto& acc : *list) {
+                if (acc) {
+                    ResolveDeclExprs(*acc, MemberScope(scope, d, *acc));
                 }
             }
         }
-        ForEachMember(d, [&](Decl& m) { visit(m); });
-    };
-    ForEachTopLevel([&](File&, Decl& d) { visit(d); });
+    }
+    ForEachMember(d, [&](Decl& m) { ResolveDeclExprs(m, MemberScope(scope, d, m)); });
+}
+
+void Analyser::ResolveExpressions()
+{
+    ForEachTopLevel([&](File&, Decl& d) { ResolveDeclExprs(d, ScopeOf(d)); });
 }
 
 } // namespace Quorvel::Sema

@@ -20,14 +20,14 @@ std::string Join(const std::vector<std::string>& parts)
 // is a plain name.
 bool QualifierPath(const Type* base, std::vector<std::string>& out)
 {
-    if (auto* r = dynamic_cast<const RefType*>(base)) {
+    if (auto* r = NodeAs<RefType>(base)) {
         if (!r->typeArguments.empty()) {
             return false;
         }
         out.push_back(r->ref.Val());
         return true;
     }
-    if (auto* q = dynamic_cast<const QualifiedType*>(base)) {
+    if (auto* q = NodeAs<QualifiedType>(base)) {
         if (!q->typeArguments.empty() || !QualifierPath(q->baseType.get(), out)) {
             return false;
         }
@@ -87,7 +87,7 @@ void Analyser::ResolveTypeNode(Type& type, const TypeScope& scope)
             }
         }
     };
-    if (auto* r = dynamic_cast<RefType*>(&type)) {
+    if (auto* r = NodeAs<RefType>(&type)) {
         args(r->typeArguments);
         r->target = LookupType(r->ref.Val(), scope);
         if (!r->target) {
@@ -95,7 +95,7 @@ void Analyser::ResolveTypeNode(Type& type, const TypeScope& scope)
         }
         return;
     }
-    if (auto* q = dynamic_cast<QualifiedType*>(&type)) {
+    if (auto* q = NodeAs<QualifiedType>(&type)) {
         args(q->typeArguments);
         std::vector<std::string> path;
         Package* p = QualifierPath(q->baseType.get(), path) ? FindPackage(Join(path)) : nullptr;
@@ -112,7 +112,7 @@ void Analyser::ResolveTypeNode(Type& type, const TypeScope& scope)
         Error(type, "unknown type '" + q->ToString() + "'");
         return;
     }
-    if (auto* t = dynamic_cast<ThisType*>(&type)) {
+    if (auto* t = NodeAs<ThisType>(&type)) {
         if (scope.thisDecl == nullptr) {
             Error(*t, "'This' outside a type");
         }
@@ -120,7 +120,7 @@ void Analyser::ResolveTypeNode(Type& type, const TypeScope& scope)
     }
     // Option, paren, function and tuple types: their parts.
     type.ForEachChild([&](const char*, int, Node& child) {
-        if (auto* sub = dynamic_cast<Type*>(&child)) {
+        if (auto* sub = NodeAs<Type>(&child)) {
             ResolveTypeNode(*sub, scope);
         }
     });
@@ -129,7 +129,7 @@ void Analyser::ResolveTypeNode(Type& type, const TypeScope& scope)
 namespace {
 
 // The type nodes that belong to a declaration itself (not to nested declarations or bodies).
-void ForEachOwnTypeNode(Decl& d, const std::function<void(Type&)>& f)
+template <typename F> void ForEachOwnTypeNode(Decl& d, F&& f)
 {
     auto list = [&](std::vector<OwnedPtr<Type>>& types) {
         for (auto& t : types) {
@@ -182,28 +182,29 @@ void ForEachOwnTypeNode(Decl& d, const std::function<void(Type&)>& f)
 
 } // namespace
 
-void Analyser::ResolveTypes()
+void Analyser::ResolveDeclTypes(Decl& d, const TypeScope& scope)
 {
-    std::function<void(Decl&)> resolve = [&](Decl& d) {
-        TypeScope scope = ScopeOf(d);
-        ForEachOwnTypeNode(d, [&](Type& t) { ResolveTypeNode(t, scope); });
-        ForEachMember(d, [&](Decl& m) { resolve(m); });
-        if (auto* p = DeclAs<PropDecl>(&d)) {
-            for (auto* list : {&p->getters, &p->setters}) {
-                for (auto& acc : *list) {
-                    if (acc) {
-                        resolve(*acc);
-                    }
+    ForEachOwnTypeNode(d, [&](Type& t) { ResolveTypeNode(t, scope); });
+    ForEachMember(d, [&](Decl& m) { ResolveDeclTypes(m, MemberScope(scope, d, m)); });
+    if (auto* p = DeclAs<PropDecl>(&d)) {
+        for (auto* list : {&p->getters, &p->setters}) {
+            for (auto& acc : *list) {
+                if (acc) {
+                    ResolveDeclTypes(*acc, MemberScope(scope, d, *acc));
                 }
             }
         }
-    };
+    }
+}
+
+void Analyser::ResolveTypes()
+{
     ForEachTopLevel([&](File&, Decl& d) {
         // The extended type first: the scope of the extend's members depends on it.
         if (auto* e = DeclAs<ExtendDecl>(&d); e && e->extendedType) {
             ResolveTypeNode(*e->extendedType, ScopeOf(d));
         }
-        resolve(d);
+        ResolveDeclTypes(d, ScopeOf(d));
     });
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 #include "quorvel/mangle/base_mangler.h"
 #include "quorvel/sema/type_manager.h"
 
@@ -30,7 +31,7 @@ std::string Describe(const Node* target)
     if (target == nullptr) {
         return "(unresolved)";
     }
-    auto* d = dynamic_cast<const Decl*>(target);
+    auto* d = NodeAs<Decl>(target);
     if (d == nullptr) {
         return Word(target->astKind);
     }
@@ -47,7 +48,7 @@ public:
             return;
         }
         int childDepth = depth;
-        if (auto* d = dynamic_cast<const Decl*>(&n)) {
+        if (auto* d = NodeAs<Decl>(&n)) {
             DeclLine(*d, depth);
             childDepth = depth + 1;
         } else if (IsReference(n)) {
@@ -76,16 +77,16 @@ private:
 
     static std::string Text(const Node& n)
     {
-        if (auto* t = dynamic_cast<const Type*>(&n)) {
+        if (auto* t = NodeAs<Type>(&n)) {
             return t->ToString();
         }
-        if (auto* r = dynamic_cast<const RefExpr*>(&n)) {
+        if (auto* r = NodeAs<RefExpr>(&n)) {
             return r->ref.identifier.GetRawText();
         }
-        if (auto* m = dynamic_cast<const MemberAccessExpr*>(&n)) {
+        if (auto* m = NodeAs<MemberAccessExpr>(&n)) {
             return "." + m->field.GetRawText();
         }
-        if (auto* c = dynamic_cast<const CallExpr*>(&n)) {
+        if (auto* c = NodeAs<CallExpr>(&n)) {
             return "(" + std::to_string(c->args.size()) + " args)";
         }
         return {};

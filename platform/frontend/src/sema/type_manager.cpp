@@ -1,7 +1,9 @@
 // Types built from declarations: instantiation, substitution and the super types of a type.
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 #include "quorvel/sema/type_manager.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace Quorvel {
@@ -67,13 +69,13 @@ template <typename T> T* TypeManager::GetNominal(Decl& decl, const std::vector<T
     if (decl.astKind != kind || typeArgs.size() != TypeParamCount(decl)) {
         return nullptr;
     }
-    auto key = std::make_pair(static_cast<const Decl*>(&decl), typeArgs);
-    if (auto it = declTys.find(key); it != declTys.end()) {
-        return static_cast<T*>(it->second);
+    TyKeyView key{&decl, typeArgs.data(), typeArgs.size(), false};
+    if (Ty* found = declTys.Find(key)) {
+        return static_cast<T*>(found);
     }
     using DeclT = std::remove_pointer_t<decltype(T::declPtr)>;
     T* ty = Keep(std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), typeArgs));
-    declTys.emplace(key, ty);
+    declTys.Insert(key, ty);
     return ty;
 }
 
@@ -114,12 +116,12 @@ TypeAliasTy* TypeManager::GetTypeAliasTy(Decl& decl, const std::vector<Ty*>& typ
     if (decl.astKind != ASTKind::TYPE_ALIAS_DECL) {
         return nullptr;
     }
-    auto key = std::make_pair(static_cast<const Decl*>(&decl), typeArgs);
-    if (auto it = declTys.find(key); it != declTys.end()) {
-        return static_cast<TypeAliasTy*>(it->second);
+    TyKeyView key{&decl, typeArgs.data(), typeArgs.size(), false};
+    if (Ty* found = declTys.Find(key)) {
+        return static_cast<TypeAliasTy*>(found);
     }
     TypeAliasTy* ty = Keep(std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), typeArgs));
-    declTys.emplace(key, ty);
+    declTys.Insert(key, ty);
     return ty;
 }
 
@@ -128,37 +130,38 @@ GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
     if (genericParam.astKind != ASTKind::GENERIC_PARAM_DECL) {
         return nullptr;
     }
-    auto key = std::make_pair(static_cast<const Decl*>(&genericParam), std::vector<Ty*>{});
-    if (auto it = declTys.find(key); it != declTys.end()) {
-        return static_cast<GenericsTy*>(it->second);
+    const TyKeyView key{&genericParam, nullptr, 0, false};
+    if (Ty* found = declTys.Find(key)) {
+        return static_cast<GenericsTy*>(found);
     }
     // The scope is the declaration that introduces the parameter (a function's lives in its body).
     const Node* owner = genericParam.outerDecl.get();
     std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
     GenericsTy* ty = Keep(
         std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope, genericParam.identifier.Val()));
-    declTys.emplace(key, ty);
+    declTys.Insert(key, ty);
     return ty;
 }
 
 FuncTy* TypeManager::GetFunctionTy(const std::vector<Ty*>& params, Ty* ret, bool isC)
 {
-    auto key = std::make_pair(params, std::make_pair(ret, isC));
-    if (auto it = funcTys.find(key); it != funcTys.end()) {
-        return it->second;
+    TyKeyView key{ret, params.data(), params.size(), isC};
+    if (Ty* found = funcTys.Find(key)) {
+        return static_cast<FuncTy*>(found);
     }
     FuncTy* ty = Keep(std::make_unique<FuncTy>(params, ret, isC));
-    funcTys.emplace(key, ty);
+    funcTys.Insert(key, ty);
     return ty;
 }
 
 TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elems)
 {
-    if (auto it = tupleTys.find(elems); it != tupleTys.end()) {
-        return it->second;
+    TyKeyView key{nullptr, elems.data(), elems.size(), false};
+    if (Ty* found = tupleTys.Find(key)) {
+        return static_cast<TupleTy*>(found);
     }
     TupleTy* ty = Keep(std::make_unique<TupleTy>(elems));
-    tupleTys.emplace(elems, ty);
+    tupleTys.Insert(key, ty);
     return ty;
 }
 
@@ -225,7 +228,7 @@ void TypeManager::AddExtend(Decl& extended, ExtendDecl& extend)
 
 void TypeManager::CollectSupers(Ty& ty, bool withExtends, std::set<Ty*>& out, std::set<std::string>& seen, int depth)
 {
-    auto* decl = dynamic_cast<InheritableDecl*>(ty.GetDecl());
+    auto* decl = NodeAs<InheritableDecl>(ty.GetDecl());
     if (decl == nullptr || depth > MAX_SUPER_DEPTH || !seen.insert(Ty::ToString(&ty)).second) {
         return;
     }

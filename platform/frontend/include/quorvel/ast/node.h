@@ -36,12 +36,13 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
 
+    // Laid out without padding: 64 bytes with the table pointer.
     ASTKind astKind;
     Position begin;
     Position end;
+    int tag = 0;
     AttributePack attributes;
     Ptr<Ty> ty;
-    int tag = 0;
 };
 
 // Helpers for ForEachChild implementations.

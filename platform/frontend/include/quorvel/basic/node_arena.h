@@ -31,7 +31,10 @@ public:
     NodeArena& operator=(const NodeArena&) = delete;
 
     // Memory aligned to 16 bytes, above every block handed out before.
-    void* Allocate(std::size_t size);
+    void* Allocate(std::size_t size) { return Allocate(size, MAX_ALIGNMENT); }
+    // Memory aligned to `alignment` (a power of two up to 16), above every block handed out before.
+    void* Allocate(std::size_t size, std::size_t alignment);
+    static constexpr std::size_t MAX_ALIGNMENT = 16;
     std::size_t GetUsed() const { return used; }
 
     // While a scope lives, nodes made on this thread come from its arena.

@@ -29,6 +29,9 @@ public:
     std::string ExportId(const AST::Decl& decl) const;
 
 private:
+    // Appends the mangled name without the prefix.
+    void AppendMangled(std::string& out, const AST::Decl& decl) const;
+
     std::string prefix;
 };
 

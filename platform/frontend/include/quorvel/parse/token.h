@@ -1,8 +1,11 @@
-// Tokens of the interface-file reader.
+// Tokens of the interface-file reader: small records that point into the interface text, which
+// the token list refers to and which must outlive it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "quorvel/basic/position.h"
 
@@ -20,18 +23,60 @@ enum class TokenKind : std::uint8_t {
 };
 
 struct Token {
+    static constexpr std::uint32_t NO_INDEX = UINT32_MAX;
+
+    // The spelling in the interface text: IDENT the name without backquotes, DIRECTIVE the name
+    // after '#', otherwise the whole token.
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    // Position of the first byte in the file section the token belongs to (of a directive: the
+    // position it gives its section, see TokenList::Begin).
+    std::uint32_t fileID = 0;
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+    // Physical line in the interface file itself.
+    std::int32_t physLine = 0;
+    // STRING, RUNE and DIRECTIVE: index of the token's entry in TokenList::extras. An opening
+    // bracket: index of its closing one, or NO_INDEX (set by the parser).
+    std::uint32_t aux = NO_INDEX;
     TokenKind kind = TokenKind::END;
-    // IDENT: the name without backquotes; PUNCT: the operator; literals: the spelling.
-    std::string text;
-    // STRING and RUNE: the decoded value; DIRECTIVE file: the path.
-    std::string value;
-    // Position in the file section the token belongs to, and one column after its last byte.
-    Position begin;
-    Position end;
-    // Physical line and column in the interface file itself (file id 0).
-    Position phys;
     bool raw = false;
     bool newlineBefore = false;
+    // A non-raw IDENT that is a keyword, so no name.
+    bool reserved = false;
+
+    Position Begin() const { return Position(fileID, line, column); }
+    // One column after the last byte (a directive's end is its begin).
+    Position End() const
+    {
+        int spelled = static_cast<int>(length) + (raw ? 2 : 0);
+        return Position(fileID, line, kind == TokenKind::DIRECTIVE ? column : column + spelled);
+    }
+};
+
+// 1.35 million of them for a 5.5 MB interface file: kept at 32 bytes.
+static_assert(sizeof(Token) == 32);
+
+// What only literals and directives carry.
+struct TokenExtra {
+    // STRING and RUNE: the decoded value; DIRECTIVE file: the path.
+    std::string value;
+    // DIRECTIVE: the column of its '#'.
+    std::int32_t physColumn = 0;
+};
+
+struct TokenList {
+    std::string_view text;
+    std::vector<Token> tokens;
+    std::vector<TokenExtra> extras;
+
+    std::string_view Text(const Token& t) const { return std::string_view(text.data() + t.offset, t.length); }
+    const std::string& Value(const Token& t) const { return extras[t.aux].value; }
+    // Physical line and column in the interface file itself (file id 0).
+    Position Phys(const Token& t) const
+    {
+        return Position(0, t.physLine, t.kind == TokenKind::DIRECTIVE ? extras[t.aux].physColumn : t.column);
+    }
 };
 
 } // namespace Quorvel

@@ -15,6 +15,7 @@
 #include "quorvel/ast/ty_basic.h"
 #include "quorvel/ast/ty_composite.h"
 #include "quorvel/ast/ty_nominal.h"
+#include "quorvel/sema/ty_cache.h"
 
 namespace Quorvel {
 
@@ -86,9 +87,12 @@ private:
     void CollectSupers(AST::Ty& ty, bool withExtends, std::set<AST::Ty*>& out, std::set<std::string>& seen, int depth);
 
     std::vector<std::unique_ptr<AST::Ty>> owned;
-    std::map<std::pair<const AST::Decl*, std::vector<AST::Ty*>>, AST::Ty*> declTys;
-    std::map<std::pair<std::vector<AST::Ty*>, std::pair<AST::Ty*, bool>>, AST::FuncTy*> funcTys;
-    std::map<std::vector<AST::Ty*>, AST::TupleTy*> tupleTys;
+    // By declaration and type arguments.
+    TyCache declTys;
+    // By return type, parameter types and whether the function is a C one.
+    TyCache funcTys;
+    // By element types.
+    TyCache tupleTys;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendsOf;
     AST::Decl* rootClass = nullptr;
 };
