@@ -1,9 +1,12 @@
 // The comparison driver: load both interface files, diff them, run the rules, print the report.
 #include "tools/qvcompat/qv_complience_checker.h"
 
+#include <memory>
+
 #include "tools/qvcompat/console.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
+#include "tools/qvcompat/exit_retention.h"
 #include "tools/qvcompat/load/package_loader.h"
 #include "tools/qvcompat/report/logger.h"
 #include "tools/qvcompat/rules/checker_registry.h"
@@ -49,15 +52,17 @@ int QvComplienceChecker::Run()
         return 1;
     }
     {
-        Diff diff(oldPackage, newPackage, oldLoader.GetTypeManager(), newLoader.GetTypeManager(), oldPackage->tag);
-        diff.Build();
+        auto diff = std::make_unique<Diff>(
+            oldPackage, newPackage, oldLoader.GetTypeManager(), newLoader.GetTypeManager(), oldPackage->tag);
+        diff->Build();
         Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), runApi, runAbi);
         std::vector<Checker> registry = CreateCheckers();
         {
             Logger logger(runApi, runAbi);
-            RunCheckers(registry, dsl, diff, logger);
+            RunCheckers(registry, dsl, *diff, logger);
             logger.Print(oldLoader, newLoader);
         }
+        ReleaseOrRetain(std::move(diff));
     }
     newLoader.Release();
     oldLoader.Release();

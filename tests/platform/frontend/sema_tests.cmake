@@ -3,7 +3,7 @@
 qv_add_test(frontend_sema_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sema_loading_test.cpp ${CMAKE_CURRENT_LIST_DIR}/sema_keys_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/sema_golden_test.cpp ${CMAKE_CURRENT_LIST_DIR}/sema_tools_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/sema_types_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/sema_types_test.cpp ${CMAKE_CURRENT_LIST_DIR}/sema_ty_cache_test.cpp
   LIBS quorvel-lsp)
 target_compile_definitions(frontend_sema_test PRIVATE QV_SEMA_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/sema")
 target_include_directories(frontend_sema_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

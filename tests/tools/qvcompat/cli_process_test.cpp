@@ -177,6 +177,27 @@ TEST_F(CliProcessTest, ModulesDirectoryCasesGoOnToTheRun)
     EXPECT_EQ(r.status, 1);
 }
 
+// A completed comparison as a program: the run keeps its front-end instances and diff until the
+// process ends instead of freeing them, which changes nothing printed (and, under a leak checker,
+// reports nothing: what is kept stays reachable).
+TEST_F(CliProcessTest, ComparisonRunPrintsItsReportAndExitsCleanly)
+{
+    const fs::path oldFile = home.path / "old.qvo";
+    const fs::path newFile = home.path / "new.qvo";
+    std::ofstream(oldFile) << "package p\npublic func gone(): Unit {}\npublic func kept(): Unit {}\n";
+    std::ofstream(newFile) << "package p\npublic func kept(): Unit {}\n";
+    const std::pair<std::string, std::string> modes[] = {{"--api", "API"}, {"--abi", "ABI"}};
+    for (const auto& [mode, tag] : modes) {
+        SCOPED_TRACE(mode);
+        ProcessResult r = RunQvCompat({"--old", oldFile.string(), "--new", newFile.string(), mode}, EnvFor(Home::VALID));
+        EXPECT_EQ(r.out, "Incompatible!\n\n[" + tag +
+                "] Function declaration visible outside the module deleted or made private.\n"
+                "  func_decl gone: [BEFORE] " + oldFile.string() + ":2:1-2:28\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
 TEST(CliProcessEnvTest, UsageIsTwelveLines)
 {
     std::string usage = Usage();

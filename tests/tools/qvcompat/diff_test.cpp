@@ -179,6 +179,35 @@ TEST(DiffTest, MemberKeysDoNotDependOnWhichPairIsComparedFirst)
     }
 }
 
+// Small member tables are searched linearly, larger ones through an index: the same pairing.
+TEST(DiffTest, MembersPairByKeyAtEverySize)
+{
+    for (int count : {1, 8, 9, 40}) {
+        SCOPED_TRACE(count);
+        // Old members f0 .. f(count-1), new ones f1 .. f(count), and f1 written twice in the old one.
+        std::string oldText = "package p\npublic class C {\n";
+        std::string newText = oldText;
+        for (int i = 0; i < count; ++i) {
+            oldText += "    public func f" + std::to_string(i) + "(): Unit {}\n";
+            newText += "    public func f" + std::to_string(i + 1) + "(): Unit {}\n";
+        }
+        oldText += count > 1 ? "    public func f1(): Unit {}\n}\n" : "}\n";
+        newText += "}\n";
+        LoadedPair pair(oldText, newText);
+        ASSERT_TRUE(pair.loaded);
+        auto oldClass = pair.Find(true, "C");
+        EXPECT_EQ(LoadedPair::Lines(pair.diff->GetDeletedMembers(oldClass)), "FuncDecl f0\n");
+        EXPECT_EQ(LoadedPair::Lines(pair.diff->GetAddedMembers(oldClass)), "FuncDecl f" + std::to_string(count) + "\n");
+        DeclMap modified = pair.diff->GetModifiedMemberMap(oldClass);
+        ASSERT_EQ(modified.size(), static_cast<std::size_t>(count - 1));
+        auto oldMembers = oldClass->GetMemberDeclPtrs();
+        for (const auto& [oldMember, newMember] : modified) {
+            EXPECT_EQ(oldMember->identifier.Val(), newMember->identifier.Val());
+            EXPECT_NE(oldMember, oldMembers.back()) << "the first f1 pairs, not the second";
+        }
+    }
+}
+
 TEST(DiffTest, ImportsArePairedByTheirText)
 {
     const std::pair<std::string, std::string> q = {"q.qvo", "public package q\npublic class A {}\npublic class B {}\npublic class C {}\n"};

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,21 +17,37 @@ struct ProcessResult {
     int status = -1;
 };
 
-inline std::string ReadAll(int fd)
+// Reads both pipes to their ends, whichever has data: a child writing much to one of them (a
+// sanitizer report) cannot block on a full pipe while the other is being read.
+inline void ReadBoth(int outFd, int errFd, std::string& out, std::string& err)
 {
-    std::string text;
-    char buffer[4096];
-    while (true) {
-        ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) {
-            continue;
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* texts[2] = {&out, &err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
         }
-        if (n <= 0) {
-            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                fds[i].fd = -1;
+                --open;
+                continue;
+            }
+            texts[i]->append(buffer, static_cast<std::size_t>(n));
         }
-        text.append(buffer, static_cast<std::size_t>(n));
     }
-    return text;
 }
 
 // Executes `program` with exactly `args` as its argument vector and `env` as its environment.
@@ -67,9 +84,7 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     close(outPipe[1]);
     close(errPipe[1]);
     ProcessResult result;
-    // The outputs are far below a pipe's capacity, so reading one after the other cannot block.
-    result.out = ReadAll(outPipe[0]);
-    result.err = ReadAll(errPipe[0]);
+    ReadBoth(outPipe[0], errPipe[0], result.out, result.err);
     close(outPipe[0]);
     close(errPipe[0]);
     int status = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "quorvel/mangle/base_mangler.h"
-#include "quorvel/sema/walker.h"
+#include "quorvel/ast/node.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/consts/program_constants.h"
 #include "tools/qvcompat/diff/body_hash.h"
@@ -113,21 +113,41 @@ void Diff::KeyedDecls::Reset(std::size_t expected)
 {
     entries.clear();
     entries.reserve(expected);
-    index.Reset(expected);
+    indexed = expected > LINEAR_LIMIT;
+    if (indexed) {
+        index.Reset(expected);
+    }
+}
+
+std::uint32_t Diff::KeyedDecls::PositionOf(std::uint64_t key, std::uint32_t hint) const
+{
+    if (hint < entries.size() && entries[hint].first == key) {
+        return hint;
+    }
+    if (indexed) {
+        return index.Find(key);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].first == key) {
+            return static_cast<std::uint32_t>(i);
+        }
+    }
+    return FlatIndex<std::uint64_t>::NONE;
 }
 
 Ptr<Decl> Diff::KeyedDecls::Find(std::uint64_t key) const
 {
-    std::uint32_t position = index.Find(key);
+    std::uint32_t position = PositionOf(key);
     return position == FlatIndex<std::uint64_t>::NONE ? nullptr : entries[position].second;
 }
 
 Ptr<Decl> Diff::KeyedDecls::Add(std::uint64_t key, Ptr<Decl> decl)
 {
     auto position = static_cast<std::uint32_t>(entries.size());
-    std::uint32_t kept = index.Insert(key, position);
-    if (kept == position) {
+    std::uint32_t kept = indexed ? index.Insert(key, position) : PositionOf(key);
+    if (kept == position || kept == FlatIndex<std::uint64_t>::NONE) {
         entries.emplace_back(key, decl);
+        return decl;
     }
     return entries[kept].second;
 }
@@ -146,7 +166,6 @@ void Diff::Build()
     // Room for every top-level declaration and a member for every other one: spares re-hashing.
     oldVisibleDecls.reserve(oldVisibleDecls.size() + oldCount + oldCount / 2);
     newVisibleDecls.reserve(newVisibleDecls.size() + newCount + newCount / 2);
-    memberDiffIndex.Reset(newCount);
     memberDiffs.reserve(newCount);
     for (const auto& file : oldPackage->files) {
         CollectFileDecls(file.get(), oldKeys, true);
@@ -154,18 +173,30 @@ void Diff::Build()
     for (const auto& file : newPackage->files) {
         CollectFileDecls(file.get(), newKeys, false);
     }
+    // Both sides mostly list the same declarations in the same order: each look-up first tries
+    // the entry after the last one found.
+    constexpr std::uint32_t NONE = FlatIndex<std::uint64_t>::NONE;
     std::vector<Ptr<Decl>> deleted;
+    std::uint32_t hint = 0;
     for (const auto& [key, oldDecl] : oldKeys.entries) {
-        Ptr<Decl> newDecl = newKeys.Find(key);
-        if (!newDecl || newDecl->astKind != oldDecl->astKind) {
+        std::uint32_t position = newKeys.PositionOf(key, hint);
+        if (position != NONE) {
+            hint = position + 1;
+        }
+        if (position == NONE || newKeys.entries[position].second->astKind != oldDecl->astKind) {
             deleted.push_back(oldDecl);
         }
     }
     std::vector<Ptr<Decl>> added;
     std::vector<std::pair<Ptr<Decl>, Ptr<Decl>>> modified;
     modified.reserve(newKeys.entries.size());
+    hint = 0;
     for (const auto& [key, newDecl] : newKeys.entries) {
-        Ptr<Decl> oldDecl = oldKeys.Find(key);
+        std::uint32_t position = oldKeys.PositionOf(key, hint);
+        if (position != NONE) {
+            hint = position + 1;
+        }
+        Ptr<Decl> oldDecl = position != NONE ? oldKeys.entries[position].second : nullptr;
         if (oldDecl && oldDecl->astKind == newDecl->astKind) {
             modified.emplace_back(oldDecl, newDecl);
             CompareMembers(oldDecl, newDecl);
@@ -186,15 +217,31 @@ void Diff::Build()
         modifiedDeclKeys.insert(modifiedDeclKeys.end(), entry.first);
     }
     MatchExtends();
+    // Stable: the comparisons of one declaration keep their order.
+    auto byOldDecl = [](const MemberDiffRecord& a, const MemberDiffRecord& b) {
+        return std::less<Ptr<Decl>>{}(a.oldDecl, b.oldDecl);
+    };
+    if (!std::is_sorted(memberDiffs.begin(), memberDiffs.end(), byOldDecl)) {
+        std::stable_sort(memberDiffs.begin(), memberDiffs.end(), byOldDecl);
+    }
 }
 
 void Diff::StampOldTag(Decl& decl) const
 {
-    int tag = oldPackageTag;
-    WalkerT<Node>(Ptr<Node>(&decl), [tag](Ptr<Node> node) {
-        node->tag = tag;
-        return VisitAction::WALK_CHILDREN;
-    }).Walk();
+    const int tag = oldPackageTag;
+    // Nodes mostly carry the tag already: their memory is only read then.
+    auto stamp = [tag](Node& node) {
+        if (node.tag != tag) {
+            node.tag = tag;
+        }
+    };
+    // Every node of the subtree, parents before children: one visitor for the whole walk.
+    stamp(decl);
+    ChildVisitor visit = [&visit, &stamp](const char*, int, Node& child) {
+        stamp(child);
+        child.ForEachChild(visit);
+    };
+    decl.ForEachChild(visit);
 }
 
 void Diff::CollectFileDecls(Ptr<const File> file, KeyedDecls& keys, bool oldSide)
@@ -261,17 +308,8 @@ void Diff::CompareMembers(Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
 {
     CollectMemberDecls(oldDecl, oldMemberScratch);
     CollectMemberDecls(newDecl, newMemberScratch);
-    auto recordIndex = static_cast<std::uint32_t>(memberDiffs.size());
-    std::uint32_t first = memberDiffIndex.Insert(oldDecl.get(), recordIndex);
-    if (first != recordIndex) {
-        std::uint32_t last = first;
-        while (memberDiffs[last].next != FlatIndex<const void*>::NONE) {
-            last = memberDiffs[last].next;
-        }
-        memberDiffs[last].next = recordIndex;
-    }
     MemberDiffRecord record{};
-    record.next = FlatIndex<const void*>::NONE;
+    record.oldDecl = oldDecl;
     record.deletedBegin = static_cast<std::uint32_t>(deletedMemberPool.size());
     for (const auto& [key, member] : oldMemberScratch.entries) {
         if (!newMemberScratch.Find(key)) {

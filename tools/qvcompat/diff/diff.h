@@ -72,24 +72,30 @@ public:
     DeclAddressSet newVisibleDecls;
 
 private:
-    // Declarations by key, first of each key, in collection order.
+    // Declarations by key, first of each key, in collection order. Tables reset for a few entries
+    // (members) are searched linearly; larger ones get a flat index.
     struct KeyedDecls {
         std::vector<std::pair<std::uint64_t, Quorvel::Ptr<Quorvel::AST::Decl>>> entries;
         FlatIndex<std::uint64_t> index;
+        bool indexed = false;
 
         void Reset(std::size_t expected);
+        // The position of `key` in entries, or NONE; `hint` is tried first.
+        std::uint32_t PositionOf(std::uint64_t key, std::uint32_t hint = 0) const;
         // The declaration of `key`, or null.
         Quorvel::Ptr<Quorvel::AST::Decl> Find(std::uint64_t key) const;
         // Adds the declaration unless its key is present; the declaration kept for the key.
         Quorvel::Ptr<Quorvel::AST::Decl> Add(std::uint64_t key, Quorvel::Ptr<Quorvel::AST::Decl> decl);
+
+    private:
+        static constexpr std::size_t LINEAR_LIMIT = 8;
     };
-    // One comparison of the members of `oldDecl`: ranges of the pools below. `next` chains the
-    // further comparisons of the same old declaration (NONE ends the chain).
+    // One comparison of the members of `oldDecl`: ranges of the pools below.
     struct MemberDiffRecord {
+        Quorvel::Ptr<Quorvel::AST::Decl> oldDecl;
         std::uint32_t deletedBegin, deletedEnd;
         std::uint32_t addedBegin, addedEnd;
         std::uint32_t modifiedBegin, modifiedEnd;
-        std::uint32_t next;
     };
 
     void CollectFileDecls(Quorvel::Ptr<const Quorvel::AST::File> file, KeyedDecls& keys, bool oldSide);
@@ -114,8 +120,7 @@ private:
     // Calls `visit` with every record of `oldDecl`, in comparison order.
     template <typename Visit> void ForEachMemberDiff(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Visit visit) const;
 
-    // Old declaration to its first record in memberDiffs.
-    FlatIndex<const void*> memberDiffIndex;
+    // Sorted by old declaration, the comparisons of one declaration in comparison order.
     std::vector<MemberDiffRecord> memberDiffs;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> deletedMemberPool;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> addedMemberPool;

@@ -1,6 +1,9 @@
 // Construction and the read accessors of the Diff.
 #include "tools/qvcompat/diff/diff.h"
 
+#include <algorithm>
+#include <functional>
+
 using Quorvel::Ptr;
 using Quorvel::AST::Decl;
 using Quorvel::AST::Node;
@@ -12,17 +15,20 @@ Diff::Diff(Ptr<Quorvel::AST::Package> oldPackage, Ptr<Quorvel::AST::Package> new
 {
 }
 
-bool Diff::HasMemberDiff(Ptr<Decl> oldDecl) const
-{
-    return memberDiffIndex.Find(oldDecl.get()) != FlatIndex<const void*>::NONE;
-}
-
 template <typename Visit> void Diff::ForEachMemberDiff(Ptr<Decl> oldDecl, Visit visit) const
 {
-    for (std::uint32_t i = memberDiffIndex.Find(oldDecl.get()); i != FlatIndex<const void*>::NONE;
-         i = memberDiffs[i].next) {
-        visit(memberDiffs[i]);
+    auto first = std::lower_bound(memberDiffs.begin(), memberDiffs.end(), oldDecl,
+        [](const MemberDiffRecord& record, Ptr<Decl> decl) { return std::less<Ptr<Decl>>{}(record.oldDecl, decl); });
+    for (auto record = first; record != memberDiffs.end() && record->oldDecl == oldDecl; ++record) {
+        visit(*record);
     }
+}
+
+bool Diff::HasMemberDiff(Ptr<Decl> oldDecl) const
+{
+    bool found = false;
+    ForEachMemberDiff(oldDecl, [&found](const MemberDiffRecord&) { found = true; });
+    return found;
 }
 
 DeclSet Diff::GetDeletedMembers(Ptr<Decl> oldDecl) const

@@ -116,7 +116,7 @@ public:
     // True when `decl` was not in the set yet.
     bool insert(Quorvel::Ptr<Quorvel::AST::Decl> decl)
     {
-        if ((order.size() + 1) * 2 > slots.size()) {
+        if ((order.size() + 1) * 4 > slots.size() * 3) {
             Rehash(CapacityFor(order.size() + 1));
         }
         const Quorvel::AST::Decl*& slot = SlotOf(decl.get());
@@ -137,10 +137,11 @@ public:
     const_iterator end() const { return order.end(); }
 
 private:
+    // At most three quarters full: the slots are small, probes stay within a line or two.
     static std::size_t CapacityFor(std::size_t expected)
     {
         std::size_t capacity = 16;
-        while (capacity < expected * 2) {
+        while (capacity * 3 < expected * 4) {
             capacity *= 2;
         }
         return capacity;

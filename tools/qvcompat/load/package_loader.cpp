@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "tools/qvcompat/exit_retention.h"
 #include "tools/qvcompat/report/logger.h"
 
 namespace {
@@ -52,7 +53,15 @@ bool PackageLoader::Load()
 void PackageLoader::Release()
 {
     package = nullptr;
-    parts.reset();
+    if (parts && RetainsReleasedObjectsUntilExit()) {
+        // The nodes own heap blocks but live in the arena's mapping, which a leak checker does
+        // not scan by itself. The arena hands out one range upwards: its used part ends where
+        // the next block would start.
+        Quorvel::NodeArena& arena = parts->instance.arena;
+        std::size_t used = arena.GetUsed();
+        RetainMappedRange(static_cast<const char*>(arena.Allocate(0)) - used, used);
+    }
+    ReleaseOrRetain(std::move(parts));
 }
 
 void Logger::Print(PackageLoader& oldLoader, PackageLoader& newLoader) const

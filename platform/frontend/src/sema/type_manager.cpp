@@ -54,26 +54,6 @@ std::vector<Ty*> OwnParamTys(const Decl& decl)
 
 } // namespace
 
-std::size_t TypeManager::TyListHash::operator()(const TyListView& v) const noexcept
-{
-    std::size_t h = std::hash<const void*>{}(v.head) * 31 + (v.flag ? 1 : 0);
-    for (std::size_t i = 0; i < v.size; ++i) {
-        h = (h ^ std::hash<const void*>{}(v.data[i])) * 0x100000001b3ULL;
-    }
-    return h ^ (h >> 29);
-}
-
-bool TypeManager::TyListEqual::Same(const TyListView& a, const TyListView& b) noexcept
-{
-    return a.head == b.head && a.flag == b.flag && a.size == b.size && std::equal(a.data, a.data + a.size, b.data);
-}
-
-template <typename T> T* TypeManager::Find(const TyCache<T>& cache, const TyListView& key)
-{
-    auto it = cache.find(key);
-    return it == cache.end() ? nullptr : it->second;
-}
-
 TypeManager::TypeManager() = default;
 TypeManager::~TypeManager() = default;
 
@@ -89,12 +69,13 @@ template <typename T> T* TypeManager::GetNominal(Decl& decl, const std::vector<T
     if (decl.astKind != kind || typeArgs.size() != TypeParamCount(decl)) {
         return nullptr;
     }
-    if (Ty* found = Find(declTys, {&decl, typeArgs.data(), typeArgs.size(), false})) {
+    TyKeyView key{&decl, typeArgs.data(), typeArgs.size(), false};
+    if (Ty* found = declTys.Find(key)) {
         return static_cast<T*>(found);
     }
     using DeclT = std::remove_pointer_t<decltype(T::declPtr)>;
     T* ty = Keep(std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), typeArgs));
-    declTys.emplace(TyListKey{&decl, typeArgs, false}, ty);
+    declTys.Insert(key, ty);
     return ty;
 }
 
@@ -135,11 +116,12 @@ TypeAliasTy* TypeManager::GetTypeAliasTy(Decl& decl, const std::vector<Ty*>& typ
     if (decl.astKind != ASTKind::TYPE_ALIAS_DECL) {
         return nullptr;
     }
-    if (Ty* found = Find(declTys, {&decl, typeArgs.data(), typeArgs.size(), false})) {
+    TyKeyView key{&decl, typeArgs.data(), typeArgs.size(), false};
+    if (Ty* found = declTys.Find(key)) {
         return static_cast<TypeAliasTy*>(found);
     }
     TypeAliasTy* ty = Keep(std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), typeArgs));
-    declTys.emplace(TyListKey{&decl, typeArgs, false}, ty);
+    declTys.Insert(key, ty);
     return ty;
 }
 
@@ -148,7 +130,8 @@ GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
     if (genericParam.astKind != ASTKind::GENERIC_PARAM_DECL) {
         return nullptr;
     }
-    if (Ty* found = Find(declTys, {&genericParam, nullptr, 0, false})) {
+    const TyKeyView key{&genericParam, nullptr, 0, false};
+    if (Ty* found = declTys.Find(key)) {
         return static_cast<GenericsTy*>(found);
     }
     // The scope is the declaration that introduces the parameter (a function's lives in its body).
@@ -156,27 +139,29 @@ GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
     std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
     GenericsTy* ty = Keep(
         std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope, genericParam.identifier.Val()));
-    declTys.emplace(TyListKey{&genericParam, {}, false}, ty);
+    declTys.Insert(key, ty);
     return ty;
 }
 
 FuncTy* TypeManager::GetFunctionTy(const std::vector<Ty*>& params, Ty* ret, bool isC)
 {
-    if (FuncTy* found = Find(funcTys, {ret, params.data(), params.size(), isC})) {
-        return found;
+    TyKeyView key{ret, params.data(), params.size(), isC};
+    if (Ty* found = funcTys.Find(key)) {
+        return static_cast<FuncTy*>(found);
     }
     FuncTy* ty = Keep(std::make_unique<FuncTy>(params, ret, isC));
-    funcTys.emplace(TyListKey{ret, params, isC}, ty);
+    funcTys.Insert(key, ty);
     return ty;
 }
 
 TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elems)
 {
-    if (TupleTy* found = Find(tupleTys, {nullptr, elems.data(), elems.size(), false})) {
-        return found;
+    TyKeyView key{nullptr, elems.data(), elems.size(), false};
+    if (Ty* found = tupleTys.Find(key)) {
+        return static_cast<TupleTy*>(found);
     }
     TupleTy* ty = Keep(std::make_unique<TupleTy>(elems));
-    tupleTys.emplace(TyListKey{nullptr, elems, false}, ty);
+    tupleTys.Insert(key, ty);
     return ty;
 }
 

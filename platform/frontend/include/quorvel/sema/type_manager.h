@@ -15,6 +15,7 @@
 #include "quorvel/ast/ty_basic.h"
 #include "quorvel/ast/ty_composite.h"
 #include "quorvel/ast/ty_nominal.h"
+#include "quorvel/sema/ty_cache.h"
 
 namespace Quorvel {
 
@@ -85,42 +86,13 @@ private:
     template <typename T> T* Keep(std::unique_ptr<T> ty);
     void CollectSupers(AST::Ty& ty, bool withExtends, std::set<AST::Ty*>& out, std::set<std::string>& seen, int depth);
 
-    // The caches are looked up with a view of the key (no copy of the type list); they are never
-    // walked, so their order does not matter.
-    struct TyListView {
-        const void* head;
-        AST::Ty* const* data;
-        std::size_t size;
-        bool flag;
-    };
-    struct TyListKey {
-        const void* head;
-        std::vector<AST::Ty*> list;
-        bool flag;
-        TyListView View() const { return {head, list.data(), list.size(), flag}; }
-    };
-    struct TyListHash {
-        using is_transparent = void;
-        std::size_t operator()(const TyListView& v) const noexcept;
-        std::size_t operator()(const TyListKey& k) const noexcept { return (*this)(k.View()); }
-    };
-    struct TyListEqual {
-        using is_transparent = void;
-        static bool Same(const TyListView& a, const TyListView& b) noexcept;
-        bool operator()(const TyListKey& a, const TyListKey& b) const noexcept { return Same(a.View(), b.View()); }
-        bool operator()(const TyListView& a, const TyListKey& b) const noexcept { return Same(a, b.View()); }
-        bool operator()(const TyListKey& a, const TyListView& b) const noexcept { return Same(a.View(), b); }
-    };
-    template <typename T> using TyCache = std::unordered_map<TyListKey, T*, TyListHash, TyListEqual>;
-    template <typename T> static T* Find(const TyCache<T>& cache, const TyListView& key);
-
     std::vector<std::unique_ptr<AST::Ty>> owned;
     // By declaration and type arguments.
-    TyCache<AST::Ty> declTys;
+    TyCache declTys;
     // By return type, parameter types and whether the function is a C one.
-    TyCache<AST::FuncTy> funcTys;
+    TyCache funcTys;
     // By element types.
-    TyCache<AST::TupleTy> tupleTys;
+    TyCache tupleTys;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendsOf;
     AST::Decl* rootClass = nullptr;
 };
