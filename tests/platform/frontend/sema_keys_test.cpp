@@ -1,5 +1,7 @@
 // Keys of declarations across two loads (mangled names, for extends and their members the
 // identification texts) and body hashes: what changes them and what does not.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "quorvel/hash/ast_hasher.h"
@@ -174,6 +176,99 @@ TEST(Keys, AliasesThatDoubleAtEveryLevelAreNotWrittenOutWhole)
     std::string key = KeyOf(*side.loaded.Find("f"));
     EXPECT_LT(key.size(), std::size_t{1} << 20);
     EXPECT_EQ(KeyOf(*side.loaded.Find("g")), "$_QN1p1gF0HTTllETllEEE");
+}
+
+} // namespace
+
+namespace {
+
+// Every declaration with its members, enum constructors and property accessors.
+void EachDecl(Decl& d, const std::function<void(Decl&)>& f)
+{
+    f(d);
+    if (auto* e = dynamic_cast<EnumDecl*>(&d)) {
+        for (const auto& c : e->constructors) {
+            EachDecl(*c, f);
+        }
+    }
+    for (const auto& m : d.GetMemberDeclPtrs()) {
+        if (m) {
+            EachDecl(*m, f);
+        }
+    }
+    if (auto* p = dynamic_cast<PropDecl*>(&d)) {
+        for (auto* list : {&p->getters, &p->setters}) {
+            for (const auto& acc : *list) {
+                EachDecl(*acc, f);
+            }
+        }
+    }
+}
+
+// The analysis writes a member's identification text by extending its outer declaration's
+// chain; it must read as a whole mangling of the member would.
+TEST(Keys, IdentificationTextsOfMembersReadAsAWholeMangling)
+{
+    std::string text = R"(type Pair<A, B> = (A, B)
+type P4<T> = Pair<Pair<T, T>, Pair<T, T>>
+open class Box<T> {
+    init(x: T) {}
+    func map<U>(f: (T) -> U, p: P4<U>): Box<U> { Box(f) }
+    func same(o: This, t: T): Bool { true }
+    mut prop cell: T {
+        get() { x }
+        set(v) {}
+    }
+    private func hidden(a: Pair<T, Int64>): Unit {}
+}
+private class Secret<K> {
+    func k(x: K, y: ?K): Unit {}
+    var z: Int64 = 0
+}
+interface Shape<S> {
+    func cmp(o: This): Int64
+    prop name: String
+}
+extend<T> Box<T> <: Shape<T> {
+    func cmp(o: This): Int64 { 0 }
+    func gen<Q>(q: Q, t: T): Unit {}
+    prop name: String {
+        get() { "" }
+    }
+}
+extend<K> Secret<K> {
+    func more(k: K): Unit {}
+}
+enum Tree<T> {
+    | Leaf
+    | Node(Tree<T>, T)
+    static func make<R>(r: R, t: T): Tree<T> { Leaf }
+}
+struct Pt {
+    Pt(let x: Int64, var y: Float64) {}
+}
+type A0 = Int64
+)";
+    // An extended type past the alias expansion budget of one name.
+    for (int i = 1; i <= 11; ++i) {
+        text += "type A" + std::to_string(i) + " = (A" + std::to_string(i - 1) + ", A" + std::to_string(i - 1) + ")\n";
+    }
+    text += "extend Box<A11> {\n    func f(a: A1, b: A0): Unit {}\n}\n";
+    Side side(text);
+    ASSERT_NE(side.loaded.package, nullptr);
+    const Quorvel::BaseMangler mangler;
+    std::size_t checked = 0;
+    for (const auto& file : side.loaded.package->files) {
+        for (auto* list : {&file->decls, &file->extraDecls}) {
+            for (const auto& top : *list) {
+                EachDecl(*top, [&](Decl& d) {
+                    EXPECT_EQ(d.exportId, mangler.ExportId(d)) << d.identifier.Val();
+                    ++checked;
+                });
+            }
+        }
+    }
+    EXPECT_GT(checked, std::size_t{30});
 }
 
 } // namespace

@@ -180,6 +180,7 @@ public:
                 return;
             }
             case ASTKind::THIS_TYPE:
+                contextual = true;
                 if (thisDecl) {
                     Nominal(out, *thisDecl, nullptr, depth);
                 } else {
@@ -217,6 +218,7 @@ public:
                 out += MANGLE_WILDCARD_PREFIX;
                 return;
             }
+            contextual = true;
             out += MANGLE_GENERIC_TYPE_PREFIX;
             AppendLen(out, g->identifier.Val());
             return;
@@ -227,6 +229,12 @@ public:
         }
         Nominal(out, *target, args, depth);
     }
+
+    int Expansions() const { return expansions; }
+    void SetExpansions(int n) { expansions = n; }
+    // Whether anything written so far depended on the context beyond its nesting chain: `This`,
+    // or a generic parameter not numbered in the chain.
+    bool Contextual() const { return contextual; }
 
 private:
     inline static const std::string CORE_PACKAGE = "std.core";
@@ -292,6 +300,7 @@ private:
     std::unordered_map<const GenericParamDecl*, std::string> substitution;
     const Decl* thisDecl = nullptr;
     int expansions = 0;
+    bool contextual = false;
 };
 
 // One link of the chain: a name with its kind family, and for functions the parameter types.
@@ -382,32 +391,51 @@ std::string BaseMangler::MangleType(const AST::Type& type, const Decl* context) 
 
 std::string BaseMangler::ExportId(const Decl& decl) const
 {
-    std::string out;
-    const Decl& top = TopOf(decl);
-    auto* extend = NodeAs<ExtendDecl>(&top);
-    if (extend == nullptr) {
-        AppendMangled(out, decl);
-        return out;
-    }
+    std::string id;
+    Chain own;
+    FillExportId(decl, nullptr, id, own);
+    return id;
+}
+
+void BaseMangler::FillExportId(const Decl& decl, const Chain* outer, std::string& id, Chain& own) const
+{
     TypeMangler types(&decl);
-    out += MANGLE_QUORVEL_PREFIX;
-    out += MANGLE_NESTED_PREFIX;
-    AppendPackage(out, PackageOf(decl));
-    out += MANGLE_EXTEND_PREFIX;
-    types.Type(out, extend->extendedType.get());
-    if (&decl == &top) {
-        out += MANGLE_FILE_ID_PREFIX;
-        if (top.curFile && top.curFile->fileID != 0) {
-            AppendLen(out, top.curFile->filePath);
+    id.clear();
+    if (outer != nullptr && outer->decl != nullptr && outer->decl == decl.outerDecl.get() && outer->extendable) {
+        // A member's entity is a name and a few type codes.
+        id.reserve(outer->length + 16);
+        id.append(*outer->id, 0, outer->length);
+        types.SetExpansions(outer->aliasExpansions);
+        AppendEntity(id, decl, types);
+    } else {
+        id.reserve(64);
+        id += MANGLE_QUORVEL_PREFIX;
+        id += MANGLE_NESTED_PREFIX;
+        AppendPackage(id, PackageOf(decl));
+        if (auto* extend = NodeAs<ExtendDecl>(&TopOf(decl))) {
+            id += MANGLE_EXTEND_PREFIX;
+            types.Type(id, extend->extendedType.get());
+            AppendChain(id, decl, 1, types);
         } else {
-            out += '0';
+            AppendFile(id, decl);
+            AppendChain(id, decl, 0, types);
         }
-        out += MANGLE_SUFFIX;
-        return out;
     }
-    AppendChain(out, decl, 1, types);
-    out += MANGLE_SUFFIX;
-    return out;
+    own.decl = &decl;
+    own.id = &id;
+    own.length = id.size();
+    own.aliasExpansions = types.Expansions();
+    own.extendable = !types.Contextual();
+    // An extend itself carries its file.
+    if (decl.astKind == ASTKind::EXTEND_DECL && !decl.outerDecl) {
+        id += MANGLE_FILE_ID_PREFIX;
+        if (decl.curFile && decl.curFile->fileID != 0) {
+            AppendLen(id, decl.curFile->filePath);
+        } else {
+            id += '0';
+        }
+    }
+    id += MANGLE_SUFFIX;
 }
 
 } // namespace Quorvel

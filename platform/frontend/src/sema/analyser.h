@@ -82,9 +82,12 @@ public:
     // ScopeOf(member), built from the outer one).
     TypeScope MemberScope(const TypeScope& outerScope, const AST::Decl& outer, AST::Decl& member);
     // The types of a declaration and everything nested in it, and their identification texts;
-    // `inExtend` tells that the top-level declaration is an extend.
-    void AssignDeclTy(AST::Decl& decl, const TypeScope& scope, bool inExtend);
-    void FillIdentification(AST::Decl& decl, bool inExtend);
+    // `inExtend` tells that the top-level declaration is an extend, `outerChain` is the mangled
+    // chain of the declaration `decl` is nested in (null for a top-level one).
+    void AssignDeclTy(AST::Decl& decl, const TypeScope& scope, bool inExtend, const BaseMangler::Chain* outerChain);
+    // Fills the identification texts of `decl` and describes its mangled chain in `own`.
+    void FillIdentification(
+        AST::Decl& decl, bool inExtend, const BaseMangler::Chain* outerChain, BaseMangler::Chain& own);
     // The references in the bodies and initializers of a declaration and everything nested in it.
     void ResolveDeclExprs(AST::Decl& decl, const TypeScope& scope);
     // The type of an initializer as far as it is known (literals, and what resolution gave).

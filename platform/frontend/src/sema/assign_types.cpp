@@ -143,9 +143,10 @@ Ty* Analyser::InferredTy(Expr* expr)
     return expr->ty.get();
 }
 
-void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend)
+void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend, const BaseMangler::Chain* outerChain)
 {
-    FillIdentification(d, inExtend);
+    BaseMangler::Chain chain;
+    FillIdentification(d, inExtend, outerChain, chain);
     TypeManager& tm = ctx.types;
     auto each = [&](std::vector<OwnedPtr<Type>>& list) {
         for (auto& t : list) {
@@ -196,7 +197,7 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend)
             for (auto* list : {&prop->getters, &prop->setters}) {
                 for (auto& acc : *list) {
                     if (acc) {
-                        AssignDeclTy(*acc, MemberScope(scope, d, *acc), inExtend);
+                        AssignDeclTy(*acc, MemberScope(scope, d, *acc), inExtend, &chain);
                     }
                 }
             }
@@ -241,7 +242,7 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend)
         }
         d.ty = lists.empty() ? tm.GetFunctionTy({}, ret, d.TestAttr(Attribute::C)) : fty;
     }
-    ForEachMember(d, [&](Decl& m) { AssignDeclTy(m, MemberScope(scope, d, m), inExtend); });
+    ForEachMember(d, [&](Decl& m) { AssignDeclTy(m, MemberScope(scope, d, m), inExtend, &chain); });
 }
 
 namespace {
@@ -274,7 +275,8 @@ void Analyser::AssignTypes()
             ctx.types.SetRootClass(*object);
         }
     }
-    ForEachTopLevel([&](File&, Decl& d) { AssignDeclTy(d, ScopeOf(d), d.astKind == ASTKind::EXTEND_DECL); });
+    ForEachTopLevel(
+        [&](File&, Decl& d) { AssignDeclTy(d, ScopeOf(d), d.astKind == ASTKind::EXTEND_DECL, nullptr); });
 }
 
 } // namespace Quorvel::Sema

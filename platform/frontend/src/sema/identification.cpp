@@ -6,9 +6,9 @@ namespace Quorvel::Sema {
 
 using namespace AST;
 
-void Analyser::FillIdentification(Decl& d, bool inExtend)
+void Analyser::FillIdentification(Decl& d, bool inExtend, const BaseMangler::Chain* outerChain, BaseMangler::Chain& own)
 {
-    d.exportId = mangler.ExportId(d);
+    mangler.FillExportId(d, outerChain, d.exportId, own);
     // The key of extends and their members, taken now, so that emptying the identification
     // texts later (body hashing) cannot change it.
     if (inExtend) {
