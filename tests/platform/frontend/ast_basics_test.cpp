@@ -138,6 +138,9 @@ TEST(AstBasics, ArenaHandsOutAlignedBlocksInIncreasingOrder)
     EXPECT_GT(c, b);
     EXPECT_EQ(d % 8, 0u);
     EXPECT_GT(d, c);
+    // Everything handed out so far lies in the used part of the range.
+    EXPECT_EQ(a, at(const_cast<void*>(arena.GetBase())));
+    EXPECT_EQ(d + 24, at(const_cast<void*>(arena.GetBase())) + arena.GetUsed());
     // Alignments that are no power of two up to 16 are taken as 16.
     EXPECT_EQ(at(arena.Allocate(1, 3)) % 16, 0u);
     EXPECT_EQ(at(arena.Allocate(1, 64)) % 16, 0u);

@@ -55,11 +55,9 @@ void PackageLoader::Release()
     package = nullptr;
     if (parts && RetainsReleasedObjectsUntilExit()) {
         // The nodes own heap blocks but live in the arena's mapping, which a leak checker does
-        // not scan by itself. The arena hands out one range upwards: its used part ends where
-        // the next block would start.
-        Quorvel::NodeArena& arena = parts->instance.arena;
-        std::size_t used = arena.GetUsed();
-        RetainMappedRange(static_cast<const char*>(arena.Allocate(0)) - used, used);
+        // not scan by itself.
+        const Quorvel::NodeArena& arena = parts->instance.arena;
+        RetainMappedRange(arena.GetBase(), arena.GetUsed());
     }
     ReleaseOrRetain(std::move(parts));
 }

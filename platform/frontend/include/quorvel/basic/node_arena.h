@@ -36,6 +36,8 @@ public:
     void* Allocate(std::size_t size, std::size_t alignment);
     static constexpr std::size_t MAX_ALIGNMENT = 16;
     std::size_t GetUsed() const { return used; }
+    // The start of the range: everything handed out lies in [GetBase(), GetBase() + GetUsed()).
+    const void* GetBase() const { return base; }
 
     // While a scope lives, nodes made on this thread come from its arena.
     class Scope {
