@@ -139,28 +139,21 @@ template <typename F> void ForEachMember(AST::Decl& d, F&& f)
             }
         }
     };
+    auto bodied = [&](auto& decl) {
+        if (decl.body) {
+            each(decl.body->decls);
+        }
+    };
     switch (d.astKind) {
-        case ASTKind::CLASS_DECL: {
-            auto& c = static_cast<AST::ClassDecl&>(d);
-            if (c.body) {
-                each(c.body->decls);
-            }
+        case ASTKind::CLASS_DECL:
+            bodied(static_cast<AST::ClassDecl&>(d));
             return;
-        }
-        case ASTKind::INTERFACE_DECL: {
-            auto& i = static_cast<AST::InterfaceDecl&>(d);
-            if (i.body) {
-                each(i.body->decls);
-            }
+        case ASTKind::INTERFACE_DECL:
+            bodied(static_cast<AST::InterfaceDecl&>(d));
             return;
-        }
-        case ASTKind::STRUCT_DECL: {
-            auto& s = static_cast<AST::StructDecl&>(d);
-            if (s.body) {
-                each(s.body->decls);
-            }
+        case ASTKind::STRUCT_DECL:
+            bodied(static_cast<AST::StructDecl&>(d));
             return;
-        }
         case ASTKind::ENUM_DECL: {
             auto& e = static_cast<AST::EnumDecl&>(d);
             each(e.constructors);
