@@ -9,6 +9,13 @@
 
 #include "quorvel/ast/decl.h"
 
+// The home slot of a key in a table of `mask + 1` slots. Fibonacci mixing: node addresses share
+// their low bits, key hashes need none.
+inline std::size_t FlatHomeSlot(std::uint64_t bits, std::size_t mask)
+{
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+}
+
 template <typename Key> class FlatIndex {
 public:
     static constexpr std::uint32_t NONE = UINT32_MAX;
@@ -74,12 +81,7 @@ private:
         std::uint32_t position1 = 0;
     };
 
-    std::size_t Home(Key key) const
-    {
-        // Fibonacci mixing: node addresses share their low bits, key hashes need none.
-        auto bits = static_cast<std::uint64_t>(KeyBits(key)) * 0x9E3779B97F4A7C15ULL;
-        return static_cast<std::size_t>(bits >> 32) & mask;
-    }
+    std::size_t Home(Key key) const { return FlatHomeSlot(KeyBits(key), mask); }
     static std::uint64_t KeyBits(std::uint64_t key) { return key; }
     static std::uint64_t KeyBits(const void* key) { return reinterpret_cast<std::uintptr_t>(key); }
 
@@ -150,8 +152,8 @@ private:
     const Quorvel::AST::Decl*& SlotOf(const Quorvel::AST::Decl* decl)
     {
         std::size_t mask = slots.size() - 1;
-        auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(decl)) * 0x9E3779B97F4A7C15ULL;
-        for (std::size_t i = static_cast<std::size_t>(bits >> 32) & mask;; i = (i + 1) & mask) {
+        auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(decl));
+        for (std::size_t i = FlatHomeSlot(bits, mask);; i = (i + 1) & mask) {
             if (slots[i] == nullptr || slots[i] == decl) {
                 return slots[i];
             }
