@@ -1,6 +1,9 @@
 # Shared by the scripts: the checkout root, the parallelism, and configure+build of one tree.
 QV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QV_JOBS=${QV_JOBS:-$(nproc)}
+# ccache (used by the CMake build when installed): paths below the checkout hash relative to it.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$QV_ROOT}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 # qv_build DIR [cmake args...]: configure (once) and build one tree.
 qv_build() {
