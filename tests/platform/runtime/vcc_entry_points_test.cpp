@@ -100,7 +100,10 @@ TEST(VccAllocation, FailureRaisesThroughTheRegisteredRaiser)
     } catch (const OutOfMemory& e) {
         EXPECT_EQ(e.kind, 0);
     }
-    // Sizes no memory can hold, and negative lengths, raise the same way.
+    // Sizes no memory can hold, sizes no object can have, and negative lengths raise the same way.
+    EXPECT_THROW(QV_VCC_NewObject(&g_class, -1), OutOfMemory);
+    EXPECT_THROW(QV_VCC_NewObject(&g_class, INT64_MIN), OutOfMemory);
+    EXPECT_THROW(QV_VCC_NewPinnedObject(&g_class, -8, 0), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArray64(&g_rawArray, INT64_MAX), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArrayGeneric(&g_rawArray, INT64_MAX / 2, 3), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArray8(&g_rawArray, -1), OutOfMemory);
@@ -115,6 +118,12 @@ TEST(VccAllocationDeathTest, FailureWithoutRaiserIsFatal)
             QV_VCC_RegisterImplicitExceptionRaisers(nullptr);
             QvStandIn_FailNextAllocations(1);
             QV_VCC_NewObject(&g_class, 40);
+        },
+        "Out of memory");
+    EXPECT_DEATH(
+        {
+            QV_VCC_RegisterImplicitExceptionRaisers(nullptr);
+            QV_VCC_NewObject(&g_class, -1);
         },
         "Out of memory");
 }
