@@ -67,6 +67,8 @@ static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
     __attribute__((section(".qvmetadata.typetemplate"), aligned(alignof(::VorneRuntime::TypeTemplate))))
 // The linkage name of a function ('$' allowed, no ':'), which GCC may split into ".cold" parts.
 #define QV_LINK_NAME(name) __asm__(name)
+// The code section of the package, file and global-variable initialisers.
+#define QV_INITIALISER_SECTION __attribute__((section(".qvinit_function")))
 
 // The type info of a class, exported as "<name>.ti"; found from the class by qvTypeInfoOf (ADL).
 #define QV_CLASS_FORWARD(Cls_, name)                                                                   \
