@@ -78,6 +78,13 @@ struct TypeInfoTrait<C*> {
     static TypeInfo* Get() { return qvTypeInfoOf(static_cast<const C*>(nullptr)); }
 };
 
+// A struct, or an instance of a value template: its own record.
+template <typename S>
+    requires requires(const S* value) { qvStructTypeInfoOf(value); }
+struct TypeInfoTrait<S> {
+    static TypeInfo* Get() { return qvStructTypeInfoOf(static_cast<const S*>(nullptr)); }
+};
+
 // RawArray<T>: the instance of RawArray.tt for T, looked up once.
 template <typename T>
 struct TypeInfoTrait<RawArray<T>*> {

@@ -2,7 +2,7 @@
 // operations throw. A constructor records the raw call stack of its point of construction.
 #pragma once
 
-#include "std/core/array_value.h"
+#include "std/core/array.h"
 #include "std/core/string_value.h"
 
 namespace Quorvel::Core {
@@ -59,6 +59,13 @@ QV_CLASS_FORWARD(OverflowException, "std.core:OverflowException");
 struct QV_CORE_API OverflowException : ArithmeticException {
     static String getClassNameImpl(Exception* self);
 };
+
+// A new exception of class E (constructed with the arguments, a message or none), thrown.
+template <typename E, typename... Args>
+[[noreturn]] void ThrowNew(Args... args)
+{
+    Throw(New<E>(args...));
+}
 
 } // namespace Quorvel::Core
 

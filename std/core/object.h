@@ -69,6 +69,11 @@ static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
 #define QV_LINK_NAME(name) __asm__(name)
 // The code section of the package, file and global-variable initialisers.
 #define QV_INITIALISER_SECTION __attribute__((section(".qvinit_function")))
+// The file initialiser _QGFatU<file>$iiHv of a std.core source file, followed by its body; the
+// package initialiser calls it in the package's order.
+#define QV_DEFINE_FILE_INITIALISER(file)                                                                \
+    extern "C" void QvFileInit_##file() QV_LINK_NAME("_QGFatU" #file "$iiHv") QV_INITIALISER_SECTION;   \
+    void QvFileInit_##file()
 
 // The type info of a class, exported as "<name>.ti"; found from the class by qvTypeInfoOf (ADL).
 #define QV_CLASS_FORWARD(Cls_, name)                                                                   \
@@ -79,6 +84,13 @@ static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
 
 // An interface: its type info (kind Interface) and the Methods struct that its implementers fill.
 #define QV_INTERFACE_FORWARD(Ifc_, name) QV_CLASS_FORWARD(Ifc_, name)
+
+// The type info of a struct (a value type), exported as "<name>.ti"; found by qvStructTypeInfoOf (ADL).
+#define QV_STRUCT_FORWARD(Str_, name)                                                                  \
+    struct Str_;                                                                                       \
+    extern QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Str_##_qvTypeInfo QV_SYMBOL_NAME(name ".ti"); \
+    inline constexpr char Str_##_qvName[] = name;                                                      \
+    constexpr ::Quorvel::Core::TypeInfo* qvStructTypeInfoOf(const Str_*) { return &Str_##_qvTypeInfo; }
 
 // The type info of class C as a constant.
 template <typename C>
@@ -123,6 +135,14 @@ constexpr uint32_t PayloadSize()
         .super = superInfo,                                                                             \
         .extensions = const_cast<void*>(static_cast<const void*>(Cls_##_qvExtensions)),                \
         .reflection = reflectionRecord}
+
+// A struct: kind Struct, its value size and alignment, no super class and no method tables.
+#define QV_DEFINE_STRUCT(Str_)                                                                         \
+    QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Str_##_qvTypeInfo = {                  \
+        .name = Str_##_qvName,                                                                          \
+        .kind = ::Quorvel::Core::TypeKind::Struct,                                                      \
+        .size = static_cast<uint32_t>(sizeof(Str_)),                                                    \
+        .alignment = ::Quorvel::Core::Detail::AlignmentWord(alignof(Str_))}
 
 // A class: type info with its super class and method tables, and the throw thunk that throws an
 // object of the class as a C++ pointer of its own type.
