@@ -91,6 +91,51 @@ void BM_StdStringAppend(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAppends);
 }
 
+// The same appends into a builder (string) whose buffer is large enough from the start: the cost
+// of the appends without the growth.
+void BM_BuilderAppendStringReserved(benchmark::State& state)
+{
+    const String piece = TextOf(static_cast<int>(state.range(0)));
+    StringBuilder* builder = New<StringBuilder>(Int64{kAppends} * state.range(0));
+    for (auto _ : state) {
+        builder->endIndex = 0; // the buffer is reused: nothing below is shared
+        for (int i = 0; i < kAppends; ++i) {
+            builder->append(piece);
+        }
+        benchmark::DoNotOptimize(builder->data.rawptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kAppends);
+}
+
+void BM_StdStringAppendReserved(benchmark::State& state)
+{
+    const std::string piece(static_cast<size_t>(state.range(0)), 'q');
+    std::string text;
+    text.reserve(static_cast<size_t>(kAppends * state.range(0)));
+    for (auto _ : state) {
+        text.clear();
+        for (int i = 0; i < kAppends; ++i) {
+            text.append(piece.data(), piece.size());
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kAppends);
+}
+
+// One call of the runtime's copy entry point for one byte: the floor of every bulk copy.
+void BM_RuntimeCopyCall(benchmark::State& state)
+{
+    RawArray<UInt8>* from = NewRawArray<UInt8>(64);
+    RawArray<UInt8>* to = NewRawArray<UInt8>(64);
+    for (auto _ : state) {
+        for (int i = 0; i < kAppends; ++i) {
+            QV_VCC_ArrayCopyGeneric(to, to->Elements() + (i & 31), 1, from, from->Elements(), 1);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kAppends);
+}
+
 // Values of every digit count, both signs.
 const std::vector<Int64>& Values()
 {
@@ -198,6 +243,9 @@ BENCHMARK(BM_BuilderAppendString)->Arg(8)->Iterations(IterationsFor(8))->Unit(be
 BENCHMARK(BM_StdStringAppend)->Arg(8)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderAppendString)->Arg(64)->Iterations(IterationsFor(64))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdStringAppend)->Arg(64)->Iterations(IterationsFor(64))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderAppendStringReserved)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdStringAppendReserved)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuntimeCopyCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderAppendInt64)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToCharsAppend)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 // 4 KiB and 1 MiB of Int64; new storage is never freed, so the clone counts stay small.

@@ -227,32 +227,51 @@ void StringBuilder::append(CPointer<const UInt8> bytes)
 
 Int64 calcNumLen(UInt64 v)
 {
-    UInt64 power = 10;
-    for (Int64 digits = 1; digits <= 18; ++digits) {
-        if (v < power) {
-            return digits;
+    constexpr UInt64 kPowers[] = {10ULL,
+                                  100ULL,
+                                  1000ULL,
+                                  10000ULL,
+                                  100000ULL,
+                                  1000000ULL,
+                                  10000000ULL,
+                                  100000000ULL,
+                                  1000000000ULL,
+                                  10000000000ULL,
+                                  100000000000ULL,
+                                  1000000000000ULL,
+                                  10000000000000ULL,
+                                  100000000000000ULL,
+                                  1000000000000000ULL,
+                                  10000000000000000ULL,
+                                  100000000000000000ULL,
+                                  1000000000000000000ULL};
+    for (Int64 i = 0; i < 18; ++i) {
+        if (v < kPowers[i]) {
+            return i + 1;
         }
-        power *= 10;
     }
     return v < 10000000000000000000ULL ? 19 : 20;
 }
 
 Unit numberToString(UInt64 v, Int64 end, Array<UInt8> a)
 {
+    // The table's view in a local: the byte stores below may not make the compiler reload it.
+    const Array<UInt8> table = digits100;
+    const Array<UInt8> out = a;
     Int64 p = end - 1;
     while (v >= 100) {
         const auto r = static_cast<Int64>(v % 100);
         v /= 100;
-        a.set(p, digits100[2 * r + 1]);
-        a.set(p - 1, digits100[2 * r]);
+        out.set(p, table[2 * r + 1]);
+        out.set(p - 1, table[2 * r]);
         p -= 2;
     }
     if (v <= 9) {
-        a.set(p, static_cast<UInt8>('0' + v));
+        out.set(p, static_cast<UInt8>('0' + v));
     } else {
         const auto k = static_cast<Int64>(v);
-        a.set(p, digits100[2 * k + 1]);
-        a.set(p - 1, digits100[2 * k]);
+        out.set(p, table[2 * k + 1]);
+        out.set(p - 1, table[2 * k]);
     }
     return {};
 }
