@@ -81,7 +81,7 @@ TEST_F(QVThreadKeys, SetAndGetOutsideAUserThread)
     uint32_t key;
     ASSERT_EQ(0u, QV_QVThreadKeyCreateInner(&key, nullptr));
     int value = 0;
-    EXPECT_EQ(QVTHREAD_KEY_ERR_NOT_QVTHREAD, QV_QVThreadSetSpecificInner(key, &value));
+    EXPECT_EQ(QV_SCHED_ERR_NOT_QVTHREAD, QV_QVThreadSetSpecificInner(key, &value));
     EXPECT_EQ(nullptr, QV_QVThreadGetSpecificInner(key));
 }
 
