@@ -1,15 +1,31 @@
 # Component folders and the runtime library assembly.
 
-# qv_add_components(dir kind dir kind ...): add each folder that exists and whose kind fits
-# the current target (see the top-level CMakeLists.txt).
+# qv_add_components([OPTIONAL] dir kind dir kind ...): add each folder whose kind fits the current
+# target (see the top-level CMakeLists.txt). A folder without a CMakeLists.txt fails the
+# configure step, unless OPTIONAL (the test folders, which follow their components).
 function(qv_add_components)
   set(args ${ARGN})
+  set(optional OFF)
+  list(GET args 0 first)
+  if(first STREQUAL "OPTIONAL")
+    set(optional ON)
+    list(REMOVE_AT args 0)
+  endif()
   list(LENGTH args n)
   math(EXPR last "${n} - 1")
   foreach(i RANGE 0 ${last} 2)
     math(EXPR j "${i} + 1")
     list(GET args ${i} dir)
     list(GET args ${j} kind)
+    if(NOT kind MATCHES "^(ALL|LINUX|HOST)$")
+      message(FATAL_ERROR "component ${dir}: kind ${kind} is not ALL, LINUX or HOST")
+    endif()
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      if(optional)
+        continue()
+      endif()
+      message(FATAL_ERROR "component ${dir} is in the component list but has no ${dir}/CMakeLists.txt")
+    endif()
     set(wanted OFF)
     if(kind STREQUAL "ALL")
       set(wanted ON)
@@ -18,7 +34,7 @@ function(qv_add_components)
     elseif(kind STREQUAL "HOST" AND QV_HOST_BUILD)
       set(wanted ON)
     endif()
-    if(wanted AND EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    if(wanted)
       add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
     endif()
   endforeach()
@@ -41,6 +57,10 @@ function(qv_finish_runtime_library)
   target_link_libraries(quorvel-runtime PUBLIC ${parts})
   if(QV_TARGET_LINUX)
     target_link_libraries(quorvel-runtime PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+    # Only the name families of the version script leave the library.
+    set(map ${CMAKE_SOURCE_DIR}/runtime/src/quorvel-runtime.map)
+    target_link_options(quorvel-runtime PRIVATE "-Wl,--version-script=${map}")
+    set_property(TARGET quorvel-runtime APPEND PROPERTY LINK_DEPENDS ${map})
   endif()
   # The same objects as a static archive, for unit tests that reach hidden internals.
   add_library(quorvel-runtime-static STATIC)

@@ -47,9 +47,14 @@ function(qv_add_test name)
   endif()
 endfunction()
 
-# qv_check_exports(target expected_file): a test that the library's exported names are
-# exactly the lines of expected_file (sorted, one name a line).
+# qv_check_exports(target list): a test <target>.exports that the library's exported names are
+# exactly those of the list file, which is named after the library: <target>.exports (one name
+# a line; a line with a wildcard allows what it matches, see scripts/check-exports).
 function(qv_check_exports target expected)
+  get_filename_component(list_name ${expected} NAME)
+  if(NOT list_name STREQUAL "${target}.exports")
+    message(FATAL_ERROR "qv_check_exports(${target}): the list is named ${target}.exports, not ${list_name}")
+  endif()
   if(QV_TARGET_WINDOWS)
     set(tool ${CMAKE_OBJDUMP})
     set(mode pe)
