@@ -11,6 +11,9 @@
 
 namespace QvTest {
 
+// The parameter lists are left as written: clang-format reads them as expressions.
+// clang-format off
+
 // The front ends' v-functions.
 QV_TEST_VA_TRAMPOLINE(int, CallVsnprintf, (char* d, size_t m, size_t c, const char* f, ...), f,
                       vsnprintf_s(d, m, c, f, ap))
@@ -36,5 +39,7 @@ QV_TEST_VA_TRAMPOLINE(int, ScanSourceWide, (BrindleInputSource* source, const wc
 // The clearing engines over an empty input text.
 QV_TEST_VA_TRAMPOLINE(void, Clear, (const char* format, ...), format, BrindleClearDestBuf("", format, ap))
 QV_TEST_VA_TRAMPOLINE(void, ClearWide, (const wchar_t* format, ...), format, BrindleClearDestBufW(L"", format, ap))
+
+// clang-format on
 
 } // namespace QvTest

@@ -18,8 +18,8 @@ void SpinUntil(const char* what, Predicate predicate, Yield yield)
     const auto deadline = std::chrono::steady_clock::now() + SPIN_DEADLINE;
     while (!predicate()) {
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "gave up after %lld s waiting for %s\n",
-                         static_cast<long long>(SPIN_DEADLINE.count()), what);
+            std::fprintf(stderr, "gave up after %lld s waiting for %s\n", static_cast<long long>(SPIN_DEADLINE.count()),
+                         what);
             std::fflush(nullptr);
             std::abort();
         }

@@ -31,12 +31,12 @@ struct VaResult<void> {
 
 // Defines `Ret Name Params`, whose parameter list ends in `Last, ...`; `Call` is evaluated with
 // the arguments after `Last` open as the va_list `ap`, and its value is returned.
-#define QV_TEST_VA_TRAMPOLINE(Ret, Name, Params, Last, Call)        \
-    inline Ret Name Params                                          \
-    {                                                               \
-        va_list ap;                                                 \
-        va_start(ap, Last);                                         \
+#define QV_TEST_VA_TRAMPOLINE(Ret, Name, Params, Last, Call)           \
+    inline Ret Name Params                                             \
+    {                                                                  \
+        va_list ap;                                                    \
+        va_start(ap, Last);                                            \
         ::QvTest::VaResult<Ret> result([&]() -> Ret { return Call; }); \
-        va_end(ap);                                                 \
-        return result.Get();                                        \
+        va_end(ap);                                                    \
+        return result.Get();                                           \
     }
