@@ -16,6 +16,7 @@
 #define QV_STANDIN_API extern "C" QV_DLL_EXPORT
 
 // Registers an instance type info built by package code (a C++ template instantiation) under its
-// template and type arguments; returns the instance already registered for them, if any. A
-// record registered without a name gets "<template><<arguments>>", as made instances have.
+// template and type arguments; returns the instance already registered for them, if any, after
+// completing it in place from `instance` when the runtime made it and no package described it
+// yet. A record registered without a name gets "<template><<arguments>>", as made instances have.
 QV_STANDIN_API TypeInfo* QvStandIn_InternTypeInfo(TypeInfo* instance);
