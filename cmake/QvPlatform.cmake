@@ -28,7 +28,6 @@ else()
   set(QV_HOST_BUILD OFF)
 endif()
 
-
 # The compile warnings of the tree's own code: every target links qv_warnings PRIVATE. With
 # QV_WERROR (the CI scripts set it) a warning fails the build.
 option(QV_WERROR "Treat compile warnings as errors" OFF)

@@ -14,8 +14,9 @@ endif()
 include(GoogleTest)
 
 # qv_add_test(name SOURCES ... [LIBS ...] [LABELS ...] [NO_MAIN] [TIMEOUT s])
-# One test executable in bin/, linked with the test support of tests/support/. Natively every GoogleTest case becomes a CTest test; on cross
-# targets the binary is one CTest test run through the emulator (qemu-user or wine).
+# One test executable in bin/, linked with the test support of tests/support/. Natively every
+# GoogleTest case becomes a CTest test; on cross targets the binary is one CTest test run
+# through the emulator (qemu-user or wine).
 function(qv_add_test name)
   cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
