@@ -82,24 +82,21 @@ TEST_F(SchedulerLog, LinesReachStandardErrorOnlyOutsideACapture)
 
 TEST_F(SchedulerLog, FatalLinesGoToTheSystemLogWhenTheRuntimeLogIsOff)
 {
-    {
-        QV_LogRegister(nullptr, false, LOG_LEVEL_INFO);
+    const std::vector<std::string> line = {"qvthread key count 12 exceeds max 9"};
+    const std::vector<std::string> none;
+    for (bool runtimeLogOn : {false, true}) {
+        SCOPED_TRACE(runtimeLogOn);
+        QV_LogRegister(nullptr, runtimeLogOn, LOG_LEVEL_INFO);
         LogCapture runtime;
         Quorvel::Vexlog::LogCapture system;
         QV_SCHED_LOG_FATAL(0x10040201, "qvthread key count %u exceeds max %u", 12u, 9u);
-        EXPECT_TRUE(runtime.Lines().empty());
-        ASSERT_EQ(1u, system.Lines().size());
-        EXPECT_EQ(LOG_LEVEL_FATAL, system.Lines()[0].level);
-        EXPECT_EQ("qvthread key count 12 exceeds max 9", system.Lines()[0].text);
-    }
-    {
-        QV_LogRegister(nullptr, true, LOG_LEVEL_INFO);
-        LogCapture runtime;
-        Quorvel::Vexlog::LogCapture system;
-        QV_SCHED_LOG_FATAL(0x10040201, "qvthread key count %u exceeds max %u", 12u, 9u);
-        EXPECT_TRUE(system.Lines().empty());
-        ASSERT_EQ(1u, runtime.Lines().size());
-        EXPECT_EQ(LOG_LEVEL_FATAL, runtime.Lines()[0].level);
-        EXPECT_EQ(0x10040201u, runtime.Lines()[0].code);
+        ASSERT_EQ(runtimeLogOn ? line : none, runtime.Texts());
+        ASSERT_EQ(runtimeLogOn ? none : line, system.Texts());
+        if (runtimeLogOn) {
+            EXPECT_EQ(LOG_LEVEL_FATAL, runtime.Lines()[0].level);
+            EXPECT_EQ(0x10040201u, runtime.Lines()[0].code);
+        } else {
+            EXPECT_EQ(LOG_LEVEL_FATAL, system.Lines()[0].level);
+        }
     }
 }
