@@ -12,6 +12,7 @@
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
 #include "tools/qvcompat/report/logger.h"
+#include "tools/qvcompat/rules/checker_registry.h"
 #include "tools/qvcompat/rules/toplevel_rules.h"
 
 namespace {
@@ -127,13 +128,16 @@ const std::vector<Attribute> PUBLIC{Attribute::PUBLIC};
 const std::vector<Attribute> PRIVATE{Attribute::PRIVATE};
 const std::vector<Attribute> NONE{};
 
+// Every registered rule function, whichever families have landed.
 TEST(TopLevelRulesTest, EmptyDiffPassesEveryRule)
 {
-    for (RuleFunction rule : {CheckVarDeclDeleted, CheckFuncDeclDeleted, CheckStructDeclDeleted, CheckEnumDeclDeleted,
-             CheckClassDeclDeleted, CheckInterfaceDeclDeleted, CheckExtendDeclDeleted, CheckImportSpecsChanged,
-             CheckTypeAliasDeclsChanged, CheckPackage}) {
+    const std::vector<Checker> registry = CreateCheckers();
+    ASSERT_FALSE(registry.empty());
+    for (const Checker& entry : registry) {
+        const RuleFunction* rule = entry.rule.target<RuleFunction>();
+        ASSERT_NE(rule, nullptr);
         RuleBench bench;
-        EXPECT_TRUE(bench.Run(rule).empty());
+        EXPECT_TRUE(bench.Run(*rule).empty());
         EXPECT_TRUE(bench.lastResult);
     }
 }
