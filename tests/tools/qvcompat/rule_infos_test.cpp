@@ -1,4 +1,5 @@
-// The rule catalogue against its independent transcription, and its invariants.
+// The rule catalogue against the reviewed expected values of data/rule_infos.tsv, and its
+// invariants.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,7 +11,7 @@ namespace {
 
 using QvCompatTest::ReadTsv;
 
-TEST(RuleInfosTest, MatchesTranscription)
+TEST(RuleInfosTest, EveryRuleHasItsReviewedFlagsAndMessage)
 {
     auto rows = ReadTsv("rule_infos.tsv");
     ASSERT_EQ(rows.size(), RULE_INFOS.size());
