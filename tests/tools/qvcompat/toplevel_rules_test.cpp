@@ -99,7 +99,8 @@ TEST(TopLevelRulesTest, OneEntryPerSameNamedVisibleSuccessor)
     bench.Added(bench.New<VarDecl>("v", PUBLIC, false));
     bench.Added(bench.New<FuncDecl>("v", PUBLIC, true));
     bench.Added(bench.New<VarDecl>("w", PUBLIC, true));
-    EXPECT_EQ(bench.Run(CheckVarDeclDeleted), (std::vector<Entry>{{RuleId::PrivateGlobalVarMoved, {"old:v"}}, {RuleId::PrivateGlobalVarMoved, {"old:v"}}}));
+    EXPECT_EQ(bench.Run(CheckVarDeclDeleted),
+        (std::vector<Entry>{{RuleId::PrivateGlobalVarMoved, {"old:v"}}, {RuleId::PrivateGlobalVarMoved, {"old:v"}}}));
 }
 
 TEST(TopLevelRulesTest, PublicFunctionWithAddedOverloadPasses)
@@ -125,7 +126,8 @@ TEST(TopLevelRulesTest, InterfaceMadeNonPublicReportsOnlyThePublicDeletedRule)
     HandDiff bench;
     bench.Deleted(bench.Old<InterfaceDecl>("I", PUBLIC, true));
     bench.Added(bench.New<InterfaceDecl>("I", NONE, true));
-    EXPECT_EQ(bench.Run(CheckInterfaceDeclDeleted), (std::vector<Entry>{{RuleId::InterfacePublicDeleted, {"old:I", "new:I"}}}));
+    EXPECT_EQ(bench.Run(CheckInterfaceDeclDeleted),
+        (std::vector<Entry>{{RuleId::InterfacePublicDeleted, {"old:I", "new:I"}}}));
 }
 
 TEST(TopLevelRulesTest, PrivateInterfaceMovedGivesLocationRule)
@@ -146,7 +148,8 @@ TEST(TopLevelRulesTest, EntriesFollowTheDeletedSetOrder)
     bench.Deleted(b);
     auto [first, second] = HandDiff::InSetOrder(a, b);
     EXPECT_EQ(bench.Run(CheckClassDeclDeleted),
-        (std::vector<Entry>{{RuleId::ClassDeleted, {"old:" + first->identifier.Val()}}, {RuleId::ClassDeleted, {"old:" + second->identifier.Val()}}}));
+        (std::vector<Entry>{{RuleId::ClassDeleted, {"old:" + first->identifier.Val()}},
+            {RuleId::ClassDeleted, {"old:" + second->identifier.Val()}}}));
 }
 
 // Imports: `import a.b.<name>`, paired by path.
@@ -166,7 +169,8 @@ TEST(TopLevelRulesTest, ImportsDeletedAddedAndReplaced)
     auto& replacedNew = MakeImport(bench.New<ImportSpec>("D", NONE, false), {"a", "b"});
     bench.Deleted(replacedOld);
     bench.Added(replacedNew);
-    EXPECT_EQ(bench.Run(CheckImportSpecsChanged), (std::vector<Entry>{{RuleId::ImportDeleted, {"old:C"}}, {RuleId::ImportAdded, {"new:D"}}}));
+    EXPECT_EQ(bench.Run(CheckImportSpecsChanged),
+        (std::vector<Entry>{{RuleId::ImportDeleted, {"old:C"}}, {RuleId::ImportAdded, {"new:D"}}}));
     // Only ABI cares for the added one.
     EXPECT_EQ(bench.Run(CheckImportSpecsChanged, Mode::API), (std::vector<Entry>{{RuleId::ImportDeleted, {"old:C"}}}));
 }
@@ -201,7 +205,8 @@ TEST(TopLevelRulesTest, SecondImportOfTheSamePathCountsAsAdded)
     bench.Added(e);
     auto [first, second] = HandDiff::InSetOrder(d, e);
     (void)first;
-    EXPECT_EQ(bench.Run(CheckImportSpecsChanged), (std::vector<Entry>{{RuleId::ImportAdded, {"new:" + second->identifier.Val()}}}));
+    EXPECT_EQ(bench.Run(CheckImportSpecsChanged),
+        (std::vector<Entry>{{RuleId::ImportAdded, {"new:" + second->identifier.Val()}}}));
 }
 
 TEST(TopLevelRulesTest, KeptImportMadePublic)

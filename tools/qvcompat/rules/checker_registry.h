@@ -31,9 +31,12 @@ inline std::vector<std::uint64_t> RuleNumbers(std::initializer_list<RuleId> ids)
     return numbers;
 }
 
+struct PendingRuleFunction;
+
 // A table row of a declared rule function: its name from the token, the function, its priority
 // and its rules as RuleId symbols.
-#define QV_CHECKER(Function, priority, ...) CheckerTableRow{#Function, &Function, priority, RuleNumbers({__VA_ARGS__})}
+#define QV_CHECKER(Function, priority, ...)                                                            \
+    CheckerTableRow{#Function, &Function, priority, RuleNumbers({__VA_ARGS__})}
 // A row whose function has not landed: no function, so not registered. It declares a variable of
 // an incomplete type under the function's name, so when the function is already declared (its
 // family's header is included) the row fails to compile instead of staying pending by mistake.
@@ -44,7 +47,6 @@ inline std::vector<std::uint64_t> RuleNumbers(std::initializer_list<RuleId> ids)
             return RuleFunction{nullptr};                                                              \
         }(),                                                                                           \
         priority, RuleNumbers({__VA_ARGS__})}
-struct PendingRuleFunction;
 
 inline constexpr std::size_t CHECKER_TABLE_SIZE = 92;
 
