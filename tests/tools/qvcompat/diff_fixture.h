@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/tools/qvcompat/diff_pairs.h"
 #include "tests/tools/qvcompat/temp_dir.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/load/package_loader.h"
@@ -35,6 +36,7 @@ public:
             diff->Build();
         }
     }
+    explicit LoadedPair(const TextPair& texts) : LoadedPair(texts.oldText, texts.newText, texts.dependencies) {}
     ~LoadedPair()
     {
         diff.reset();
