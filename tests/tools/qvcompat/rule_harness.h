@@ -18,6 +18,7 @@
 
 #include "quorvel/ast/ast.h"
 #include "quorvel/sema/type_manager.h"
+#include "tests/tools/qvcompat/diff_pairs.h"
 #include "tests/tools/qvcompat/temp_dir.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
@@ -400,6 +401,7 @@ public:
             diff->Build();
         }
     }
+    explicit LoadedPair(const TextPair& texts) : LoadedPair(texts.oldText, texts.newText, texts.dependencies) {}
     ~LoadedPair()
     {
         diff.reset();
