@@ -40,6 +40,38 @@ function(qv_add_components)
   endforeach()
 endfunction()
 
+# qv_check_component_list(dir kind dir kind ...): every folder of the source tree that has a
+# CMakeLists.txt is a listed component, lies inside one, or belongs to tests/, fuzz/ or bench/; a
+# component whose line went missing (a merge) would otherwise silently stop building.
+function(qv_check_component_list)
+  set(listed)
+  set(args ${ARGN})
+  list(LENGTH args n)
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    list(GET args ${i} dir)
+    list(APPEND listed ${dir})
+  endforeach()
+  file(GLOB found RELATIVE ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/*/CMakeLists.txt ${CMAKE_SOURCE_DIR}/*/*/CMakeLists.txt
+    ${CMAKE_SOURCE_DIR}/*/*/*/CMakeLists.txt ${CMAKE_SOURCE_DIR}/*/*/*/*/CMakeLists.txt)
+  foreach(file IN LISTS found)
+    get_filename_component(dir ${file} DIRECTORY)
+    if(dir MATCHES "^(tests|fuzz|bench|build[^/]*)(/|$)")
+      continue()
+    endif()
+    set(covered OFF)
+    foreach(component IN LISTS listed)
+      if(dir STREQUAL component OR dir MATCHES "^${component}/")
+        set(covered ON)
+      endif()
+    endforeach()
+    if(NOT covered)
+      message(FATAL_ERROR "${dir} has a CMakeLists.txt but is not in the component list (QV_COMPONENTS)")
+    endif()
+  endforeach()
+endfunction()
+
 # qv_runtime_part(target): an OBJECT library whose objects are linked into libquorvel-runtime.so.
 function(qv_runtime_part target)
   set_property(GLOBAL APPEND PROPERTY QV_RUNTIME_PARTS ${target})
