@@ -1,0 +1,138 @@
+// The trace state kept in the schedule manager's trace area, with the helpers the trace's files
+// share: atomic field access, the buffer lists, LEB128 encoding and the writer steps.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+
+#include "runtime/src/QVThread/src/trace/trace.h"
+
+// Plain fields; those read or written outside `lock` go through TraceLoad/TraceStore.
+struct Trace {
+    uint16_t on;           // first: the core reads it atomically before every event
+    bool stopping;
+    bool lockInited;
+    bool headerWritten;
+    bool footerWritten;
+    bool starting;         // a start is under way: a second one is refused
+    uint64_t startTicks;
+    uint64_t stopTicks;
+    uint64_t startNanos;
+    uint64_t stopNanos;
+    TraceBufLink fullBufHead;  // full buffers, newest at the head
+    TraceBufLink freeBufHead;  // buffers for reuse
+    TraceBuf* buf;             // the global buffer (bufLock)
+    TraceBuf* readerBuf;       // the chunk the reader holds
+    QV_QVThread* reader;       // the parked reader
+    QV_QVThread* stopper;      // the parked stopper
+    int32_t writers;           // writers inside a buffer
+    pthread_mutex_t lock;      // lists, readerBuf, reader, stopper, header and footer flags
+    pthread_mutex_t bufLock;   // buf
+    uint64_t stringId;         // next string id
+    uint64_t stackId;          // next stack id
+};
+static_assert(sizeof(Trace) <= QV_SCHEDULE_TRACE_AREA_SIZE);
+static_assert(offsetof(Trace, on) == 0);
+
+inline Trace& TraceState()
+{
+    return *reinterpret_cast<Trace*>(QV_GScheduleManager.traceArea);
+}
+
+template <typename T>
+inline T TraceLoad(T& field, std::memory_order order = std::memory_order_seq_cst)
+{
+    return std::atomic_ref<T>(field).load(order);
+}
+
+template <typename T>
+inline void TraceStore(T& field, T value, std::memory_order order = std::memory_order_seq_cst)
+{
+    std::atomic_ref<T>(field).store(value, order);
+}
+
+// ---- Circular lists with a sentinel. Links change under `lock`; the sentinel's `next` is also
+// read without it (the reader test), so links are written atomically.
+inline void TraceListInit(TraceBufLink* head)
+{
+    TraceStore(head->next, head, std::memory_order_relaxed);
+    TraceStore(head->prev, head, std::memory_order_relaxed);
+}
+
+inline bool TraceListEmpty(TraceBufLink* head)
+{
+    return TraceLoad(head->next, std::memory_order_acquire) == head;
+}
+
+inline void TraceListPushHead(TraceBufLink* head, TraceBuf* buf)
+{
+    TraceBufLink* first = head->next;
+    buf->link.next = first;
+    buf->link.prev = head;
+    TraceStore(first->prev, &buf->link, std::memory_order_relaxed);
+    TraceStore(head->next, &buf->link, std::memory_order_release);
+}
+
+// The oldest buffer of the list, unlinked; null when the list is empty.
+inline TraceBuf* TraceListPopTail(TraceBufLink* head)
+{
+    TraceBufLink* last = head->prev;
+    if (last == head) {
+        return nullptr;
+    }
+    TraceStore(last->prev->next, head, std::memory_order_release);
+    TraceStore(head->prev, last->prev, std::memory_order_relaxed);
+    return reinterpret_cast<TraceBuf*>(last);
+}
+
+// ---- LEB128 (unsigned): seven bits a byte, least significant first, 0x80 on all but the last.
+constexpr uint32_t TRACE_LEB128_MAX = 10;
+
+inline uint32_t TraceLeb128Size(uint64_t value)
+{
+    uint32_t size = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+inline uint8_t* TracePutLeb128(uint8_t* out, uint64_t value)
+{
+    while (value >= 0x80) {
+        *out++ = static_cast<uint8_t>(value | 0x80);
+        value >>= 7;
+    }
+    *out++ = static_cast<uint8_t>(value);
+    return out;
+}
+
+inline uint32_t TraceFree(const TraceBuf* buf)
+{
+    return static_cast<uint32_t>(TRACE_BUF_DATA_SIZE - buf->len);
+}
+
+// ---- Shared steps of the writers (trace_buffer.cpp).
+// Writer entry: false (the record is dropped, logged at INFO) while a stop is under way;
+// otherwise `writers` is raised until TraceLeaveWriter.
+bool TraceEnterWriter();
+void TraceLeaveWriter();
+// The calling thread's buffer slot; *procId 0 with bufLock held for the global buffer.
+TraceBuf** TraceChooseBuffer(int32_t* procId);
+void TraceReleaseBuffer(int32_t procId);
+// The tick delta of a new record in `buf` (at least 1).
+uint64_t TraceTimeDelta(TraceBuf* buf);
+
+// Size and encoding of a stack record of `frames` frames (trace_writers.cpp).
+struct TraceStackFrames {
+    int32_t count;
+    const uint32_t* pcs;
+    const uint64_t* functionIds;
+    const uint64_t* fileIds;
+    const uint32_t* lines;
+};
+uint32_t TraceStackRecordSize(uint64_t stackId, const TraceStackFrames& frames);
+// Writes the stack record under the writer steps; false when it was dropped.
+bool TraceWriteStackRecord(uint64_t stackId, const TraceStackFrames& frames);
