@@ -186,8 +186,8 @@ private:
         }
         if (count != info->arguments && count != info->arguments + 1) {
             char text[128];
-            snprintf(text, sizeof(text), "count byte %u does not fit %s (%u arguments)", count, info->name,
-                     info->arguments);
+            snprintf(text, sizeof(text), "count byte %u does not fit %s (%u values, %u with a stack)", count,
+                     info->name, info->arguments, info->arguments + 1);
             return Status::Fault(offset + 1, text);
         }
         if (!in_.Leb128(event.delta, status, "tick delta")) {
