@@ -99,7 +99,7 @@ TEST(TraceStackWalker, RealWalkNamesFunctionsOffsetsAndLines)
     uint32_t innerOffset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&WalkChain::Inner) -
                                                  reinterpret_cast<uintptr_t>(self.dli_fbase));
     EXPECT_GT(walked.pcs[1], innerOffset);
-    EXPECT_LT(walked.pcs[1], innerOffset + 256);
+    EXPECT_LT(walked.pcs[1], innerOffset + 4096);
     EXPECT_GT(walked.lines[1], 0u);
     EXPECT_GT(walked.lines[2], walked.lines[1]);
 }

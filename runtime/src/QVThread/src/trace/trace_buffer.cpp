@@ -1,72 +1,11 @@
 // Buffer primitives and the steps every writer shares: entry, buffer choice, room and flush.
 #include <cstdlib>
 
-#include "runtime/src/QVThread/src/basetime.h"
 #include "runtime/src/QVThread/src/trace/trace_state.h"
 
-namespace {
-
-// The processor held by the calling OS thread's user thread, or null.
-QV_Processor* CurrentProcessor()
+void TraceLogClosing()
 {
-    QV_ThreadLocal* tls = QV_GGetTlsFunc();
-    QV_QVThread* self = tls != nullptr ? tls->qvthread : nullptr;
-    QV_Thread* host = self != nullptr ? self->thread.load(std::memory_order_relaxed) : nullptr;
-    return host != nullptr ? host->processor.load(std::memory_order_relaxed) : nullptr;
-}
-
-}  // namespace
-
-// `stopping` is set (sequentially consistent) before the stopper reads `writers`, and a writer
-// raises `writers` before it reads `stopping`: one of the two always sees the other.
-bool TraceEnterWriter()
-{
-    Trace& trace = TraceState();
-    if (!TraceLoad(trace.stopping, std::memory_order_relaxed)) {
-        std::atomic_ref<int32_t>(trace.writers).fetch_add(1);
-        if (!TraceLoad(trace.stopping)) {
-            return true;
-        }
-        std::atomic_ref<int32_t>(trace.writers).fetch_sub(1, std::memory_order_release);
-    }
     QV_SCHED_LOG(LOG_LEVEL_INFO, TRACE_ERR_CLOSING, "The trace is being closed.");
-    return false;
-}
-
-void TraceLeaveWriter()
-{
-    std::atomic_ref<int32_t>(TraceState().writers).fetch_sub(1, std::memory_order_release);
-}
-
-TraceBuf** TraceChooseBuffer(int32_t* procId)
-{
-    if (QV_Processor* processor = CurrentProcessor()) {
-        *procId = static_cast<int32_t>(processor->id);
-        return &processor->traceBuf;
-    }
-    Trace& trace = TraceState();
-    pthread_mutex_lock(&trace.bufLock);
-    *procId = 0;
-    return &trace.buf;
-}
-
-void TraceReleaseBuffer(int32_t procId)
-{
-    if (procId == 0) {
-        pthread_mutex_unlock(&TraceState().bufLock);
-    }
-}
-
-uint64_t TraceTimeDelta(TraceBuf* buf)
-{
-    uint64_t now = QV_CurrentCPUTicks();
-    if (now > buf->lastTicks) {
-        uint64_t delta = now - buf->lastTicks;
-        buf->lastTicks = now;
-        return delta;
-    }
-    buf->lastTicks += 1;
-    return 1;
 }
 
 // A primitive that finds no room writes nothing.
@@ -87,7 +26,7 @@ QV_TRACE_API void QV_TraceUint64(TraceBuf* buf, uint64_t value)
 QV_TRACE_API TraceBuf** QV_TraceBufAquire(int32_t* procId)
 {
     int32_t chosen = 0;
-    TraceBuf** slot = TraceChooseBuffer(&chosen);
+    TraceBuf** slot = TraceChooseBuffer(TraceCurrentProcessor(), &chosen);
     if (procId != nullptr) {
         *procId = chosen;
     }
@@ -96,7 +35,7 @@ QV_TRACE_API TraceBuf** QV_TraceBufAquire(int32_t* procId)
 
 QV_TRACE_API void QV_TraceBufRelease(void)
 {
-    TraceReleaseBuffer(CurrentProcessor() != nullptr ? 1 : 0);
+    TraceReleaseBuffer(TraceCurrentProcessor() != nullptr ? 1 : 0);
 }
 
 QV_TRACE_API void QV_TraceFullQueue(TraceBuf** slot)
@@ -155,9 +94,11 @@ QV_TRACE_API uint64_t TraceGetTimeDiff(TraceBuf** slot)
     return *slot != nullptr ? TraceTimeDelta(*slot) : 1;
 }
 
+// A writer that passes stays counted in its processor's shard.
 QV_TRACE_API bool TraceDoubleCheckShutdown(void)
 {
-    return !TraceEnterWriter();
+    TraceWriter writer;
+    return !TraceEnterWriter(writer);
 }
 
 QV_TRACE_API uint64_t QV_TraceStackId(void)

@@ -192,7 +192,7 @@ QV_TRACE_API bool QV_TraceStop(void)
     TraceStore(trace.on, static_cast<uint16_t>(0));
     trace.stopTicks = QV_CurrentCPUTicks();
     trace.stopNanos = QV_CurrentNanotimeGet();
-    while (TraceLoad(trace.writers) != 0) {
+    while (TraceWriters() != 0) {
         sched_yield();
     }
     pthread_mutex_lock(&trace.lock);

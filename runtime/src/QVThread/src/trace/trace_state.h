@@ -6,7 +6,16 @@
 
 #include <atomic>
 
+#include "runtime/src/QVThread/src/basetime.h"
 #include "runtime/src/QVThread/src/trace/trace.h"
+
+// `writers`, the number of writers inside a buffer, is kept in shards on cache lines of their
+// own: a writer on processor p counts in shard p % 8 (the global buffer's in shard 0), so that
+// writers on different processors do not share a line. The count is the sum of the shards.
+constexpr uint32_t TRACE_WRITER_SHARDS = 8;
+struct alignas(64) TraceWriterShard {
+    int32_t count;
+};
 
 // Plain fields; those read or written outside `lock` go through TraceLoad/TraceStore.
 struct Trace {
@@ -26,11 +35,11 @@ struct Trace {
     TraceBuf* readerBuf;       // the chunk the reader holds
     QV_QVThread* reader;       // the parked reader
     QV_QVThread* stopper;      // the parked stopper
-    int32_t writers;           // writers inside a buffer
     pthread_mutex_t lock;      // lists, readerBuf, reader, stopper, header and footer flags
     pthread_mutex_t bufLock;   // buf
     uint64_t stringId;         // next string id
     uint64_t stackId;          // next stack id
+    TraceWriterShard writers[TRACE_WRITER_SHARDS];  // writers inside a buffer
 };
 static_assert(sizeof(Trace) <= QV_SCHEDULE_TRACE_AREA_SIZE);
 static_assert(offsetof(Trace, on) == 0);
@@ -114,16 +123,99 @@ inline uint32_t TraceFree(const TraceBuf* buf)
     return static_cast<uint32_t>(TRACE_BUF_DATA_SIZE - buf->len);
 }
 
-// ---- Shared steps of the writers (trace_buffer.cpp).
+// ---- Shared steps of the writers, inline: they are the cost of every event.
+
+// The processor held by the calling OS thread's user thread, or null.
+inline QV_Processor* TraceCurrentProcessor()
+{
+    QV_ThreadLocal* tls = QV_GGetTlsFunc();
+    QV_QVThread* self = tls != nullptr ? tls->qvthread : nullptr;
+    QV_Thread* host = self != nullptr ? self->thread.load(std::memory_order_relaxed) : nullptr;
+    return host != nullptr ? host->processor.load(std::memory_order_relaxed) : nullptr;
+}
+
+// A writer: the processor its thread holds (null: the global buffer) and its shard of `writers`.
+struct TraceWriter {
+    QV_Processor* processor;
+    int32_t* count;
+};
+
+// The sum of the shards: writers inside a buffer.
+inline int32_t TraceWriters()
+{
+    int32_t sum = 0;
+    for (TraceWriterShard& shard : TraceState().writers) {
+        sum += TraceLoad(shard.count);
+    }
+    return sum;
+}
+
 // Writer entry: false (the record is dropped, logged at INFO) while a stop is under way;
-// otherwise `writers` is raised until TraceLeaveWriter.
-bool TraceEnterWriter();
-void TraceLeaveWriter();
-// The calling thread's buffer slot; *procId 0 with bufLock held for the global buffer.
-TraceBuf** TraceChooseBuffer(int32_t* procId);
-void TraceReleaseBuffer(int32_t procId);
+// otherwise `writers` is raised until TraceLeaveWriter. `stopping` is set (sequentially
+// consistent) before the stopper reads `writers`, and a writer raises `writers` before it
+// reads `stopping`: one of the two always sees the other.
+void TraceLogClosing();
+inline bool TraceEnterWriter(TraceWriter& writer)
+{
+    Trace& trace = TraceState();
+    writer.processor = TraceCurrentProcessor();
+    uint32_t shard = writer.processor != nullptr ? writer.processor->id % TRACE_WRITER_SHARDS : 0;
+    writer.count = &trace.writers[shard].count;
+    if (!TraceLoad(trace.stopping, std::memory_order_relaxed)) {
+        std::atomic_ref<int32_t>(*writer.count).fetch_add(1);
+        if (!TraceLoad(trace.stopping)) {
+            return true;
+        }
+        std::atomic_ref<int32_t>(*writer.count).fetch_sub(1, std::memory_order_release);
+    }
+    TraceLogClosing();
+    return false;
+}
+
+inline void TraceLeaveWriter(const TraceWriter& writer)
+{
+    std::atomic_ref<int32_t>(*writer.count).fetch_sub(1, std::memory_order_release);
+}
+
+// The writer's buffer slot; *procId 0 with bufLock held for the global buffer.
+inline TraceBuf** TraceChooseBuffer(QV_Processor* processor, int32_t* procId)
+{
+    if (processor != nullptr) {
+        *procId = static_cast<int32_t>(processor->id);
+        return &processor->traceBuf;
+    }
+    Trace& trace = TraceState();
+    pthread_mutex_lock(&trace.bufLock);
+    *procId = 0;
+    return &trace.buf;
+}
+
+inline void TraceReleaseBuffer(int32_t procId)
+{
+    if (procId == 0) {
+        pthread_mutex_unlock(&TraceState().bufLock);
+    }
+}
+
+// Room for `size` bytes in the slot's buffer, flushing it when there is none (see
+// TraceCheckEvSizeAndFlush, which releases bufLock when it fails).
+inline bool TraceMakeRoom(TraceBuf** slot, int32_t procId, uint32_t size)
+{
+    return (*slot != nullptr && TraceFree(*slot) >= size) || TraceCheckEvSizeAndFlush(slot, procId, size, true);
+}
+
 // The tick delta of a new record in `buf` (at least 1).
-uint64_t TraceTimeDelta(TraceBuf* buf);
+inline uint64_t TraceTimeDelta(TraceBuf* buf)
+{
+    uint64_t now = QV_CurrentCPUTicks();
+    if (now > buf->lastTicks) {
+        uint64_t delta = now - buf->lastTicks;
+        buf->lastTicks = now;
+        return delta;
+    }
+    buf->lastTicks += 1;
+    return 1;
+}
 
 // Size and encoding of a stack record of `frames` frames (trace_writers.cpp).
 struct TraceStackFrames {

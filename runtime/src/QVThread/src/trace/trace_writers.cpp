@@ -24,13 +24,14 @@ QV_TRACE_API void TraceRecordEvent(int32_t event, int32_t stackDepth, QV_QVThrea
         QV_SCHED_LOG(LOG_LEVEL_ERROR, TRACE_ERR_EVENT_ARGS, "event 0x%x argument count %d out of range", event, argCount);
         return;
     }
-    if (!TraceEnterWriter()) {
+    TraceWriter writer;
+    if (!TraceEnterWriter(writer)) {
         return;
     }
     int32_t procId = 0;
-    TraceBuf** slot = TraceChooseBuffer(&procId);
-    if (!TraceCheckEvSizeAndFlush(slot, procId, EventBound(argCount), true)) {
-        TraceLeaveWriter();
+    TraceBuf** slot = TraceChooseBuffer(writer.processor, &procId);
+    if (!TraceMakeRoom(slot, procId, EventBound(argCount))) {
+        TraceLeaveWriter(writer);
         return;
     }
     TraceBuf* buf = *slot;
@@ -48,7 +49,7 @@ QV_TRACE_API void TraceRecordEvent(int32_t event, int32_t stackDepth, QV_QVThrea
     }
     buf->len = static_cast<int32_t>(out - buf->data);
     TraceReleaseBuffer(procId);
-    TraceLeaveWriter();
+    TraceLeaveWriter(writer);
     if (withStack && !TraceRecordStackEvent(stackId, stackDepth, thread)) {
         QV_SCHED_LOG(LOG_LEVEL_ERROR, TRACE_ERR_STACK, "get QVThread StackTrace id failed");
     }
@@ -61,15 +62,16 @@ QV_TRACE_API uint64_t TraceRecordStringEvent(const char* text)
         QV_SCHED_LOG(LOG_LEVEL_ERROR, TRACE_ERR_STRING, "the string is not meeting requirements in string event");
         return 0;
     }
-    if (!TraceEnterWriter()) {
+    TraceWriter writer;
+    if (!TraceEnterWriter(writer)) {
         return 0;
     }
     int32_t procId = 0;
-    TraceBuf** slot = TraceChooseBuffer(&procId);
+    TraceBuf** slot = TraceChooseBuffer(writer.processor, &procId);
     // The id is taken after the room is made: its size is reckoned at the largest.
     uint32_t size = 1 + TRACE_LEB128_MAX + TraceLeb128Size(length) + static_cast<uint32_t>(length);
-    if (!TraceCheckEvSizeAndFlush(slot, procId, size, true)) {
-        TraceLeaveWriter();
+    if (!TraceMakeRoom(slot, procId, size)) {
+        TraceLeaveWriter(writer);
         return 0;
     }
     TraceBuf* buf = *slot;
@@ -81,7 +83,7 @@ QV_TRACE_API uint64_t TraceRecordStringEvent(const char* text)
     memcpy_s(out, static_cast<size_t>(buf->data + TRACE_BUF_DATA_SIZE - out), text, length);
     buf->len = static_cast<int32_t>(out + length - buf->data);
     TraceReleaseBuffer(procId);
-    TraceLeaveWriter();
+    TraceLeaveWriter(writer);
     return id;
 }
 
@@ -97,13 +99,14 @@ uint32_t TraceStackRecordSize(uint64_t stackId, const TraceStackFrames& frames)
 
 bool TraceWriteStackRecord(uint64_t stackId, const TraceStackFrames& frames)
 {
-    if (!TraceEnterWriter()) {
+    TraceWriter writer;
+    if (!TraceEnterWriter(writer)) {
         return false;
     }
     int32_t procId = 0;
-    TraceBuf** slot = TraceChooseBuffer(&procId);
-    if (!TraceCheckEvSizeAndFlush(slot, procId, TraceStackRecordSize(stackId, frames), true)) {
-        TraceLeaveWriter();
+    TraceBuf** slot = TraceChooseBuffer(writer.processor, &procId);
+    if (!TraceMakeRoom(slot, procId, TraceStackRecordSize(stackId, frames))) {
+        TraceLeaveWriter(writer);
         return false;
     }
     TraceBuf* buf = *slot;
@@ -120,7 +123,7 @@ bool TraceWriteStackRecord(uint64_t stackId, const TraceStackFrames& frames)
     }
     buf->len = static_cast<int32_t>(out - buf->data);
     TraceReleaseBuffer(procId);
-    TraceLeaveWriter();
+    TraceLeaveWriter(writer);
     return true;
 }
 
