@@ -20,9 +20,11 @@ uint64_t TickRate(const Trace& trace)
     return rate < 18446744073709551616.0 ? static_cast<uint64_t>(rate) : 0;
 }
 
-// A fresh reader chunk with no batch header; null (logged, `lock` released) when none.
-TraceBuf* FreshReaderBuf(Trace& trace, int32_t* length)
+// The header's or the footer's chunk, its flag set: a fresh reader buffer with no batch header;
+// null (logged, `lock` released) when none.
+TraceBuf* FreshReaderBuf(Trace& trace, bool& written, int32_t* length)
 {
+    written = true;
     QV_TraceFlush(&trace.readerBuf, 0, false);
     if (trace.readerBuf == nullptr) {
         QV_SCHED_LOG(LOG_LEVEL_ERROR, TRACE_ERR_FLUSH, "TraceFlush Failed");
@@ -50,8 +52,7 @@ bool ReaderAvailable(Trace& trace)
 QV_TRACE_API const void* TraceDumpHeader(int32_t* length)
 {
     Trace& trace = TraceState();
-    trace.headerWritten = true;
-    TraceBuf* chunk = FreshReaderBuf(trace, length);
+    TraceBuf* chunk = FreshReaderBuf(trace, trace.headerWritten, length);
     if (chunk == nullptr) {
         return nullptr;
     }
@@ -64,8 +65,7 @@ QV_TRACE_API const void* TraceDumpHeader(int32_t* length)
 QV_TRACE_API const void* TraceDumpFooter(int32_t* length)
 {
     Trace& trace = TraceState();
-    trace.footerWritten = true;
-    TraceBuf* chunk = FreshReaderBuf(trace, length);
+    TraceBuf* chunk = FreshReaderBuf(trace, trace.footerWritten, length);
     if (chunk == nullptr) {
         return nullptr;
     }

@@ -58,39 +58,51 @@ TEST(TraceControl, StartWhileOnAndStopWhileOffAreRefused)
     EXPECT_EQ(Texts{"trace is already stop"}, log.Texts(TRACE_ERR_ALREADY_STOPPED));
 }
 
-TEST(TraceControl, ReaderHeaderParkSecondReaderAndTheStopHandOver)
+namespace {
+
+// A trace with its reader parked after the header.
+class ParkedReader : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(session_.Started());
+        reader_ = std::make_unique<TraceReader>(session_.Schedule(), file_.Path());
+        // The first dump is the header alone; the second parks while no buffer is full.
+        SpinUntil([&] { return reader_->Parked(); });
+        ASSERT_EQ(std::vector<int32_t>{32}, reader_->ChunkSizes());
+    }
+
+    LogCapture log_;
+    TraceSession session_;
+    TempFile file_{"reader"};
+    std::unique_ptr<TraceReader> reader_;
+};
+
+}  // namespace
+
+TEST_F(ParkedReader, SecondReaderIsRefusedAndTheStopHandsOver)
 {
-    LogCapture log;
-    TraceSession session;
-    ASSERT_TRUE(session.Started());
-    TempFile file("reader");
-    TraceReader reader(session.Schedule(), file.Path());
-    // The first dump is the header alone; the second parks while no buffer is full.
-    SpinUntil([&] { return reader.Parked(); });
-    EXPECT_EQ(std::vector<int32_t>{32}, reader.ChunkSizes());
     EXPECT_FALSE(QV_TraceReaderAvailable());
     EXPECT_EQ(nullptr, QV_TraceReaderGet());
-
     const void* second = &second;
     int32_t length = -1;
     {
-        QVThreadTask other(session.Schedule(), [&] { second = QV_TraceDump(&length); });
+        QVThreadTask other(session_.Schedule(), [&] { second = QV_TraceDump(&length); });
     }
     EXPECT_EQ(nullptr, second);
-    EXPECT_EQ(Texts{"ReadTrace called from multiple goroutines simultaneously"}, log.Texts(TRACE_ERR_SECOND_READER));
-    EXPECT_TRUE(reader.Parked());
+    EXPECT_EQ(Texts{"ReadTrace called from multiple goroutines simultaneously"}, log_.Texts(TRACE_ERR_SECOND_READER));
+    EXPECT_TRUE(reader_->Parked());
 
     // The stopper returns only once the reader has had every chunk and then its null.
-    ASSERT_TRUE(StopOnUserThread(session.Schedule()));
-    std::vector<int32_t> chunks = reader.ChunkSizes();
+    ASSERT_TRUE(StopOnUserThread(session_.Schedule()));
+    std::vector<int32_t> chunks = reader_->ChunkSizes();
     ASSERT_GE(chunks.size(), 3u);
-    EXPECT_EQ(32, chunks.front());
     EXPECT_TRUE(TraceState().footerWritten);
-    reader.Wait();
-    std::vector<uint8_t> stream = file.Read();
+    reader_->Wait();
+    std::vector<uint8_t> stream = file_.Read();
     ExpectValid(stream);
     EXPECT_EQ(chunks.back(), 2 + static_cast<int32_t>(TraceLeb128Size(CheckStream(stream)->summary.TicksPerSecond())));
-    EXPECT_TRUE(log.Texts(TRACE_ERR_NO_STOPPER).empty());
+    EXPECT_TRUE(log_.Texts(TRACE_ERR_NO_STOPPER).empty());
 
     // Unplugged after the stop; a new registration traces again.
     EXPECT_TRUE(HooksCleared());
@@ -120,25 +132,17 @@ TEST(TraceControl, StopWaitsForAReader)
     ExpectValid(file.Read());
 }
 
-TEST(TraceControl, SpuriousReadyOfTheReaderGivesNoFooter)
+TEST_F(ParkedReader, SpuriousReadyGivesNoFooter)
 {
-    LogCapture log;
-    TraceSession session;
-    ASSERT_TRUE(session.Started());
-    TempFile file("spurious");
-    {
-        TraceReader reader(session.Schedule(), file.Path());
-        SpinUntil([&] { return reader.Parked(); });
-        ASSERT_EQ(0, QV_QVThreadReady(reader.Thread()));
-        reader.Wait();
-        EXPECT_EQ(std::vector<int32_t>{32}, reader.ChunkSizes());
-    }
-    EXPECT_EQ(Texts{"runtime: spurious wakeup of trace reader"}, log.Texts(TRACE_ERR_SPURIOUS_WAKEUP));
+    ASSERT_EQ(0, QV_QVThreadReady(reader_->Thread()));
+    reader_->Wait();
+    EXPECT_EQ(std::vector<int32_t>{32}, reader_->ChunkSizes());
+    EXPECT_EQ(Texts{"runtime: spurious wakeup of trace reader"}, log_.Texts(TRACE_ERR_SPURIOUS_WAKEUP));
     EXPECT_FALSE(TraceState().footerWritten);
     // The woken reader no longer counts as parked: the next reader is not refused.
     EXPECT_EQ(nullptr, TraceLoad(TraceState().reader));
-    ASSERT_TRUE(session.Stop());
-    EXPECT_TRUE(log.Texts(TRACE_ERR_SECOND_READER).empty());
+    ASSERT_TRUE(session_.Stop());
+    EXPECT_TRUE(log_.Texts(TRACE_ERR_SECOND_READER).empty());
 }
 
 TEST(TraceControl, StartsRacingAStopNeverResetIt)
