@@ -146,13 +146,13 @@ QV_TRACE_API bool TraceBufExistBeforeStop(void)
 QV_TRACE_API bool TraceDeregisterBeforeStop(void)
 {
     Trace& trace = TraceState();
-    pthread_mutex_lock(&trace.lock);
     pthread_mutex_lock(&trace.bufLock);
-    const char* left = trace.buf != nullptr                      ? "trace->buf not nullptr"
-                       : !TraceListEmpty(&trace.fullBufHead) ? "trace->fullBufHead not empty"
-                                                                 : nullptr;
+    const bool bufLeft = trace.buf != nullptr;
     pthread_mutex_unlock(&trace.bufLock);
+    pthread_mutex_lock(&trace.lock);
+    const bool fullLeft = !TraceListEmpty(&trace.fullBufHead);
     pthread_mutex_unlock(&trace.lock);
+    const char* left = bufLeft ? "trace->buf not nullptr" : fullLeft ? "trace->fullBufHead not empty" : nullptr;
     if (left != nullptr) {
         QV_SCHED_LOG(LOG_LEVEL_ERROR, TRACE_ERR_BUFFERS_LEFT, "%s", left);
         return false;
@@ -195,11 +195,15 @@ QV_TRACE_API bool QV_TraceStop(void)
     while (TraceWriters() != 0) {
         sched_yield();
     }
+    // bufLock is never taken inside `lock` (a writer of the global buffer takes `lock` inside
+    // bufLock to flush): the global buffer is taken first, and queued after the processors'.
+    pthread_mutex_lock(&trace.bufLock);
+    TraceBuf* global = trace.buf;
+    trace.buf = nullptr;
+    pthread_mutex_unlock(&trace.bufLock);
     pthread_mutex_lock(&trace.lock);
     QueueProcessorBuffers();
-    pthread_mutex_lock(&trace.bufLock);
-    QV_TraceFullQueue(&trace.buf);
-    pthread_mutex_unlock(&trace.bufLock);
+    QV_TraceFullQueue(&global);
     trace.stopper = self;
     if (QV_QVThread* reader = TraceLoad(trace.reader)) {
         TraceStore(trace.reader, static_cast<QV_QVThread*>(nullptr));
