@@ -14,7 +14,7 @@
 #include "platform/runtime/trace_stack_walker.h"
 #include "platform/scheduler/scheduler.h"
 
-namespace {
+namespace WalkerTest {
 
 struct Walked {
     int32_t count = 0;
@@ -41,7 +41,7 @@ Walked Take(int32_t count, uint32_t pcs[16], char* functions[15], char* files[15
     return walked;
 }
 
-Walked Walk(uint32_t request = QV_STACK_INFO_REQUEST)
+__attribute__((noinline)) Walked Walk(uint32_t request = QV_STACK_INFO_REQUEST)
 {
     uint32_t pcs[16] = {};
     char* functions[15] = {};
@@ -51,7 +51,10 @@ Walked Walk(uint32_t request = QV_STACK_INFO_REQUEST)
     return Take(count, pcs, functions, files, lines);
 }
 
-}  // namespace
+}  // namespace WalkerTest
+
+using WalkerTest::Walk;
+using WalkerTest::Walked;
 
 namespace WalkChain {
 
@@ -87,7 +90,7 @@ TEST(TraceStackWalker, RealWalkNamesFunctionsOffsetsAndLines)
     ASSERT_GE(walked.count, 3);
     ASSERT_LE(walked.count, QV_STACK_INFO_MAX_FRAMES);
     // The walk starts at the caller, inside this program (the main program's frames are kept).
-    EXPECT_EQ("Walk", walked.functions[0]);
+    EXPECT_EQ("WalkerTest::Walk", walked.functions[0]);
     EXPECT_EQ("WalkChain::Inner", walked.functions[1]);
     EXPECT_EQ("WalkChain::Outer", walked.functions[2]);
     Dl_info self{};
