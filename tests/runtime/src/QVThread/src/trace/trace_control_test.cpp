@@ -1,6 +1,7 @@
 // Start, stop and the reader: refusals with their lines, the reader's header and park, a second
 // reader, the stop's hand-over with the reader, the hooks after a stop, a spurious wake-up of
-// the reader, starts racing a stop, and the footer's tick rate.
+// the reader, starts racing a stop, the footer's tick rate, and the start events of a start on
+// a user thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -217,5 +218,46 @@ TEST(TraceControl, FooterRateMatchesTheCounterRate)
     auto checked = CheckStream(file.Read());
     ASSERT_TRUE(checked->status.ok);
     EXPECT_NEAR(static_cast<double>(checked->summary.TicksPerSecond()), counterRate, counterRate * 0.02);
+    DeleteWhenEnded(schedule);
+}
+
+TEST(TraceControl, StartOnAUserThreadRecordsItsProcessorAndThread)
+{
+    QV_Schedule* schedule = NewSchedule(2);
+    QV_TraceRegister();
+    bool started = false;
+    uint64_t threadId = 0;
+    uint64_t osThreadId = 0;
+    {
+        QVThreadTask starter(schedule, [&] {
+            threadId = QV_QVThreadGetId(QV_QVThreadSelf());
+            osThreadId = QV_GGetTlsFunc()->thread->id;
+            started = QV_TraceStart(1);
+        });
+    }
+    ASSERT_TRUE(started);
+    TempFile file("user-thread-start");
+    {
+        TraceReader reader(schedule, file.Path());
+        ASSERT_TRUE(StopOnUserThread(schedule));
+    }
+    std::vector<uint8_t> stream = file.Read();
+    auto checked = CheckStream(stream);
+    ASSERT_TRUE(checked->status.ok) << checked->status.offset << ": " << checked->status.message;
+    EXPECT_EQ("libquorvel-runtime.so", checked->checker.Strings().at(1));
+    // The start events, in order, the creation with its walked stack (the first new one, 7).
+    const std::string id = std::to_string(threadId);
+    std::vector<std::string> expected{"PROC_START", "os_thread=" + std::to_string(osThreadId), "THREAD_CREATE",
+                                      "thread=" + id + " stack=7", "THREAD_RUN", "thread=" + id};
+    std::string all;
+    for (const std::string& line : DecodeLines(stream)) {
+        all += line + "\n";
+    }
+    size_t at = 0;
+    for (const std::string& part : expected) {
+        at = all.find(part, at);
+        ASSERT_NE(std::string::npos, at) << part << "\n" << all;
+    }
+    EXPECT_EQ(1, checked->checker.Stacks().count(7));
     DeleteWhenEnded(schedule);
 }
