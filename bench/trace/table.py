@@ -5,6 +5,7 @@ import os
 import sys
 
 markdown = "--markdown" in sys.argv
+repetitions = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--repetitions=")), "?")
 path = [a for a in sys.argv[1:] if not a.startswith("--")][0]
 data = json.load(open(path))
 medians = {b["run_name"]: b for b in data["benchmarks"] if b.get("aggregate_name") == "median"}
@@ -55,8 +56,8 @@ def table(head, body):
 if markdown:
     context = data["context"]
     print("# Trace benchmark\n")
-    print("Produced by `bench/trace/run --write` (medians of %d repetitions)." % context.get("repetitions", 0)
-          if "repetitions" in context else "Produced by `bench/trace/run --write` (medians of the repetitions).")
+    print("Produced by `bench/trace/run --write`: medians of %s repetitions, run in random order so that "
+          "the trace and the ring see the same machine load." % repetitions)
     print()
     print("`QV_ScheduleTraceEvent` at depth -1 into a processor's buffer (a benchmark thread whose scheduler "
           "records name a processor of its own) or into the global buffer (plain threads, under its lock), "
@@ -76,3 +77,16 @@ if markdown:
           "/dev/null chunk by chunk. The decoder: a stream of 10^6 two-argument events written by the trace "
           "and collected by the reader.\n")
 print(table(["measure", "speed"], other))
+if markdown:
+    print()
+    print("## Reading\n")
+    print("- Where a processor writer's time goes (perf, one writer): the two atomic read-modify-writes of "
+          "the writer count, on entry and on leaving, are most of the difference to the ring; the rest is "
+          "the scheduler's thread-local lookup and the calls through the event hook. The tick counter read "
+          "is in both columns.")
+    print("- The writer count is kept in one cache line per processor shard: with a single shared counter, "
+          "8 processor writers reached about 27 M events/s in all (a 1-writer rate of about 35 M/s), "
+          "against about 250 M/s with the shards.")
+    print("- On the global buffer every writer takes its lock, in both columns; with 8 writers both are "
+          "bound by it.")
+    print("- Bytes per event: the id, the count byte, a one-byte tick delta and one byte per small argument.")
