@@ -206,8 +206,8 @@ void BM_NewStorageMemcpy(benchmark::State& state)
 {
     const Array<Int64> source = Source(state.range(0));
     for (auto _ : state) {
-        auto* raw = static_cast<RawArray<Int64>*>(static_cast<Object*>(
-            QV_VCC_NewArray64(TypeInfoOf<RawArray<Int64>*>(), state.range(0))));
+        auto* raw = static_cast<RawArray<Int64>*>(
+            static_cast<Object*>(QV_VCC_NewArray64(TypeInfoOf<RawArray<Int64>*>(), state.range(0))));
         std::memcpy(raw->Elements(), source.rawptr->Elements(), static_cast<size_t>(state.range(0)) * 8);
         benchmark::DoNotOptimize(raw);
     }

@@ -43,8 +43,8 @@ String arraySliceOutOfBoundsExceptionMessage(Int64 size, Int64 start, Int64 len)
                        QV_STR("', but array size is '"), size, QV_STR("'."));
 }
 
-String arrayRangeOutOfBoundsExceptionMessage(Int64 size, Int64 start, Int64 end, Int64 step, Bool hasStart,
-                                             Bool hasEnd, Bool isClosed)
+String arrayRangeOutOfBoundsExceptionMessage(Int64 size, Int64 start, Int64 end, Int64 step, Bool hasStart, Bool hasEnd,
+                                             Bool isClosed)
 {
     return BuildString(QV_STR("Range out of bounds: range is '"),
                        rangeToString(size, start, end, step, hasStart, hasEnd, isClosed),
@@ -80,7 +80,7 @@ void ThrowArrayRangeSize(Int64 arraySize, Int64 rangeSize)
 void ThrowCopyToSmallerArray(Int64 dstSize, Int64 size)
 {
     ThrowNew<IllegalArgumentException>(BuildString(QV_STR("Destination array size '"), dstSize,
-                                     QV_STR("' is less than source array size '"), size, QV_STR("'.")));
+                                                   QV_STR("' is less than source array size '"), size, QV_STR("'.")));
 }
 
 void ViewOutsideStorage(Int64 storageLength, Int64 start, Int64 len)
@@ -104,7 +104,8 @@ void CheckSplitAt(Int64 size, Int64 mid)
 {
     if (mid < 0 || mid > size) {
         ThrowNew<IllegalArgumentException>(BuildString(QV_STR("Invalid argument 'mid': value '"), mid,
-                                         QV_STR("' is out of bounds, array size is '"), size, QV_STR("'.")));
+                                                       QV_STR("' is out of bounds, array size is '"), size,
+                                                       QV_STR("'.")));
     }
 }
 
@@ -114,27 +115,27 @@ Bool CheckCopyTo(Int64 size, Int64 dstSize, Int64 srcStart, Int64 dstStart, Int6
         return false;
     }
     if (copyLen < 0) {
-        ThrowNew<IllegalArgumentException>(BuildString(QV_STR("Invalid argument 'copyLen': expected a non-negative value, got '"),
-                                         copyLen, QV_STR("'.")));
+        ThrowNew<IllegalArgumentException>(BuildString(
+            QV_STR("Invalid argument 'copyLen': expected a non-negative value, got '"), copyLen, QV_STR("'.")));
     }
     if (srcStart < 0 || dstStart < 0) {
-        ThrowNew<IndexOutOfBoundsException>(BuildString(QV_STR("Index out of bounds: negative index, srcStart is '"), srcStart,
-                                          QV_STR("', dstStart is '"), dstStart, QV_STR("'.")));
+        ThrowNew<IndexOutOfBoundsException>(BuildString(QV_STR("Index out of bounds: negative index, srcStart is '"),
+                                                        srcStart, QV_STR("', dstStart is '"), dstStart, QV_STR("'.")));
     }
     if (srcStart >= size) {
         ThrowNew<IndexOutOfBoundsException>(BuildString(QV_STR("Index out of bounds: srcStart '"), srcStart,
-                                          QV_STR("' is greater than or equal to array size '"), size, QV_STR("'.")));
+                                                        QV_STR("' is greater than or equal to array size '"), size,
+                                                        QV_STR("'.")));
     }
     if (dstStart >= dstSize) {
         ThrowNew<IndexOutOfBoundsException>(BuildString(QV_STR("Index out of bounds: dstStart '"), dstStart,
-                                          QV_STR("' is greater than or equal to target array size '"), dstSize,
-                                          QV_STR("'.")));
+                                                        QV_STR("' is greater than or equal to target array size '"),
+                                                        dstSize, QV_STR("'.")));
     }
     if (size - srcStart < copyLen || dstSize - dstStart < copyLen) {
-        ThrowNew<IndexOutOfBoundsException>(BuildString(QV_STR("Copy length out of bounds: copyLen is '"), copyLen,
-                                          QV_STR("', but available source length is '"), size - srcStart,
-                                          QV_STR("' and available destination length is '"), dstSize - dstStart,
-                                          QV_STR("'.")));
+        ThrowNew<IndexOutOfBoundsException>(BuildString(
+            QV_STR("Copy length out of bounds: copyLen is '"), copyLen, QV_STR("', but available source length is '"),
+            size - srcStart, QV_STR("' and available destination length is '"), dstSize - dstStart, QV_STR("'.")));
     }
     return true;
 }
@@ -156,8 +157,8 @@ Tuple<Int64, Int64> CheckedArrayRange(Int64 size, const Range<Int64>& range)
     }
     const auto [s, e] = NormalizeArrayRange(size, range);
     if (!(s >= 0 && s <= e && e <= size)) {
-        ThrowNew<IndexOutOfBoundsException>(arrayRangeOutOfBoundsExceptionMessage(size, range.start, range.end, range.step,
-                                                                    range.hasStart, range.hasEnd, range.isClosed));
+        ThrowNew<IndexOutOfBoundsException>(arrayRangeOutOfBoundsExceptionMessage(
+            size, range.start, range.end, range.step, range.hasStart, range.hasEnd, range.isClosed));
     }
     return {s, e};
 }

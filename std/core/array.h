@@ -37,8 +37,8 @@ struct String;
 // The message builders of the file array (Int64 values in decimal).
 QV_CORE_API String arrayIndexOutOfBoundsExceptionMessage(Int64 size, Int64 index);
 QV_CORE_API String arraySliceOutOfBoundsExceptionMessage(Int64 size, Int64 start, Int64 len);
-QV_CORE_API String arrayRangeOutOfBoundsExceptionMessage(Int64 size, Int64 start, Int64 end, Int64 step,
-                                                         Bool hasStart, Bool hasEnd, Bool isClosed);
+QV_CORE_API String arrayRangeOutOfBoundsExceptionMessage(Int64 size, Int64 start, Int64 end, Int64 step, Bool hasStart,
+                                                         Bool hasEnd, Bool isClosed);
 QV_CORE_API String arrayInvalidRangeStepExceptionMessage(Int64 step);
 QV_CORE_API String arrayInvalidRangeSizeExceptionMessage(Int64 arraySize, Int64 rangeSize);
 
@@ -149,9 +149,10 @@ void BulkCopy(RawArray<T>* dst, Int64 dstIndex, RawArray<T>* src, Int64 srcIndex
 {
     auto* dstAddress = reinterpret_cast<char*>(dst->Elements() + dstIndex);
     auto* srcAddress = reinterpret_cast<const char*>(src->Elements() + srcIndex);
-    ForEachCopyPiece(count * static_cast<Int64>(sizeof(T)), CopyDescending(dst, dstAddress, src, srcAddress), [&](Int64 offset, Int64 bytes) {
-        QV_VCC_ArrayCopyGeneric(dst, dstAddress + offset, bytes, src, srcAddress + offset, bytes);
-    });
+    ForEachCopyPiece(count * static_cast<Int64>(sizeof(T)), CopyDescending(dst, dstAddress, src, srcAddress),
+                     [&](Int64 offset, Int64 bytes) {
+                         QV_VCC_ArrayCopyGeneric(dst, dstAddress + offset, bytes, src, srcAddress + offset, bytes);
+                     });
 }
 
 template <typename T>
@@ -177,7 +178,10 @@ struct Array {
         return Array{rawptr, start, len};
     }
 
-    static Array make() { return Array{NewRawArray<T>(0), 0, 0}; }
+    static Array make()
+    {
+        return Array{NewRawArray<T>(0), 0, 0};
+    }
 
     // Every element a copy of item (for a reference, the same object).
     static Array make(Int64 size, T item)
@@ -205,8 +209,14 @@ struct Array {
     }
 
     // ---- Size (the Collection members) ----
-    Int64 size() const { return len; }
-    Bool isEmpty() const { return len == 0; }
+    Int64 size() const
+    {
+        return len;
+    }
+    Bool isEmpty() const
+    {
+        return len == 0;
+    }
 
     // ---- Element access ----
     T operator[](Int64 index) const
@@ -234,14 +244,29 @@ struct Array {
         return Option<T>::Some(ReadElement(rawptr, start + index));
     }
 
-    T getUnchecked(Int64 index) const { return ReadElement(rawptr, start + index); }
-    void setUnchecked(Int64 index, const T& value) const { WriteElement(rawptr, start + index, value); }
+    T getUnchecked(Int64 index) const
+    {
+        return ReadElement(rawptr, start + index);
+    }
+    void setUnchecked(Int64 index, const T& value) const
+    {
+        WriteElement(rawptr, start + index, value);
+    }
 
-    Option<T> first() const { return len == 0 ? Option<T>::None() : Option<T>::Some((*this)[0]); }
-    Option<T> last() const { return len == 0 ? Option<T>::None() : Option<T>::Some((*this)[len - 1]); }
+    Option<T> first() const
+    {
+        return len == 0 ? Option<T>::None() : Option<T>::Some((*this)[0]);
+    }
+    Option<T> last() const
+    {
+        return len == 0 ? Option<T>::None() : Option<T>::Some((*this)[len - 1]);
+    }
 
     // ---- Views and range assignment ----
-    Array operator[](const Range<Int64>& range) const { return rangeSlice(range); }
+    Array operator[](const Range<Int64>& range) const
+    {
+        return rangeSlice(range);
+    }
 
     Array rangeSlice(const Range<Int64>& range) const
     {
@@ -276,15 +301,21 @@ struct Array {
         return {make(rawptr, start, mid), make(rawptr, start + mid, len - mid)};
     }
 
-    Tuple<Int64, Int64> normalize(const Range<Int64>& range) const { return NormalizeArrayRange(len, range); }
+    Tuple<Int64, Int64> normalize(const Range<Int64>& range) const
+    {
+        return NormalizeArrayRange(len, range);
+    }
 
-    Bool isLegal(Int64 s, Int64 e) const { return s >= 0 && s <= e && e <= len; }
+    Bool isLegal(Int64 s, Int64 e) const
+    {
+        return s >= 0 && s <= e && e <= len;
+    }
 
     // ---- Copies ----
     void copyTo(const Array& dst, Int64 srcStart, Int64 dstStart, Int64 copyLen) const
     {
         const Bool valid = copyLen > 0 && srcStart >= 0 && dstStart >= 0 && srcStart < len && dstStart < dst.len &&
-                           copyLen <= len - srcStart && copyLen <= dst.len - dstStart;
+            copyLen <= len - srcStart && copyLen <= dst.len - dstStart;
         if (valid || CheckCopyTo(len, dst.len, srcStart, dstStart, copyLen)) {
             BulkCopy(dst.rawptr, dst.start + dstStart, rawptr, start + srcStart, copyLen);
         }

@@ -34,12 +34,11 @@ struct ClosureEnvironment : Object {
 };
 
 template <typename F>
-inline TypeInfo kClosureEnvironmentType = {
-    .name = "closure environment",
-    .kind = TypeKind::Class,
-    .size = PayloadSize<ClosureEnvironment<F>>(),
-    .alignment = AlignmentWord(alignof(ClosureEnvironment<F>)),
-    .super = TypeInfoOfClass<Object>()};
+inline TypeInfo kClosureEnvironmentType = {.name = "closure environment",
+                                           .kind = TypeKind::Class,
+                                           .size = PayloadSize<ClosureEnvironment<F>>(),
+                                           .alignment = AlignmentWord(alignof(ClosureEnvironment<F>)),
+                                           .super = TypeInfoOfClass<Object>()};
 
 template <typename Signature, typename F>
 struct ClosureMaker;
@@ -62,8 +61,8 @@ Closure<Signature> MakeClosure(const F& function)
     static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
                   "captures live in the package heap: plain values only");
     using Environment = Detail::ClosureEnvironment<F>;
-    auto* environment = static_cast<Environment*>(static_cast<Object*>(
-        QV_VCC_NewObject(&Detail::kClosureEnvironmentType<F>, sizeof(Environment))));
+    auto* environment = static_cast<Environment*>(
+        static_cast<Object*>(QV_VCC_NewObject(&Detail::kClosureEnvironmentType<F>, sizeof(Environment))));
     std::memcpy(static_cast<void*>(&environment->captured), static_cast<const void*>(&function), sizeof(F));
     return {&Detail::ClosureMaker<Signature, F>::Call, environment};
 }

@@ -1,16 +1,8 @@
-// IllegalArgumentException: its class name and class table.
+// IllegalArgumentException: its class name, class table and type info.
 #include "std/core/illegal_argument_exception.h"
 
 namespace Quorvel::Core {
-namespace {
-constexpr Exception::Methods kClassTable = {&IllegalArgumentException::getClassNameImpl, &Exception::messageImpl};
-} // namespace
 
-String IllegalArgumentException::getClassNameImpl(Exception*)
-{
-    return QV_STR("IllegalArgumentException");
-}
-
-QV_DEFINE_CLASS(IllegalArgumentException, Exception, QV_MTABLE(IllegalArgumentException, Exception, kClassTable));
+QV_DEFINE_EXCEPTION(IllegalArgumentException, Exception);
 
 } // namespace Quorvel::Core

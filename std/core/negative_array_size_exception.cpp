@@ -1,16 +1,8 @@
-// NegativeArraySizeException: its class name and class table.
+// NegativeArraySizeException: its class name, class table and type info.
 #include "std/core/negative_array_size_exception.h"
 
 namespace Quorvel::Core {
-namespace {
-constexpr Exception::Methods kClassTable = {&NegativeArraySizeException::getClassNameImpl, &Exception::messageImpl};
-} // namespace
 
-String NegativeArraySizeException::getClassNameImpl(Exception*)
-{
-    return QV_STR("NegativeArraySizeException");
-}
-
-QV_DEFINE_CLASS(NegativeArraySizeException, Exception, QV_MTABLE(NegativeArraySizeException, Exception, kClassTable));
+QV_DEFINE_EXCEPTION(NegativeArraySizeException, Exception);
 
 } // namespace Quorvel::Core

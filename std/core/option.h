@@ -119,26 +119,17 @@ struct Option : Detail::OptionLayout<T> {
     }
 
     // Option<Option<U>>: the inner option of Some, None of None.
-    T flatten() const
-        requires kIsOption<T>
-    {
-        return isSome() ? this->value : T::None();
-    }
+    T flatten() const requires kIsOption<T> { return isSome() ? this->value : T::None(); }
 
     // Both Some: T's equality with this option's value as the receiver.
-    friend Bool operator==(const Option& a, const Option& b)
-        requires Equatable<T>
+    friend Bool operator==(const Option& a, const Option& b) requires Equatable<T>
     {
         if (a.isSome()) {
             return b.isSome() && EquatableTrait<T>::equals(a.value, b.value);
         }
         return b.isNone();
     }
-    friend Bool operator!=(const Option& a, const Option& b)
-        requires Equatable<T>
-    {
-        return !(a == b);
-    }
+    friend Bool operator!=(const Option& a, const Option& b) requires Equatable<T> { return !(a == b); }
 
     QV_GENERIC_VALUE(Option, Enum, T)
 };
@@ -168,14 +159,14 @@ Unit ifNone(Option<T> option, Closure<Unit()> action)
 }
 
 template <typename T>
-    requires Equatable<T>
+requires Equatable<T>
 struct EquatableTrait<Option<T>> {
     static Bool equals(const Option<T>& self, const Option<T>& other) { return self == other; }
 };
 
 // Some(v): v's hash unchanged; None: 0.
 template <typename T>
-    requires Hashable<T>
+requires Hashable<T>
 struct HashableTrait<Option<T>> {
     static Int64 hashCode(const Option<T>& self) { return self.isSome() ? HashableTrait<T>::hashCode(self.value) : 0; }
 };

@@ -31,8 +31,8 @@ void CheckStringSize(Int64 n)
 {
     constexpr UInt32 kMax = std::numeric_limits<UInt32>::max();
     if (n > Int64{kMax}) {
-        ThrowNew<IllegalArgumentException>(BuildString(QV_STR("String size '"), n, QV_STR("' exceeds maximum allowed size '"), kMax,
-                                         QV_STR("'.")));
+        ThrowNew<IllegalArgumentException>(
+            BuildString(QV_STR("String size '"), n, QV_STR("' exceeds maximum allowed size '"), kMax, QV_STR("'.")));
     }
 }
 
@@ -73,8 +73,8 @@ String String::make(CPointer<const UInt8> ptr, Int64 size)
         ThrowNegativeArraySize();
     }
     if (ptr == nullptr) {
-        ThrowNew<IllegalArgumentException>(BuildString(QV_STR("Invalid argument 'ptr': expected a non-null pointer, got null with size '"),
-                                         size, QV_STR("'.")));
+        ThrowNew<IllegalArgumentException>(BuildString(
+            QV_STR("Invalid argument 'ptr': expected a non-null pointer, got null with size '"), size, QV_STR("'.")));
     }
     RawArray<UInt8>* storage = NewRawArray<UInt8>(size);
     if (size < STRING_C_THRESHOLD) {

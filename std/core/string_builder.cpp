@@ -66,7 +66,8 @@ void StringBuilder::init(Array<Rune> runes)
 void StringBuilder::init(Rune r, Int64 n)
 {
     if (n < 0) {
-        ThrowNew<IllegalArgumentException>(BuildString(QV_STR("Invalid argument 'n': must be non-negative, got "), n, QV_STR(".")));
+        ThrowNew<IllegalArgumentException>(
+            BuildString(QV_STR("Invalid argument 'n': must be non-negative, got "), n, QV_STR(".")));
     }
     data = NewBuffer(add(mul(RuneExtension::utf8Size(r), n), defaultCapacity));
     Int64 position = 0;

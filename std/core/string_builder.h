@@ -25,11 +25,11 @@ struct QV_CORE_API StringBuilder : Object {
     static constexpr Int64 defaultCapacity = 32;
 
     // ---- Constructors ----
-    void init();                // capacity 32
-    void init(Int64 capacity);  // IllegalArgumentException "The capacity should be positive." when <= 0
-    void init(String text);     // a copy of the text, capacity its size + 32
+    void init();                  // capacity 32
+    void init(Int64 capacity);    // IllegalArgumentException "The capacity should be positive." when <= 0
+    void init(String text);       // a copy of the text, capacity its size + 32
     void init(Array<Rune> runes); // the runes' UTF-8 bytes, capacity their size + 32
-    void init(Rune r, Int64 n); // r repeated n times, capacity utf8Size(r) * n + 32
+    void init(Rune r, Int64 n);   // r repeated n times, capacity utf8Size(r) * n + 32
 
     Int64 size() const { return endIndex; }
     Int64 capacity() const { return data.len; }

@@ -24,8 +24,11 @@ template <typename T>
 struct ToStringTrait; // static String toString(const T& value)
 
 template <typename T>
-concept ToStringable = requires(const T& value) {
-    { ToStringTrait<T>::toString(value) } -> std::same_as<String>;
+concept ToStringable = requires(const T& value)
+{
+    {
+        ToStringTrait<T>::toString(value)
+        } -> std::same_as<String>;
 };
 
 // The builtin types' texts: decimal integers, the native float text ("" when it gives none),
@@ -36,16 +39,46 @@ QV_CORE_API String toString(Float64 value);
 QV_CORE_API String toString(Bool value);
 QV_CORE_API String toString(Unit value);
 QV_CORE_API String toString(Rune value);
-inline String toString(Int8 value) { return toString(Int64{value}); }
-inline String toString(Int16 value) { return toString(Int64{value}); }
-inline String toString(Int32 value) { return toString(Int64{value}); }
-inline String toString(IntNative value) { return toString(Int64{static_cast<intptr_t>(value)}); }
-inline String toString(UInt8 value) { return toString(UInt64{value}); }
-inline String toString(UInt16 value) { return toString(UInt64{value}); }
-inline String toString(UInt32 value) { return toString(UInt64{value}); }
-inline String toString(UIntNative value) { return toString(UInt64{static_cast<uintptr_t>(value)}); }
-inline String toString(Float16 value) { return toString(Float64{value.ToFloat32()}); }
-inline String toString(Float32 value) { return toString(Float64{value}); }
+inline String toString(Int8 value)
+{
+    return toString(Int64{value});
+}
+inline String toString(Int16 value)
+{
+    return toString(Int64{value});
+}
+inline String toString(Int32 value)
+{
+    return toString(Int64{value});
+}
+inline String toString(IntNative value)
+{
+    return toString(Int64{static_cast<intptr_t>(value)});
+}
+inline String toString(UInt8 value)
+{
+    return toString(UInt64{value});
+}
+inline String toString(UInt16 value)
+{
+    return toString(UInt64{value});
+}
+inline String toString(UInt32 value)
+{
+    return toString(UInt64{value});
+}
+inline String toString(UIntNative value)
+{
+    return toString(UInt64{static_cast<uintptr_t>(value)});
+}
+inline String toString(Float16 value)
+{
+    return toString(Float64{value.ToFloat32()});
+}
+inline String toString(Float32 value)
+{
+    return toString(Float64{value});
+}
 
 // The text of any ToString value.
 template <ToStringable T>
@@ -56,11 +89,10 @@ String toString(const T& value)
 
 template <typename T>
 concept BuiltinToString = std::is_same_v<T, Int8> || std::is_same_v<T, Int16> || std::is_same_v<T, Int32> ||
-                          std::is_same_v<T, Int64> || std::is_same_v<T, IntNative> || std::is_same_v<T, UInt8> ||
-                          std::is_same_v<T, UInt16> || std::is_same_v<T, UInt32> || std::is_same_v<T, UInt64> ||
-                          std::is_same_v<T, UIntNative> || std::is_same_v<T, Float16> ||
-                          std::is_same_v<T, Float32> || std::is_same_v<T, Float64> || std::is_same_v<T, Bool> ||
-                          std::is_same_v<T, Unit> || std::is_same_v<T, Rune>;
+    std::is_same_v<T, Int64> || std::is_same_v<T, IntNative> || std::is_same_v<T, UInt8> || std::is_same_v<T, UInt16> ||
+    std::is_same_v<T, UInt32> || std::is_same_v<T, UInt64> || std::is_same_v<T, UIntNative> ||
+    std::is_same_v<T, Float16> || std::is_same_v<T, Float32> || std::is_same_v<T, Float64> || std::is_same_v<T, Bool> ||
+    std::is_same_v<T, Unit> || std::is_same_v<T, Rune>;
 
 template <BuiltinToString T>
 struct ToStringTrait<T> {

@@ -1,6 +1,7 @@
 // The array extensions the core builds on: toArray of a whole storage and the pinning handle.
 #include <gtest/gtest.h>
 
+#include "platform/runtime/vcc_test_control.h"
 #include "std/core/array.h"
 
 namespace {
@@ -22,7 +23,8 @@ TEST(ArrayCommon, ToArrayViewsTheWholeStorage)
 
 TEST(ArrayCommon, APinnedViewPointsAtItsFirstElement)
 {
-    const Array<Int64> a = Array<Int64>::make(6, Closure<Int64(Int64)>{[](Object*, Int64 i) { return 10 * i; }, nullptr});
+    const Array<Int64> a = Array<Int64>::make(6,
+                                              Closure<Int64(Int64)>{[](Object*, Int64 i) { return 10 * i; }, nullptr});
     const Array<Int64> view = a.slice(3, 2);
     const int64_t pins = QvStandIn_PinnedRawDataCount();
     const CPointerHandle<Int64> handle = acquireArrayRawData(view);

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/runtime/vcc_test_control.h"
 #include "std/core/array.h"
 #include "std/core/string_builder.h"
 #include "tests/std/core/thrown.h"
@@ -66,46 +67,88 @@ TEST(ArrayCore, EveryFailureHasItsClassAndText)
         {"a[3]", [&] { (void)a[3]; }, {kIndex, "Index out of bounds: index is '3', but array size is '3'."}},
         {"a[-1] = 0", [&] { a.set(-1, 0); }, {kIndex, "Index out of bounds: index is '-1', but array size is '3'."}},
         {"a[3] = 0", [&] { a.set(3, 0); }, {kIndex, "Index out of bounds: index is '3', but array size is '3'."}},
-        {"a[0..3:2]", [&] { (void)a[R(0, 3, 2, true, true, false)]; }, {kArgument, "Array slice step must be 1, got '2'."}},
-        {"a[3..0:-1]", [&] { (void)a[R(3, 0, -1, true, true, false)]; }, {kArgument, "Array slice step must be 1, got '-1'."}},
-        {"a[0..=3]", [&] { (void)a[R(0, 3, 1, true, true, true)]; },
+        {"a[0..3:2]",
+         [&] { (void)a[R(0, 3, 2, true, true, false)]; },
+         {kArgument, "Array slice step must be 1, got '2'."}},
+        {"a[3..0:-1]",
+         [&] { (void)a[R(3, 0, -1, true, true, false)]; },
+         {kArgument, "Array slice step must be 1, got '-1'."}},
+        {"a[0..=3]",
+         [&] { (void)a[R(0, 3, 1, true, true, true)]; },
          {kIndex, "Range out of bounds: range is '[0, 3]', but array size is '3'."}},
-        {"a[..5]", [&] { (void)a[R(0, 5, 1, false, true, false)]; },
+        {"a[..5]",
+         [&] { (void)a[R(0, 5, 1, false, true, false)]; },
          {kIndex, "Range out of bounds: range is '[0, 5)', but array size is '3'."}},
-        {"a[2..1]", [&] { (void)a[HalfOpen(2, 1)]; }, {kIndex, "Range out of bounds: range is '[2, 1)', but array size is '3'."}},
-        {"a[0..=Max] wraps", [&] { (void)a[R(0, kMax, 1, true, true, true)]; },
+        {"a[2..1]",
+         [&] { (void)a[HalfOpen(2, 1)]; },
+         {kIndex, "Range out of bounds: range is '[2, 1)', but array size is '3'."}},
+        {"a[0..=Max] wraps",
+         [&] { (void)a[R(0, kMax, 1, true, true, true)]; },
          {kIndex, "Range out of bounds: range is '[0, 9223372036854775807]', but array size is '3'."}},
         {"a[3..3]", [&] { (void)a[HalfOpen(3, 3)]; }, {}},
         {"a[3..]", [&] { (void)a[R(3, kMax, 1, true, false, false)]; }, {}},
-        {"a[0..2] = size 3", [&] { a.set(HalfOpen(0, 2), a); }, {kArgument, "Array size '3' does not match range size '2'."}},
-        {"a[0..2:2] = two", [&] { a.set(R(0, 2, 2, true, true, false), two); }, {kArgument, "Array slice step must be 1, got '2'."}},
-        {"a[1..4] = two", [&] { a.set(HalfOpen(1, 4), two); }, {kIndex, "Range out of bounds: range is '[1, 4)', but array size is '3'."}},
-        {"slice(1, 5)", [&] { (void)a.slice(1, 5); }, {kIndex, "Slice out of bounds: start is '1', length is '5', but array size is '3'."}},
-        {"slice(-1, 0)", [&] { (void)a.slice(-1, 0); }, {kIndex, "Slice out of bounds: start is '-1', length is '0', but array size is '3'."}},
-        {"slice(0, -1)", [&] { (void)a.slice(0, -1); }, {kIndex, "Slice out of bounds: start is '0', length is '-1', but array size is '3'."}},
+        {"a[0..2] = size 3",
+         [&] { a.set(HalfOpen(0, 2), a); },
+         {kArgument, "Array size '3' does not match range size '2'."}},
+        {"a[0..2:2] = two",
+         [&] { a.set(R(0, 2, 2, true, true, false), two); },
+         {kArgument, "Array slice step must be 1, got '2'."}},
+        {"a[1..4] = two",
+         [&] { a.set(HalfOpen(1, 4), two); },
+         {kIndex, "Range out of bounds: range is '[1, 4)', but array size is '3'."}},
+        {"slice(1, 5)",
+         [&] { (void)a.slice(1, 5); },
+         {kIndex, "Slice out of bounds: start is '1', length is '5', but array size is '3'."}},
+        {"slice(-1, 0)",
+         [&] { (void)a.slice(-1, 0); },
+         {kIndex, "Slice out of bounds: start is '-1', length is '0', but array size is '3'."}},
+        {"slice(0, -1)",
+         [&] { (void)a.slice(0, -1); },
+         {kIndex, "Slice out of bounds: start is '0', length is '-1', but array size is '3'."}},
         {"slice(1, Max)", [&] { (void)a.slice(1, kMax); }, {"OverflowException", "add"}},
         {"slice(3, 0)", [&] { (void)a.slice(3, 0); }, {}},
-        {"splitAt(4)", [&] { (void)a.splitAt(4); }, {kArgument, "Invalid argument 'mid': value '4' is out of bounds, array size is '3'."}},
-        {"splitAt(-1)", [&] { (void)a.splitAt(-1); }, {kArgument, "Invalid argument 'mid': value '-1' is out of bounds, array size is '3'."}},
+        {"splitAt(4)",
+         [&] { (void)a.splitAt(4); },
+         {kArgument, "Invalid argument 'mid': value '4' is out of bounds, array size is '3'."}},
+        {"splitAt(-1)",
+         [&] { (void)a.splitAt(-1); },
+         {kArgument, "Invalid argument 'mid': value '-1' is out of bounds, array size is '3'."}},
         {"copyTo(len 0, src -5)", [&] { a.copyTo(ten, -5, -7, 0); }, {}},
-        {"copyTo(len -1, src -5)", [&] { a.copyTo(ten, -5, 0, -1); },
+        {"copyTo(len -1, src -5)",
+         [&] { a.copyTo(ten, -5, 0, -1); },
          {kArgument, "Invalid argument 'copyLen': expected a non-negative value, got '-1'."}},
-        {"copyTo(src -1, dst -2)", [&] { a.copyTo(ten, -1, -2, 1); },
+        {"copyTo(src -1, dst -2)",
+         [&] { a.copyTo(ten, -1, -2, 1); },
          {kIndex, "Index out of bounds: negative index, srcStart is '-1', dstStart is '-2'."}},
-        {"copyTo(src 3)", [&] { a.copyTo(ten, 3, 0, 1); },
+        {"copyTo(src 3)",
+         [&] { a.copyTo(ten, 3, 0, 1); },
          {kIndex, "Index out of bounds: srcStart '3' is greater than or equal to array size '3'."}},
-        {"copyTo(dst 2 of 2)", [&] { a.copyTo(two, 0, 2, 1); },
+        {"copyTo(dst 2 of 2)",
+         [&] { a.copyTo(two, 0, 2, 1); },
          {kIndex, "Index out of bounds: dstStart '2' is greater than or equal to target array size '2'."}},
-        {"copyTo(1, 0, 3) into 10", [&] { a.copyTo(ten, 1, 0, 3); },
-         {kIndex, "Copy length out of bounds: copyLen is '3', but available source length is '2' and available destination length is '10'."}},
-        {"copyTo(0, 1, 2) into 2", [&] { a.copyTo(two, 0, 1, 2); },
-         {kIndex, "Copy length out of bounds: copyLen is '2', but available source length is '3' and available destination length is '1'."}},
-        {"copyTo(two)", [&] { a.copyTo(two); }, {kArgument, "Destination array size '2' is less than source array size '3'."}},
+        {"copyTo(1, 0, 3) into 10",
+         [&] { a.copyTo(ten, 1, 0, 3); },
+         {kIndex,
+          "Copy length out of bounds: copyLen is '3', but available source length is '2' and available destination "
+          "length is '10'."}},
+        {"copyTo(0, 1, 2) into 2",
+         [&] { a.copyTo(two, 0, 1, 2); },
+         {kIndex,
+          "Copy length out of bounds: copyLen is '2', but available source length is '3' and available destination "
+          "length is '1'."}},
+        {"copyTo(two)",
+         [&] { a.copyTo(two); },
+         {kArgument, "Destination array size '2' is less than source array size '3'."}},
         {"empty.copyTo(two)", [&] { empty.copyTo(two); }, {}},
         {"init(-1, x)", [&] { (void)Array<Int64>::make(-1, Int64{7}); }, {"NegativeArraySizeException", ""}},
-        {"init(-1, f)", [&] { (void)Array<Int64>::make(-1, Closure<Int64(Int64)>{[](Object*, Int64 i) { return i; }, nullptr}); },
+        {"init(-1, f)",
+         [&] {
+             (void)Array<Int64>::make(-1, Closure<Int64(Int64)>{[](Object*, Int64 i) { return i; }, nullptr});
+         },
          {"NegativeArraySizeException", ""}},
-        {"step 0", [&] { (void)R(0, 1, 0, true, true, false); }, {kArgument, "Invalid argument 'step': must be non-zero."}},
+        {"step 0",
+         [&] { (void)R(0, 1, 0, true, true, false); },
+         {kArgument, "Invalid argument 'step': must be non-zero."}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ThrownBy(c.call), c.expected) << c.what;
@@ -121,14 +164,16 @@ TEST(ArrayCore, RangeTextsPutTheEndFirstForANegativeStep)
         Bool hasStart, hasEnd, isClosed;
         const char* range;
     } cases[] = {
-        {1, 2, 1, true, true, true, "[1, 2]"},   {1, 2, 1, true, true, false, "[1, 2)"},
-        {2, 0, -1, true, true, true, "[0, 2]"},  {2, 0, -1, true, true, false, "(0, 2]"},
+        {1, 2, 1, true, true, true, "[1, 2]"},    {1, 2, 1, true, true, false, "[1, 2)"},
+        {2, 0, -1, true, true, true, "[0, 2]"},   {2, 0, -1, true, true, false, "(0, 2]"},
         {7, 8, 2, false, false, false, "[0, 3)"}, {7, 8, -2, false, false, true, "[3, 0]"},
     };
     for (const auto& c : cases) {
-        const std::string expected = std::string("Range out of bounds: range is '") + c.range + "', but array size is '3'.";
-        EXPECT_EQ(arrayRangeOutOfBoundsExceptionMessage(3, c.start, c.end, c.step, c.hasStart, c.hasEnd, c.isClosed).View(),
-                  expected);
+        const std::string expected = std::string("Range out of bounds: range is '") + c.range +
+            "', but array size is '3'.";
+        EXPECT_EQ(
+            arrayRangeOutOfBoundsExceptionMessage(3, c.start, c.end, c.step, c.hasStart, c.hasEnd, c.isClosed).View(),
+            expected);
     }
 }
 
@@ -142,7 +187,7 @@ TEST(ArrayCore, NormalizeAdjustsAClosedEndOnly)
         {HalfOpen(1, 2), 1, 2},
         {R(1, 2, 1, true, true, true), 1, 3},
         {R(2, 0, -1, true, true, true), 2, -1},
-        {R(5, 9, 1, false, false, true), 0, 3},      // no end: isClosed ignored
+        {R(5, 9, 1, false, false, true), 0, 3},                                  // no end: isClosed ignored
         {R(0, kMax, 1, true, true, true), 0, std::numeric_limits<Int64>::min()}, // wraps
     };
     for (const auto& c : cases) {
@@ -290,7 +335,8 @@ TEST(ArrayCore, OverlappingCopiesWithinOneStorageMatchMemmove)
     constexpr Int64 kSize = 96;
     std::mt19937_64 random(31);
     for (int round = 0; round < 2000; ++round) {
-        const Array<Int64> a = Array<Int64>::make(kSize, Closure<Int64(Int64)>{[](Object*, Int64 i) { return i; }, nullptr});
+        const Array<Int64> a = Array<Int64>::make(kSize,
+                                                  Closure<Int64(Int64)>{[](Object*, Int64 i) { return i; }, nullptr});
         std::vector<Int64> model(kSize);
         for (Int64 i = 0; i < kSize; ++i) {
             model[static_cast<size_t>(i)] = i;

@@ -91,19 +91,21 @@ TEST(Option, MembersTakeTheBranchOfTheTag)
 
     static Int64 seen;
     seen = 0;
-    ifSome(some, Closure<Unit(Int64)>{[](Object*, Int64 v) {
-                                          seen = v;
-                                          return Unit{};
-                                      },
-                                      nullptr});
+    ifSome(some,
+           Closure<Unit(Int64)>{[](Object*, Int64 v) {
+                                    seen = v;
+                                    return Unit{};
+                                },
+                                nullptr});
     EXPECT_EQ(seen, 4);
     ifSome(none, Never<Unit(Int64)>::Closure());
     ifNone(some, Never<Unit()>::Closure());
-    ifNone(none, Closure<Unit()>{[](Object*) {
-                                     seen = -1;
-                                     return Unit{};
-                                 },
-                                 nullptr});
+    ifNone(none,
+           Closure<Unit()>{[](Object*) {
+                               seen = -1;
+                               return Unit{};
+                           },
+                           nullptr});
     EXPECT_EQ(seen, -1);
 }
 
@@ -150,7 +152,8 @@ TEST(Option, HashIsTheValuesOrZero)
     EXPECT_EQ(HashableTrait<Option<Logged>>::hashCode(Option<Logged>::Some({5})), 15);
     EXPECT_EQ(HashableTrait<Option<Logged>>::hashCode(Option<Logged>::Some({0})), 0);
     EXPECT_EQ(HashableTrait<Option<Logged>>::hashCode(Option<Logged>::None()), 0);
-    EXPECT_EQ(HashableTrait<Option<Option<Logged>>>::hashCode(Option<Option<Logged>>::Some(Option<Logged>::Some({2}))), 6);
+    EXPECT_EQ(HashableTrait<Option<Option<Logged>>>::hashCode(Option<Option<Logged>>::Some(Option<Logged>::Some({2}))),
+              6);
 }
 
 TEST(Option, EqualityCallsTheValuesWithThisOptionAsReceiver)
@@ -161,12 +164,9 @@ TEST(Option, EqualityCallsTheValuesWithThisOptionAsReceiver)
         bool equal;
         std::vector<std::pair<Int64, Int64>> calls;
     } cases[] = {
-        {O::Some({1}), O::Some({11}), true, {{1, 11}}},
-        {O::Some({11}), O::Some({1}), true, {{11, 1}}},
-        {O::Some({1}), O::Some({2}), false, {{1, 2}}},
-        {O::Some({1}), O::None(), false, {}},
-        {O::None(), O::Some({1}), false, {}},
-        {O::None(), O::None(), true, {}},
+        {O::Some({1}), O::Some({11}), true, {{1, 11}}}, {O::Some({11}), O::Some({1}), true, {{11, 1}}},
+        {O::Some({1}), O::Some({2}), false, {{1, 2}}},  {O::Some({1}), O::None(), false, {}},
+        {O::None(), O::Some({1}), false, {}},           {O::None(), O::None(), true, {}},
     };
     for (const auto& c : cases) {
         Logged::calls.clear();

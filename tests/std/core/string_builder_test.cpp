@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/vcc_test_control.h"
 #include "platform/natives/natives_test_control.h"
 #include "std/core/string.h"
 #include "std/core/string_builder.h"
@@ -107,13 +108,25 @@ TEST(StringBuilder, EveryMessage)
     } cases[] = {
         {"capacity 0", [] { New<StringBuilder>(Int64{0}); }, {kArgument, "The capacity should be positive."}},
         {"capacity -1", [] { New<StringBuilder>(Int64{-1}); }, {kArgument, "The capacity should be positive."}},
-        {"n -3", [] { New<StringBuilder>(Rune{'a'}, Int64{-3}); }, {kArgument, "Invalid argument 'n': must be non-negative, got -3."}},
-        {"n too many", [] { New<StringBuilder>(Rune{0x10000}, std::numeric_limits<Int64>::max() / 2); }, {"OverflowException", "mul"}},
-        {"n just too many", [] { New<StringBuilder>(Rune{'a'}, std::numeric_limits<Int64>::max() - 31); }, {"OverflowException", "add"}},
-        {"reset(Some(0))", [b] { b->reset(Option<Int64>::Some(0)); }, {kArgument, "Invalid argument 'capacity': must be positive, got Some(0)."}},
-        {"reset(Some(-4))", [b] { b->reset(Option<Int64>::Some(-4)); }, {kArgument, "Invalid argument 'capacity': must be positive, got Some(-4)."}},
+        {"n -3",
+         [] { New<StringBuilder>(Rune{'a'}, Int64{-3}); },
+         {kArgument, "Invalid argument 'n': must be non-negative, got -3."}},
+        {"n too many",
+         [] { New<StringBuilder>(Rune{0x10000}, std::numeric_limits<Int64>::max() / 2); },
+         {"OverflowException", "mul"}},
+        {"n just too many",
+         [] { New<StringBuilder>(Rune{'a'}, std::numeric_limits<Int64>::max() - 31); },
+         {"OverflowException", "add"}},
+        {"reset(Some(0))",
+         [b] { b->reset(Option<Int64>::Some(0)); },
+         {kArgument, "Invalid argument 'capacity': must be positive, got Some(0)."}},
+        {"reset(Some(-4))",
+         [b] { b->reset(Option<Int64>::Some(-4)); },
+         {kArgument, "Invalid argument 'capacity': must be positive, got Some(-4)."}},
         {"reserve(Max)", [b] { b->reserve(std::numeric_limits<Int64>::max()); }, {"OverflowException", "add"}},
-        {"rune above U+10FFFF", [b] { b->append(Rune{0x110000}); }, {kArgument, "Invalid Unicode scalar value: code point exceeds U+10FFFF."}},
+        {"rune above U+10FFFF",
+         [b] { b->append(Rune{0x110000}); },
+         {kArgument, "Invalid Unicode scalar value: code point exceeds U+10FFFF."}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ThrownBy(c.call), c.expected) << c.what;
@@ -180,8 +193,9 @@ TEST(StringBuilder, RunesAndOtherAppends)
     runes.set(1, Rune{0x1F600});
     runes.set(2, Rune{0x800});
     b->append(runes);
-    EXPECT_EQ(Text(b), "a\xF0\x9F\x98\x80\xE0\xA0\x80"
-                       "a");
+    EXPECT_EQ(Text(b),
+              "a\xF0\x9F\x98\x80\xE0\xA0\x80"
+              "a");
     b->reset();
     b->append(true);
     b->append(false);
@@ -192,7 +206,8 @@ TEST(StringBuilder, RunesAndOtherAppends)
 TEST(StringBuilder, GenericAppends)
 {
     StringBuilder* b = New<StringBuilder>();
-    const Array<Int64> numbers = Array<Int64>::make(3, Closure<Int64(Int64)>{[](Object*, Int64 i) { return i + 1; }, nullptr});
+    const Array<Int64> numbers = Array<Int64>::make(
+        3, Closure<Int64(Int64)>{[](Object*, Int64 i) { return i + 1; }, nullptr});
     b->append(numbers);
     EXPECT_EQ(Text(b), "123");
     b->reset();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/vcc_test_control.h"
 #include "std/core/char_extension.h"
 #include "std/core/string.h"
 #include "std/core/string_builder.h"
@@ -141,7 +142,8 @@ TEST(StringConstruction, TheSizeTestComesBeforeAnyAllocation)
 {
     HugeStorage storage(kUInt32Max + 1);
     const Array<UInt8> all = Array<UInt8>::make(storage.raw, 0, kUInt32Max + 1);
-    const Thrown tooLong = {"IllegalArgumentException", "String size '4294967296' exceeds maximum allowed size '4294967295'."};
+    const Thrown tooLong = {"IllegalArgumentException",
+                            "String size '4294967296' exceeds maximum allowed size '4294967295'."};
     const int64_t before = QvStandIn_AllocatedBytes();
     EXPECT_EQ(ThrownBy([&] { (void)String::make(all); }), tooLong);
     EXPECT_EQ(ThrownBy([&] { (void)String::withRawData(all); }), tooLong);
@@ -176,7 +178,8 @@ TEST(StringConstruction, CopiesFromNativeMemoryOnBothPaths)
     EXPECT_EQ(ThrownBy([] { (void)String::make(reinterpret_cast<const UInt8*>("x"), -1); }),
               (Thrown{"NegativeArraySizeException", ""}));
     EXPECT_EQ(ThrownBy([] { (void)String::make(CPointer<const UInt8>{nullptr}, 5); }),
-              (Thrown{"IllegalArgumentException", "Invalid argument 'ptr': expected a non-null pointer, got null with size '5'."}));
+              (Thrown{"IllegalArgumentException",
+                      "Invalid argument 'ptr': expected a non-null pointer, got null with size '5'."}));
     EXPECT_EQ(String::make(CPointer<const UInt8>{nullptr}, 0).length, 0u);
 }
 
@@ -238,20 +241,25 @@ TEST(RuneEncoding, AFailedEncodingWritesNothing)
 {
     const Array<UInt8> storage = BytesOf("abcdefg");
     const Array<UInt8> five = storage.slice(1, 5);
-    const Thrown noRoom = {"IllegalArgumentException",
-                           "Rune requires '3' bytes for UTF-8 encoding, but array has only '1' bytes available from index '4'."};
+    const Thrown noRoom = {
+        "IllegalArgumentException",
+        "Rune requires '3' bytes for UTF-8 encoding, but array has only '1' bytes available from index '4'."};
     EXPECT_EQ(ThrownBy([&] { (void)RuneExtension::intoUtf8Array(Rune{0x20AC}, five, 4); }), noRoom);
-    EXPECT_EQ(ThrownBy([&] { (void)RuneExtension::intoUtf8Array(Rune{0x20AC}, five, -1); }),
-              (Thrown{"IllegalArgumentException", "Invalid argument 'index': expected a non-negative value, got '-1'."}));
-    EXPECT_EQ(ThrownBy([&] { (void)RuneExtension::intoUtf8Array(Rune{'a'}, five, 7); }),
-              (Thrown{"IllegalArgumentException",
-                      "Rune requires '1' bytes for UTF-8 encoding, but array has only '-2' bytes available from index '7'."}));
+    EXPECT_EQ(
+        ThrownBy([&] { (void)RuneExtension::intoUtf8Array(Rune{0x20AC}, five, -1); }),
+        (Thrown{"IllegalArgumentException", "Invalid argument 'index': expected a non-negative value, got '-1'."}));
+    EXPECT_EQ(
+        ThrownBy([&] { (void)RuneExtension::intoUtf8Array(Rune{'a'}, five, 7); }),
+        (Thrown{
+            "IllegalArgumentException",
+            "Rune requires '1' bytes for UTF-8 encoding, but array has only '-2' bytes available from index '7'."}));
     EXPECT_EQ(ThrownBy([&] { (void)RuneExtension::intoUtf8Array(Rune{0x110000}, five, 0); }).message,
               "Invalid Unicode scalar value: code point exceeds U+10FFFF.");
     EXPECT_EQ(Text(String::make(storage)), "abcdefg");
     EXPECT_EQ(RuneExtension::intoUtf8Array(Rune{0x20AC}, five, 2), 3);
-    EXPECT_EQ(Text(String::make(storage)), "abc\xE2\x82\xAC"
-                                           "g");
+    EXPECT_EQ(Text(String::make(storage)),
+              "abc\xE2\x82\xAC"
+              "g");
 }
 
 } // namespace

@@ -50,8 +50,8 @@ TEST(ValueTypeInfos, ArrayAndOptionInstancesRecordTheirValueSize)
                                       "std.core:Array<Int64>");
     ExpectValueInstance<Option<Int64>>(TypeInfoOf<Option<Int64>>(), &Option_qvTemplate, TypeKind::Enum,
                                        "std.core:Option<Int64>");
-    ExpectValueInstance<Option<Option<Int64>>>(TypeInfoOf<Option<Option<Int64>>>(), &Option_qvTemplate,
-                                               TypeKind::Enum, "std.core:Option<std.core:Option<Int64>>");
+    ExpectValueInstance<Option<Option<Int64>>>(TypeInfoOf<Option<Option<Int64>>>(), &Option_qvTemplate, TypeKind::Enum,
+                                               "std.core:Option<std.core:Option<Int64>>");
     ExpectValueInstance<Option<String>>(TypeInfoOf<Option<String>>(), &Option_qvTemplate, TypeKind::Enum,
                                         "std.core:Option<std.core:String>");
     EXPECT_EQ(TypeInfoOf<Array<Int64>>()->typeArguments[0], TypeInfoOf<Int64>());
