@@ -82,9 +82,14 @@ String String::make(CPointer<const UInt8> ptr, Int64 size)
             WriteElement(storage, i, ptr[i]);
         }
     } else {
+        // memcpy_s refuses more than BRINDLE_MEM_MAX_LEN bytes at once (and leaves the storage
+        // zero): the copy goes in the pieces of a bulk copy.
+        static_assert(kCopyPieceBytes <= BRINDLE_MEM_MAX_LEN);
         bool isCopy = false;
-        void* bytes = QV_VCC_AcquireRawData(storage, &isCopy);
-        memcpy_s(bytes, static_cast<size_t>(size), ptr, static_cast<size_t>(size));
+        auto* bytes = static_cast<UInt8*>(QV_VCC_AcquireRawData(storage, &isCopy));
+        ForEachCopyPiece(size, false, [&](Int64 offset, Int64 count) {
+            memcpy_s(bytes + offset, static_cast<size_t>(count), ptr + offset, static_cast<size_t>(count));
+        });
         QV_VCC_ReleaseRawData(storage, bytes, isCopy);
     }
     return String{storage, 0, static_cast<UInt32>(size)};

@@ -183,6 +183,34 @@ TEST(StringConstruction, CopiesFromNativeMemoryOnBothPaths)
     EXPECT_EQ(String::make(CPointer<const UInt8>{nullptr}, 0).length, 0u);
 }
 
+// memcpy_s copies at most 0x7FFFFFFF bytes at once; a longer text copies in pieces. The source is
+// a sparse mapping with marks near the piece boundary and at the end.
+TEST(StringConstruction, ACopyOfMoreThan2GiBFromNativeMemoryKeepsEveryByte)
+{
+#if defined(QV_TEST_UNDER_EMULATOR)
+    GTEST_SKIP() << "2 GiB of storage under an emulator";
+#endif
+    if constexpr (sizeof(void*) < 8) {
+        GTEST_SKIP() << "a 32-bit address space";
+    }
+    constexpr Int64 kSize = (Int64{1} << 31) + 64;
+    void* mapping = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    auto* source = static_cast<UInt8*>(mapping);
+    const Int64 marks[] = {0, 1, 0x7FFFFFF7, 0x7FFFFFF8, 0x7FFFFFFF, Int64{1} << 31, kSize - 1};
+    for (const Int64 at : marks) {
+        source[at] = static_cast<UInt8>(0x41 + at % 7);
+    }
+    const String copy = String::make(source, kSize);
+    ASSERT_EQ(copy.length, static_cast<UInt32>(kSize));
+    const UInt8* bytes = copy.myData->Elements();
+    for (const Int64 at : marks) {
+        EXPECT_EQ(bytes[at], static_cast<UInt8>(0x41 + at % 7)) << "byte " << at;
+    }
+    EXPECT_EQ(bytes[12345], 0);
+    munmap(mapping, kSize);
+}
+
 TEST(RuneEncoding, EncodedLengths)
 {
     const struct {
