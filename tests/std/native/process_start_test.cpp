@@ -108,7 +108,7 @@ TEST(ProcessStart, ParentStreamsKeptWhenGivenTheirOwnNumbers)
     EXPECT_GE(started->stdoutFd, 0);
     EXPECT_EQ(started->stderrFd, -1);
     auto exchange = Communicate(started.get(), "");
-    EXPECT_EQ(SplitNul(exchange.out), spec.Argv());
+    EXPECT_EQ(SplitNul(exchange.out), NativeTest::HelperSees(spec.Argv()));
     EXPECT_EQ(QV_OS_WaitSubProcessExit(started->pid), 0);
 }
 
@@ -172,7 +172,12 @@ TEST(ProcessStart, Environment)
         ASSERT_NE(started, nullptr);
         EXPECT_EQ(started->errorCode, 0) << c.name;
         auto exchange = Communicate(started.get(), "");
-        EXPECT_EQ(SplitNul(exchange.out), c.entries) << c.name;
+        // Compared as sets: an emulator between may hand the entries on in another order.
+        std::vector<std::string> got = SplitNul(exchange.out);
+        std::vector<std::string> expected = c.entries;
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected) << c.name;
         EXPECT_EQ(QV_OS_WaitSubProcessExit(started->pid), 0) << c.name;
     }
 }

@@ -1,6 +1,7 @@
 // Starting the helper program and talking to it.
 #include "tests/std/native/process_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -26,6 +27,15 @@ std::vector<std::string> HelperArgv(const std::vector<std::string>& args)
     argv.emplace_back(kHelperProgram);
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
+}
+
+std::vector<std::string> HelperSees(const std::vector<std::string>& argv)
+{
+    size_t prefix = 0;
+    for (const char* part : kHelperEmulator) {
+        prefix += part != nullptr;
+    }
+    return std::vector<std::string>(argv.begin() + static_cast<std::ptrdiff_t>(std::min(prefix, argv.size())), argv.end());
 }
 
 StartSpec::StartSpec(std::vector<std::string> argv) : command_(argv.empty() ? "" : argv[0]), argv_(std::move(argv))

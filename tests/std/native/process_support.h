@@ -12,6 +12,9 @@ namespace NativeTest {
 // The command line that runs the helper with `args` (the emulator first on cross targets).
 std::vector<std::string> HelperArgv(const std::vector<std::string>& args);
 
+// The arguments as the helper sees them: without the emulator in front.
+std::vector<std::string> HelperSees(const std::vector<std::string>& argv);
+
 // A ProcessStartInfo over strings it owns. Streams default to new pipes.
 class StartSpec {
 public:
