@@ -1,4 +1,5 @@
 // Line input from standard input.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,10 +27,17 @@ uint8_t* GrownBuffer(const uint8_t* old, size_t used, size_t capacity, LineAlloc
     return grown;
 }
 
-void FreeLine(StructureString* line)
+// The bytes the stream holds in its buffer. glibc keeps them between _IO_read_ptr and
+// _IO_read_end, the range getc_unlocked reads from; taking n of them at once is n such reads.
+size_t BufferedBytes(FILE* in, const char** bytes)
 {
-    free(line->buffer);
-    free(line);
+    *bytes = in->_IO_read_ptr;
+    return in->_IO_read_ptr < in->_IO_read_end ? static_cast<size_t>(in->_IO_read_end - in->_IO_read_ptr) : 0;
+}
+
+void ConsumeBuffered(FILE* in, size_t count)
+{
+    in->_IO_read_ptr += count;
 }
 
 } // namespace
@@ -41,47 +49,69 @@ LineRead ReadLine(FILE* in, size_t capacityLimit, LineAllocate allocate)
         return {};
     }
     size_t capacity = kLineFirstCapacity;
-    line->length = 0;
-    line->buffer = GrownBuffer(nullptr, 0, capacity, allocate);
-    if (line->buffer == nullptr) {
+    uint8_t* buffer = GrownBuffer(nullptr, 0, capacity, allocate);
+    if (buffer == nullptr) {
         free(line);
         return {};
     }
 
+    // Locals, not the record's fields: byte stores would make the compiler reload those.
+    size_t length = 0;
     bool failed = false;
     flockfile(in);
     for (;;) {
+        // Bytes already buffered move in one piece, up to the line feed or a full buffer.
+        const char* bytes;
+        size_t buffered = BufferedBytes(in, &bytes);
+        if (buffered > 0 && length < capacity) {
+            size_t take = std::min(buffered, capacity - length);
+            const void* newline = memchr(bytes, '\n', take);
+            if (newline != nullptr) {
+                take = static_cast<size_t>(static_cast<const char*>(newline) - bytes) + 1;
+            }
+            memcpy(buffer + length, bytes, take);
+            ConsumeBuffered(in, take);
+            length += take;
+            if (newline != nullptr) {
+                break;
+            }
+            continue;
+        }
+        // Otherwise one byte: a refill, the end of input, or the byte that does not fit.
         int c = getc_unlocked(in);
         if (c == EOF) {
             break;
         }
-        if (line->length == capacity) {
+        if (length == capacity) {
             size_t next = capacity * 2;
             if (next > capacityLimit) {
                 // The line ends at the limit; the byte stays in the stream for the next read.
                 ungetc(c, in);
                 break;
             }
-            uint8_t* grown = GrownBuffer(line->buffer, line->length, next, allocate);
+            uint8_t* grown = GrownBuffer(buffer, length, next, allocate);
             if (grown == nullptr) {
                 failed = true;
                 break;
             }
-            free(line->buffer);
-            line->buffer = grown;
+            free(buffer);
+            buffer = grown;
             capacity = next;
         }
-        line->buffer[line->length++] = static_cast<uint8_t>(c);
+        buffer[length++] = static_cast<uint8_t>(c);
         if (c == '\n') {
             break;
         }
     }
     funlockfile(in);
 
-    if (failed || line->length == 0) {
-        FreeLine(line);
+    if (failed || length == 0) {
+        free(buffer);
+        free(line);
         return {};
     }
+    line->buffer = buffer;
+    line->length = length;
     return {line, capacity};
 }
 
