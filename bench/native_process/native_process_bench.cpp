@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -25,9 +26,19 @@ int NullDescriptor()
     return fd;
 }
 
+// Memory of the parent while it starts children: range(0) MiB, every page written. fork copies
+// the page tables of what the parent holds; posix_spawn's child shares the parent's memory.
+std::vector<char> HoldResident(const benchmark::State& state)
+{
+    std::vector<char> held(static_cast<size_t>(state.range(0)) << 20, 1);
+    benchmark::DoNotOptimize(held.data());
+    return held;
+}
+
 // Starts /bin/true with standard streams on /dev/null, or on new pipes, and waits for it.
 void StartAndWait(benchmark::State& state, bool pipes)
 {
+    std::vector<char> resident = HoldResident(state);
     int streams = pipes ? -1 : NullDescriptor();
     ProcessStartInfo info{g_program, g_argv, 1, nullptr, nullptr, 0, streams, streams, streams};
     for (auto _ : state) {
@@ -48,6 +59,7 @@ void StartAndWait(benchmark::State& state, bool pipes)
 
 void SpawnAndWait(benchmark::State& state, bool pipes)
 {
+    std::vector<char> resident = HoldResident(state);
     for (auto _ : state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -87,10 +99,10 @@ void BM_StartAndWait_PosixSpawn(benchmark::State& state) { SpawnAndWait(state, f
 void BM_StartAndWaitWithPipes_Quorvel(benchmark::State& state) { StartAndWait(state, true); }
 void BM_StartAndWaitWithPipes_PosixSpawn(benchmark::State& state) { SpawnAndWait(state, true); }
 
-BENCHMARK(BM_StartAndWait_Quorvel)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StartAndWait_PosixSpawn)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StartAndWaitWithPipes_Quorvel)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StartAndWaitWithPipes_PosixSpawn)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartAndWait_Quorvel)->Arg(0)->Arg(256)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartAndWait_PosixSpawn)->Arg(0)->Arg(256)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartAndWaitWithPipes_Quorvel)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartAndWaitWithPipes_PosixSpawn)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // 100 MB of 80-byte lines (79 bytes and a line feed), written into a pipe that is standard
 // input by a thread while the benchmark reads it.
