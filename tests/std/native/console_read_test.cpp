@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -150,6 +151,37 @@ TEST(ConsoleReadline, BufferGrowthAndTheSizeLimit)
         });
         EXPECT_EQ(reported, expected) << c.name;
     }
+}
+
+TEST(ConsoleReadline, TwoReadersGetWholeLines)
+{
+    // Lines longer than the stream's buffer, so that reads refill it in the middle of a line.
+    std::string input;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 600; ++i) {
+        expected.push_back(std::to_string(i) + ":" + Pattern(static_cast<size_t>(100 + i * 7 % 6000)) + "\n");
+        input += expected.back();
+    }
+    std::sort(expected.begin(), expected.end());
+    std::string reported = NativeTest::RunWithStdin(input, [&] {
+        std::vector<std::string> lines[2];
+        std::thread readers[2];
+        for (int r = 0; r < 2; ++r) {
+            readers[r] = std::thread([&lines, r] {
+                while (auto line = Take(QV_CONSOLE_Readline())) {
+                    lines[r].push_back(*line);
+                }
+            });
+        }
+        readers[0].join();
+        readers[1].join();
+        // Each line read must be one of the input's; together they are all of them.
+        std::vector<std::string> all(lines[0]);
+        all.insert(all.end(), lines[1].begin(), lines[1].end());
+        std::sort(all.begin(), all.end());
+        return std::string(all == expected ? "whole lines" : "split lines");
+    });
+    EXPECT_EQ(reported, "whole lines");
 }
 
 // Allocation failures: the n-th allocation of one read fails.
