@@ -94,10 +94,22 @@ void SpawnAndWait(benchmark::State& state, bool pipes)
     }
 }
 
-void BM_StartAndWait_Quorvel(benchmark::State& state) { StartAndWait(state, false); }
-void BM_StartAndWait_PosixSpawn(benchmark::State& state) { SpawnAndWait(state, false); }
-void BM_StartAndWaitWithPipes_Quorvel(benchmark::State& state) { StartAndWait(state, true); }
-void BM_StartAndWaitWithPipes_PosixSpawn(benchmark::State& state) { SpawnAndWait(state, true); }
+void BM_StartAndWait_Quorvel(benchmark::State& state)
+{
+    StartAndWait(state, false);
+}
+void BM_StartAndWait_PosixSpawn(benchmark::State& state)
+{
+    SpawnAndWait(state, false);
+}
+void BM_StartAndWaitWithPipes_Quorvel(benchmark::State& state)
+{
+    StartAndWait(state, true);
+}
+void BM_StartAndWaitWithPipes_PosixSpawn(benchmark::State& state)
+{
+    SpawnAndWait(state, true);
+}
 
 BENCHMARK(BM_StartAndWait_Quorvel)->Arg(0)->Arg(256)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartAndWait_PosixSpawn)->Arg(0)->Arg(256)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -16,7 +16,7 @@ bool QV_OS_IsType(const char* path, int32_t mode)
 {
     struct stat status;
     return path != nullptr && lstat(path, &status) == 0 &&
-           static_cast<int64_t>(status.st_mode & S_IFMT) == static_cast<int64_t>(mode);
+        static_cast<int64_t>(status.st_mode & S_IFMT) == static_cast<int64_t>(mode);
 }
 
 bool QV_OS_IsTypeFunc(const char* path, int32_t kind)

@@ -136,11 +136,11 @@ bool ParseProcStat(const char* data, size_t size, ProcStatTimes* times)
         }
         bool ok;
         switch (field) {
-        case kStateField: ok = reader.Token(); break;
-        case kUserField: ok = reader.Unsigned(&parsed.userTicks); break;
-        case kSystemField: ok = reader.Unsigned(&parsed.systemTicks); break;
-        case kStartField: ok = reader.Unsigned(&parsed.startTicks); break;
-        default: ok = reader.Signed(); break;
+            case kStateField: ok = reader.Token(); break;
+            case kUserField: ok = reader.Unsigned(&parsed.userTicks); break;
+            case kSystemField: ok = reader.Unsigned(&parsed.systemTicks); break;
+            case kStartField: ok = reader.Unsigned(&parsed.startTicks); break;
+            default: ok = reader.Signed(); break;
         }
         if (!ok) {
             return false;

@@ -11,8 +11,8 @@ struct ProcessStartInfo {
     char* command; // program; a name without a slash is searched in PATH
     char** argv;   // argc strings, argv[0] included
     int32_t argc;
-    char* cwd;     // working directory of the child, or null for the parent's
-    char** envp;   // envc "name=value" strings, or null for the parent's environment
+    char* cwd;   // working directory of the child, or null for the parent's
+    char** envp; // envc "name=value" strings, or null for the parent's environment
     int32_t envc;
     // -1: a new pipe; otherwise the descriptor that becomes the child's stream
     int32_t stdinFd;

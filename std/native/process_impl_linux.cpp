@@ -36,7 +36,8 @@ int64_t ReadStatTime(int32_t pid, StatTime which)
         return -1;
     }
     uint64_t ticks = which == StatTime::User ? times.userTicks
-                   : which == StatTime::System ? times.systemTicks : times.startTicks;
+        : which == StatTime::System          ? times.systemTicks
+                                             : times.startTicks;
     return TicksToMilliseconds(ticks, sysconf(_SC_CLK_TCK));
 }
 

@@ -38,8 +38,14 @@ struct ChildPlan {
 };
 
 // GNU and XSI strerror_r differ in their result.
-[[maybe_unused]] const char* ErrorText(const char* text, const char*) { return text; }
-[[maybe_unused]] const char* ErrorText(int failed, const char* buffer) { return failed == 0 ? buffer : nullptr; }
+[[maybe_unused]] const char* ErrorText(const char* text, const char*)
+{
+    return text;
+}
+[[maybe_unused]] const char* ErrorText(int failed, const char* buffer)
+{
+    return failed == 0 ? buffer : nullptr;
+}
 
 void SetStartError(ProcessRtnData* result, int code)
 {

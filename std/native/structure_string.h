@@ -8,14 +8,14 @@
 #include <stdint.h>
 
 typedef struct StructureString {
-    uint8_t *buffer; /* the bytes; readers go by length, a terminator is not guaranteed */
+    uint8_t* buffer; /* the bytes; readers go by length, a terminator is not guaranteed */
     size_t length;   /* number of bytes in buffer that hold data */
 } StructureString;
 
 #ifdef __cplusplus
-static_assert(sizeof(StructureString) == 2 * sizeof(void *), "StructureString is two words");
+static_assert(sizeof(StructureString) == 2 * sizeof(void*), "StructureString is two words");
 #else
-_Static_assert(sizeof(StructureString) == 2 * sizeof(void *), "StructureString is two words");
+_Static_assert(sizeof(StructureString) == 2 * sizeof(void*), "StructureString is two words");
 #endif
 
 #endif

@@ -99,8 +99,8 @@ struct CapacityCase {
     const char* name;
     std::string input;
     size_t limit;
-    std::vector<std::string> lines;   // the lines, then null
-    std::vector<size_t> capacities;   // buffer size of each line
+    std::vector<std::string> lines; // the lines, then null
+    std::vector<size_t> capacities; // buffer size of each line
 };
 
 // One call: its bytes, its capacity and whether the buffer is zero beyond the bytes.
@@ -115,8 +115,8 @@ std::string DescribeRead(const LineRead& read)
         zeroTail = zeroTail && buffer[i] == 0;
     }
     std::string text = "[cap " + std::to_string(read.capacity) + (zeroTail ? "" : " dirty") + " " +
-                       std::to_string(read.line->length) + ":" +
-                       std::string(reinterpret_cast<const char*>(buffer), read.line->length) + "]";
+        std::to_string(read.line->length) + ":" +
+        std::string(reinterpret_cast<const char*>(buffer), read.line->length) + "]";
     free(read.line->buffer);
     free(read.line);
     return text;
@@ -129,8 +129,11 @@ TEST(ConsoleReadline, BufferGrowthAndTheSizeLimit)
     const CapacityCase cases[] = {
         {"short line", "abc\n", kLineCapacityLimit, {"abc\n"}, {512}},
         {"600 bytes grow once", Pattern(600) + "\n", kLineCapacityLimit, {Pattern(600) + "\n"}, {1024}},
-        {"512 bytes fill the first buffer exactly", Pattern(511) + "\n", kLineCapacityLimit,
-         {Pattern(511) + "\n"}, {512}},
+        {"512 bytes fill the first buffer exactly",
+         Pattern(511) + "\n",
+         kLineCapacityLimit,
+         {Pattern(511) + "\n"},
+         {512}},
         // At the limit the byte just read stays in the stream: the next call starts with it.
         {"limit 1024", cut, 1024, {cut.substr(0, 1024), cut.substr(1024)}, {1024, 512}},
         {"limit 512", full + "b\n", 512, {full, "b\n"}, {512, 512}},
@@ -138,8 +141,8 @@ TEST(ConsoleReadline, BufferGrowthAndTheSizeLimit)
     for (const CapacityCase& c : cases) {
         std::string expected;
         for (size_t i = 0; i < c.lines.size(); ++i) {
-            expected += "[cap " + std::to_string(c.capacities[i]) + " " + std::to_string(c.lines[i].size()) +
-                        ":" + c.lines[i] + "]";
+            expected += "[cap " + std::to_string(c.capacities[i]) + " " + std::to_string(c.lines[i].size()) + ":" +
+                c.lines[i] + "]";
         }
         expected += "[null]";
         std::string reported = NativeTest::RunWithStdin(c.input, [&] {

@@ -54,14 +54,17 @@ std::string Pattern(size_t count)
 // Reads the pipe to its end in small pieces with pauses, on its own thread.
 class SlowReader {
 public:
-    explicit SlowReader(int fd) : thread_([this, fd] {
-        char piece[4096];
-        ssize_t got;
-        while ((got = ::read(fd, piece, sizeof piece)) > 0) {
-            text_.append(piece, static_cast<size_t>(got));
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    }) {}
+    explicit SlowReader(int fd)
+        : thread_([this, fd] {
+              char piece[4096];
+              ssize_t got;
+              while ((got = ::read(fd, piece, sizeof piece)) > 0) {
+                  text_.append(piece, static_cast<size_t>(got));
+                  std::this_thread::sleep_for(std::chrono::microseconds(100));
+              }
+          })
+    {
+    }
     std::string Finish()
     {
         thread_.join();

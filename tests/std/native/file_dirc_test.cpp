@@ -68,8 +68,7 @@ TEST(FileKinds, OneKindPerFile)
         int kind; // the one kind of 1..7 it is, 0 for none
     };
     std::vector<Case> cases = {
-        {file, 1}, {subdir, 2}, {"/dev/null", 3}, {fifo, 5}, {link, 6}, {socketPath, 7},
-        {dir.Path() + "/missing", 0},
+        {file, 1}, {subdir, 2}, {"/dev/null", 3}, {fifo, 5}, {link, 6}, {socketPath, 7}, {dir.Path() + "/missing", 0},
     };
     std::string block = SomeBlockDevice();
     if (!block.empty()) {

@@ -20,8 +20,8 @@ using NativeTest::StringsOf;
 std::string StatLine(const std::string& name, const std::string& user, const std::string& system,
                      const std::string& start, const std::string& tail = " 0 0 0\n")
 {
-    return "4242 (" + name + ") S 1 4242 4242 0 -1 4194560 120 0 0 0 " + user + " " + system +
-           " 0 0 20 -5 1 0 " + start + tail;
+    return "4242 (" + name + ") S 1 4242 4242 0 -1 4194560 120 0 0 0 " + user + " " + system + " 0 0 20 -5 1 0 " +
+        start + tail;
 }
 
 TEST(ProcStat, Fields)

@@ -297,7 +297,7 @@ TEST(ProcessStart, NoDescriptorsLeftWhenPipesRunOut)
         StartSpec spec({"/bin/true"});
         auto started = NativeTest::Start(spec);
         return std::to_string(started->pid) + " " + std::to_string(started->errorCode) + " " +
-               std::to_string(FreeDescriptorSlots());
+            std::to_string(FreeDescriptorSlots());
     });
     EXPECT_EQ(reported, "-1 " + std::to_string(EMFILE) + " 5");
 }

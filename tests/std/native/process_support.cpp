@@ -35,7 +35,8 @@ std::vector<std::string> HelperSees(const std::vector<std::string>& argv)
     for (const char* part : kHelperEmulator) {
         prefix += part != nullptr;
     }
-    return std::vector<std::string>(argv.begin() + static_cast<std::ptrdiff_t>(std::min(prefix, argv.size())), argv.end());
+    auto first = argv.begin() + static_cast<std::ptrdiff_t>(std::min(prefix, argv.size()));
+    return std::vector<std::string>(first, argv.end());
 }
 
 StartSpec::StartSpec(std::vector<std::string> argv) : command_(argv.empty() ? "" : argv[0]), argv_(std::move(argv))
