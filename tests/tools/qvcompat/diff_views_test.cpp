@@ -19,14 +19,14 @@ template <typename Range> std::vector<Ptr<Decl>> Elements(const Range& range)
     return std::vector<Ptr<Decl>>(range.begin(), range.end());
 }
 
-std::vector<DeclPair> Pairs(const DeclMap& map)
+std::vector<DeclPtrPair> Pairs(const DeclMap& map)
 {
-    return std::vector<DeclPair>(map.begin(), map.end());
+    return std::vector<DeclPtrPair>(map.begin(), map.end());
 }
 
-std::vector<DeclPair> Pairs(std::span<const DeclPair> view)
+std::vector<DeclPtrPair> Pairs(std::span<const DeclPtrPair> view)
 {
-    return std::vector<DeclPair>(view.begin(), view.end());
+    return std::vector<DeclPtrPair>(view.begin(), view.end());
 }
 
 // Every declaration the member queries may be asked about: the top-level declarations and
@@ -86,7 +86,7 @@ void ExpectModifiedPairsMatch(const Diff& diff)
 {
     std::size_t total = 0;
     for (unsigned int kind = 0; kind < ASTKIND_COUNT; ++kind) {
-        std::vector<DeclPair> expected;
+        std::vector<DeclPtrPair> expected;
         for (const auto& entry : diff.GetModifiedDeclMap()) {
             if (static_cast<unsigned int>(entry.first->astKind) == kind) {
                 expected.emplace_back(entry.first, entry.second);

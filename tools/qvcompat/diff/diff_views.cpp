@@ -18,7 +18,7 @@ bool ByAddress(const Ptr<Decl>& a, const Ptr<Decl>& b)
     return std::less<const Decl*>{}(a.get(), b.get());
 }
 
-bool ByOldAddress(const DeclPair& a, const DeclPair& b)
+bool ByOldAddress(const DeclPtrPair& a, const DeclPtrPair& b)
 {
     return ByAddress(a.first, b.first);
 }
@@ -83,7 +83,7 @@ void Diff::UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* firs
         into.deletedEnd);
     unite(addedMemberPool, &MemberDiffRecord::addedBegin, &MemberDiffRecord::addedEnd, into.addedBegin, into.addedEnd);
     // Kept members: every old member once, with its partner of the last comparison.
-    std::vector<DeclPair> pairs;
+    std::vector<DeclPtrPair> pairs;
     for (const MemberDiffRecord* record = first; record != last; ++record) {
         pairs.insert(pairs.end(), modifiedMemberPool.begin() + record->modifiedBegin,
             modifiedMemberPool.begin() + record->modifiedEnd);
@@ -114,13 +114,14 @@ void Diff::BuildModifiedPairs()
     }
 }
 
-std::span<const DeclPair> Diff::ModifiedPairs(ASTKind kind) const
+std::span<const DeclPtrPair> Diff::ModifiedPairs(ASTKind kind) const
 {
     auto index = static_cast<std::size_t>(kind);
     if (index + 1 >= kindBegin.size()) {
         return {};
     }
-    return std::span<const DeclPair>(modifiedPairs).subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+    return std::span<const DeclPtrPair>(modifiedPairs)
+        .subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
 }
 
 const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) const
@@ -156,6 +157,6 @@ MemberDiffView Diff::Members(Ptr<const Decl> oldDecl) const
 Ptr<Decl> MemberDiffView::PartnerOf(Ptr<const Decl> oldMember) const
 {
     auto found = std::lower_bound(kept.begin(), kept.end(), oldMember.get(),
-        [](const DeclPair& pair, const Decl* decl) { return std::less<const Decl*>{}(pair.first.get(), decl); });
+        [](const DeclPtrPair& pair, const Decl* decl) { return std::less<const Decl*>{}(pair.first.get(), decl); });
     return found != kept.end() && found->first.get() == oldMember.get() ? found->second : nullptr;
 }
