@@ -14,6 +14,7 @@
 
 #include "std/native/console.h"
 #include "tests/std/native/child_run.h"
+#include "tests/support/spin_until.h"
 
 namespace {
 
@@ -153,9 +154,7 @@ TEST(ConsoleWrite, SignalsDoNotCutTheOutput)
         Write(pipe.write, bytes, false);
         done = true;
     });
-    while (!started) {
-        std::this_thread::yield();
-    }
+    QvTest::SpinUntil("the writer thread", [&] { return started.load(); });
     while (!done) {
         pthread_kill(writerThread, SIGUSR1);
         std::this_thread::sleep_for(std::chrono::microseconds(200));

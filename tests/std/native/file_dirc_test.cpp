@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "std/native/objectpool_ffi.h"
 #include "std/native/runtime_ffi.h"
 #include "tests/std/native/process_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -46,13 +46,12 @@ std::string SomeBlockDevice()
 
 TEST(FileKinds, OneKindPerFile)
 {
-    NativeTest::TempDir dir;
-    const std::string file = dir.Path() + "/file";
-    const std::string subdir = dir.Path() + "/dir";
-    const std::string link = dir.Path() + "/link-to-dir";
-    const std::string fifo = dir.Path() + "/fifo";
-    const std::string socketPath = dir.Path() + "/socket";
-    std::ofstream(file) << "x";
+    QvTest::TempDir dir;
+    const std::string file = dir.Write("file", "x");
+    const std::string subdir = dir.Real() + "/dir";
+    const std::string link = dir.Real() + "/link-to-dir";
+    const std::string fifo = dir.Real() + "/fifo";
+    const std::string socketPath = dir.Real() + "/socket";
     ASSERT_EQ(mkdir(subdir.c_str(), 0755), 0);
     ASSERT_EQ(symlink(subdir.c_str(), link.c_str()), 0);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -68,7 +67,7 @@ TEST(FileKinds, OneKindPerFile)
         int kind; // the one kind of 1..7 it is, 0 for none
     };
     std::vector<Case> cases = {
-        {file, 1}, {subdir, 2}, {"/dev/null", 3}, {fifo, 5}, {link, 6}, {socketPath, 7}, {dir.Path() + "/missing", 0},
+        {file, 1}, {subdir, 2}, {"/dev/null", 3}, {fifo, 5}, {link, 6}, {socketPath, 7}, {dir.Real() + "/missing", 0},
     };
     std::string block = SomeBlockDevice();
     if (!block.empty()) {

@@ -22,6 +22,7 @@
 #include "std/native/process_start.h"
 #include "tests/std/native/child_run.h"
 #include "tests/std/native/process_support.h"
+#include "tests/support/spin_until.h"
 
 namespace {
 
@@ -29,17 +30,14 @@ using NativeTest::HelperArgv;
 using NativeTest::StartSpec;
 using Clock = std::chrono::steady_clock;
 
-// Runs work on its own thread; a start that hangs would hang the whole binary, so after
-// `seconds` the process ends with a message instead.
-void WithinSeconds(int seconds, const char* what, const std::function<void()>& work)
+// Runs work on its own thread; a start that hangs would hang the whole binary, so a work that
+// has not ended within the support's deadline ends the program with a line naming it.
+void WithinDeadline(const char* what, const std::function<void()>& work)
 {
     std::packaged_task<void()> task(work);
     auto done = task.get_future();
     std::thread runner(std::move(task));
-    if (done.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
-        fprintf(stderr, "%s did not finish within %d s\n", what, seconds);
-        std::_Exit(1);
-    }
+    QvTest::SpinUntil(what, [&] { return done.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready; });
     runner.join();
     done.get();
 }
@@ -99,16 +97,14 @@ TEST(ProcessHygiene, ConcurrentStartsAllReachEndOfFile)
     // start's pipe ends would keep that input open, and both would wait for ever.
     constexpr int kThreads = 8;
     constexpr int kStartsPerThread = 2;
-    WithinSeconds(90, "concurrent starts", [&] {
+    WithinDeadline("concurrent starts", [&] {
         std::atomic<int> ready{0};
         std::vector<std::string> failures(kThreads);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 ready.fetch_add(1);
-                while (ready.load() < kThreads) {
-                    std::this_thread::yield();
-                }
+                QvTest::SpinUntil("every thread ready", [&] { return ready.load() == kThreads; });
                 for (int i = 0; i < kStartsPerThread; ++i) {
                     const std::string input = "thread " + std::to_string(t) + " start " + std::to_string(i);
                     StartSpec spec(HelperArgv({"echo"}));
@@ -171,7 +167,7 @@ TEST(ProcessHygiene, StartDoesNotWaitForAnotherThreadsChild)
     StartSpec spec(HelperArgv({"exit", "0"}));
     ProcessRtnData* started = nullptr;
     bool ended = false;
-    WithinSeconds(45, "start beside a sleeping child", [&] {
+    WithinDeadline("start beside a sleeping child", [&] {
         started = Quorvel::Native::StartProcess(spec.Info(), {CloseAfterAnotherStart});
         std::string out;
         ended = started != nullptr && NativeTest::ReadToEnd(started->stdoutFd, &out, 30000);
@@ -225,7 +221,7 @@ TEST(ProcessHygiene, StartWhileAnotherThreadHoldsStandardOutput)
             changed.wait(lock, [&] { return locked; });
         }
         int64_t status = -100;
-        WithinSeconds(60, "start while standard output is locked", [&] {
+        WithinDeadline("start while standard output is locked", [&] {
             int null = open("/dev/null", O_RDWR | O_CLOEXEC);
             StartSpec spec(HelperArgv({"exit", "4"}));
             spec.Streams(null, null, null);

@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,8 @@
 #include "std/native/process_impl_linux.h"
 #include "std/native/process_info.h"
 #include "tests/std/native/process_support.h"
+#include "tests/support/file_text.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -29,14 +29,6 @@ int64_t ClockMs(clockid_t clock)
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A helper child that waits for the end of its input; ended and reaped by Finish.
@@ -82,7 +74,7 @@ TEST(ProcessTimes, ChildrenWithAwkwardNames)
         ASSERT_TRUE(child.ReadLine("ready\n")) << name;
         int64_t bootAfter = ClockMs(CLOCK_BOOTTIME);
         int64_t realAfter = ClockMs(CLOCK_REALTIME);
-        EXPECT_EQ(FileText("/proc/" + std::to_string(child.Pid()) + "/comm"), std::string(name) + "\n");
+        EXPECT_EQ(QvTest::ReadFile("/proc/" + std::to_string(child.Pid()) + "/comm"), std::string(name) + "\n");
 
         EXPECT_GE(QV_OS_GetUserTime(child.Pid()), 0) << name;
         EXPECT_GE(QV_OS_GetSystemTime(child.Pid()), 0) << name;
@@ -108,10 +100,10 @@ TEST(ProcessTimes, NoSuchProcess)
 
 TEST(ProcessInfoRecord, ChildWithAnEmptyArgument)
 {
-    NativeTest::TempDir dir;
+    QvTest::TempDir dir;
     WaitingChild child({"wait", "", "third"});
     const std::vector<std::string> environment = {"QV_INFO=1", "QV_EMPTY="};
-    child.Spec().Environment(environment).WorkingDirectory(dir.Path());
+    child.Spec().Environment(environment).WorkingDirectory(dir.Real());
     ASSERT_TRUE(child.Start());
     ProcessInfo* info = QV_OS_GetProcessInfoByPid(child.Pid());
     ASSERT_NE(info, nullptr);
@@ -122,7 +114,7 @@ TEST(ProcessInfoRecord, ChildWithAnEmptyArgument)
     EXPECT_EQ(StringsOf(info->arguments), std::vector<std::string>(argv.begin() + 1, argv.end()));
     EXPECT_EQ(StringsOf(info->environment), environment);
     ASSERT_NE(info->workingDirectory, nullptr);
-    EXPECT_EQ(info->workingDirectory, dir.Path());
+    EXPECT_EQ(info->workingDirectory, dir.Real());
     QV_OS_FreeProcessInfo(info);
     EXPECT_EQ(child.Finish(), 0);
     EXPECT_EQ(QV_OS_GetProcessInfoByPid(child.Pid()), nullptr);
@@ -148,7 +140,7 @@ TEST(ProcessInfoRecord, CallingProcess)
 TEST(ProcessInfoRecord, KernelThread)
 {
     // The first kernel thread has id 2 unless the tests run in their own pid namespace.
-    if (FileText("/proc/2/comm") != "kthreadd\n") {
+    if (QvTest::ReadFile("/proc/2/comm") != "kthreadd\n") {
         GTEST_SKIP() << "no kernel thread with id 2 here";
     }
     ProcessInfo* info = QV_OS_GetProcessInfoByPid(2);

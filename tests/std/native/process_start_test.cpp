@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "std/native/process_start.h"
 #include "tests/std/native/child_run.h"
 #include "tests/std/native/process_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -25,11 +25,6 @@ using NativeTest::Communicate;
 using NativeTest::HelperArgv;
 using NativeTest::SplitNul;
 using NativeTest::StartSpec;
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
-}
 
 int OpenDescriptorCount()
 {
@@ -67,9 +62,8 @@ TEST(ProcessStart, PipesBothWaysBeyondThePipeCapacity)
 
 TEST(ProcessStart, GivenDescriptorsAreNotInTheResult)
 {
-    NativeTest::TempDir dir;
-    WriteFile(dir.Path() + "/input", "given input");
-    int in = open((dir.Path() + "/input").c_str(), O_RDONLY | O_CLOEXEC);
+    QvTest::TempDir dir;
+    int in = open(dir.Write("input", "given input").c_str(), O_RDONLY | O_CLOEXEC);
     int out[2];
     int err[2];
     ASSERT_GE(in, 0);
@@ -116,11 +110,11 @@ TEST(ProcessStart, DescriptorsAmongTheStandardOnesTradePlaces)
 {
     // The child's input is the parent's descriptor 2 and its output the parent's 0: placing
     // one must not overwrite the other before it is used.
-    NativeTest::TempDir dir;
-    WriteFile(dir.Path() + "/input", "traded");
+    QvTest::TempDir dir;
+    const std::string input = dir.Write("input", "traded");
     std::string reported = NativeTest::RunInChild([&] {
         int out[2];
-        int in = open((dir.Path() + "/input").c_str(), O_RDONLY);
+        int in = open(input.c_str(), O_RDONLY);
         if (in < 0 || pipe(out) != 0 || dup2(out[1], 0) < 0 || dup2(in, 2) < 0) {
             return std::string("setup failed");
         }
@@ -184,21 +178,20 @@ TEST(ProcessStart, Environment)
 
 TEST(ProcessStart, WorkingDirectory)
 {
-    NativeTest::TempDir dir;
+    QvTest::TempDir dir;
     StartSpec spec(HelperArgv({"cwd"}));
-    spec.WorkingDirectory(dir.Path());
+    spec.WorkingDirectory(dir.Real());
     auto started = NativeTest::Start(spec);
     ASSERT_NE(started, nullptr);
     auto exchange = Communicate(started.get(), "");
-    EXPECT_EQ(exchange.out, dir.Path() + "\n");
+    EXPECT_EQ(exchange.out, dir.Real() + "\n");
     EXPECT_EQ(QV_OS_WaitSubProcessExit(started->pid), 0);
 }
 
 TEST(ProcessStart, ChildThatCannotRunItsProgram)
 {
-    NativeTest::TempDir dir;
-    const std::string plain = dir.Path() + "/not-executable";
-    WriteFile(plain, "#!/bin/sh\nexit 0\n");
+    QvTest::TempDir dir;
+    const std::string plain = dir.Write("not-executable", "#!/bin/sh\nexit 0\n");
     ASSERT_EQ(chmod(plain.c_str(), 0644), 0);
     struct Case {
         const char* name;
@@ -207,10 +200,10 @@ TEST(ProcessStart, ChildThatCannotRunItsProgram)
         int error;
     } cases[] = {
         {"missing program", "qv-no-such-program-3f9c", "", ENOENT},
-        {"missing program with a path", dir.Path() + "/missing", "", ENOENT},
-        {"missing working directory", "/bin/true", dir.Path() + "/missing", ENOENT},
+        {"missing program with a path", dir.Real() + "/missing", "", ENOENT},
+        {"missing working directory", "/bin/true", dir.Real() + "/missing", ENOENT},
         {"file without execute permission", plain, "", EACCES},
-        {"directory", dir.Path(), "", EACCES},
+        {"directory", dir.Real(), "", EACCES},
     };
     for (const Case& c : cases) {
         StartSpec spec({c.command});

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include <poll.h>
@@ -162,22 +160,6 @@ Exchange Communicate(ProcessRtnData* started, const std::string& input, int time
         writer.join();
     }
     return result;
-}
-
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-native-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-        path_ = std::filesystem::canonical(pattern).string();
-    }
-}
-
-TempDir::~TempDir()
-{
-    if (!path_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
 }
 
 std::vector<std::string> StringsOf(char* const* array)

@@ -57,19 +57,6 @@ struct Exchange {
 // pipes to their end; every pipe in the result is closed afterwards and set to -1.
 Exchange Communicate(ProcessRtnData* started, const std::string& input, int timeoutMs = 60000);
 
-// A fresh directory, removed with its contents at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // The strings of a null-closed array (none for a null array).
 std::vector<std::string> StringsOf(char* const* array);
 
