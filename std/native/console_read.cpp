@@ -7,6 +7,17 @@
 #include "std/native/console.h"
 #include "std/native/console_line.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define QV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QV_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(QV_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace Quorvel::Native {
 
 namespace {
@@ -25,6 +36,25 @@ uint8_t* GrownBuffer(const uint8_t* old, size_t used, size_t capacity, LineAlloc
         return nullptr;
     }
     return grown;
+}
+
+// The stream's lock, held for a whole line. The C library takes it inside itself, out of the
+// thread sanitizer's sight, which would otherwise take the reads of the stream's buffer below
+// for races; it is told about the lock.
+void LockStream(FILE* in)
+{
+    flockfile(in);
+#if defined(QV_THREAD_SANITIZER)
+    __tsan_acquire(in);
+#endif
+}
+
+void UnlockStream(FILE* in)
+{
+#if defined(QV_THREAD_SANITIZER)
+    __tsan_release(in);
+#endif
+    funlockfile(in);
 }
 
 // The bytes the stream holds in its buffer. glibc keeps them between _IO_read_ptr and
@@ -58,7 +88,7 @@ LineRead ReadLine(FILE* in, size_t capacityLimit, LineAllocate allocate)
     // Locals, not the record's fields: byte stores would make the compiler reload those.
     size_t length = 0;
     bool failed = false;
-    flockfile(in);
+    LockStream(in);
     for (;;) {
         // Bytes already buffered move in one piece, up to the line feed or a full buffer.
         const char* bytes;
@@ -103,7 +133,7 @@ LineRead ReadLine(FILE* in, size_t capacityLimit, LineAllocate allocate)
             break;
         }
     }
-    funlockfile(in);
+    UnlockStream(in);
 
     if (failed || length == 0) {
         free(buffer);
