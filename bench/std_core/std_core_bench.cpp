@@ -122,6 +122,27 @@ void BM_StdStringAppendReserved(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAppends);
 }
 
+// The buffers a builder allocates for 10^6 appends of n bytes, allocated alone (no appends, no
+// copies): the heap's share of the growth.
+void BM_BuilderBufferAllocations(benchmark::State& state)
+{
+    std::vector<Int64> capacities;
+    for (Int64 capacity = StringBuilder::defaultCapacity, size = 0; size < kAppends * state.range(0);) {
+        size += state.range(0);
+        if (size > capacity) {
+            const Int64 grown = capacity + capacity / 2;
+            capacity = grown < size ? size + capacity / 2 : grown;
+            capacities.push_back(capacity);
+        }
+    }
+    for (auto _ : state) {
+        for (const Int64 capacity : capacities) {
+            benchmark::DoNotOptimize(NewRawArray<UInt8>(capacity));
+        }
+    }
+    state.counters["replacements"] = static_cast<double>(capacities.size());
+}
+
 // One call of the runtime's copy entry point for one byte: the floor of every bulk copy.
 void BM_RuntimeCopyCall(benchmark::State& state)
 {
@@ -187,6 +208,37 @@ void BM_ToCharsAppend(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAppends);
 }
 
+void BM_BuilderAppendInt64Reserved(benchmark::State& state)
+{
+    const std::vector<Int64>& values = Values();
+    StringBuilder* builder = New<StringBuilder>(Int64{kAppends} * 20);
+    for (auto _ : state) {
+        builder->endIndex = 0;
+        for (int i = 0; i < kAppends; ++i) {
+            builder->append(values[static_cast<size_t>(i)]);
+        }
+        benchmark::DoNotOptimize(builder->data.rawptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kAppends);
+}
+
+void BM_ToCharsAppendReserved(benchmark::State& state)
+{
+    const std::vector<Int64>& values = Values();
+    std::string text;
+    text.reserve(size_t{kAppends} * 20);
+    for (auto _ : state) {
+        text.clear();
+        for (int i = 0; i < kAppends; ++i) {
+            char digits[24];
+            const auto result = std::to_chars(digits, digits + sizeof(digits), values[static_cast<size_t>(i)]);
+            text.append(digits, static_cast<size_t>(result.ptr - digits));
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kAppends);
+}
+
 Array<Int64> Source(Int64 elements)
 {
     return Array<Int64>::make(elements, Closure<Int64(Int64)>{[](Object*, Int64 i) { return i * 3; }, nullptr});
@@ -245,7 +297,11 @@ BENCHMARK(BM_BuilderAppendString)->Arg(64)->Iterations(IterationsFor(64))->Unit(
 BENCHMARK(BM_StdStringAppend)->Arg(64)->Iterations(IterationsFor(64))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderAppendStringReserved)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdStringAppendReserved)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderAppendInt64Reserved)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToCharsAppendReserved)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuntimeCopyCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderBufferAllocations)->Arg(1)->Iterations(IterationsFor(1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderBufferAllocations)->Arg(64)->Iterations(IterationsFor(64))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderAppendInt64)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToCharsAppend)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 // 4 KiB and 1 MiB of Int64; new storage is never freed, so the clone counts stay small.

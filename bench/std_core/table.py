@@ -20,7 +20,10 @@ DIAGNOSTICS = [
     ("append 1-byte String x 10^6, no growth", "BM_BuilderAppendStringReserved/1", "BM_StdStringAppendReserved/1", "ms"),
     ("append 8-byte String x 10^6, no growth", "BM_BuilderAppendStringReserved/8", "BM_StdStringAppendReserved/8", "ms"),
     ("append 64-byte String x 10^6, no growth", "BM_BuilderAppendStringReserved/64", "BM_StdStringAppendReserved/64", "ms"),
+    ("append Int64 x 10^6, no growth", "BM_BuilderAppendInt64Reserved", "BM_ToCharsAppendReserved", "ms"),
     ("10^6 runtime copy calls of 1 byte", "BM_RuntimeCopyCall", None, "ms"),
+    ("the buffers of 10^6 1-byte appends, allocated alone", "BM_BuilderBufferAllocations/1/iterations:30", None, "ms"),
+    ("the buffers of 10^6 64-byte appends, allocated alone", "BM_BuilderBufferAllocations/64/iterations:3", None, "ms"),
 ]
 SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6}
 
