@@ -1,7 +1,8 @@
 // StringBuilder appends against std::string, and Array<Int64> copies against memcpy. Each
-// builder benchmark is one run of 10^6 appends into a new builder (or string), growth included;
-// the counter "replacements" is the number of buffers replaced along the way. The heap never
-// frees, so every benchmark runs a fixed, small number of iterations.
+// append benchmark is one run of 10^6 appends per iteration, into a new builder (string), growth
+// included, or into one whose buffer is large enough from the start ("Reserved"); the counter
+// "replacements" is the number of buffers replaced in a run with growth. The heap never frees,
+// so the benchmarks that allocate run a fixed, small number of iterations.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -18,143 +19,10 @@ using namespace Quorvel::Core;
 
 constexpr int kAppends = 1000000;
 
-// Iterations per benchmark: about 300 MiB of builder buffers in all at most.
+// Iterations of a run with growth: about 300 MiB of builder buffers in all at most.
 int IterationsFor(int bytesPerAppend)
 {
     return bytesPerAppend >= 64 ? 3 : bytesPerAppend >= 8 ? 10 : 30;
-}
-
-String TextOf(int bytes)
-{
-    return NewString(std::string(static_cast<size_t>(bytes), 'q'));
-}
-
-template <typename Append>
-Int64 BuilderReplacements(Append append)
-{
-    StringBuilder* builder = New<StringBuilder>();
-    Int64 replacements = 0;
-    const RawArray<UInt8>* buffer = builder->data.rawptr;
-    for (int i = 0; i < kAppends; ++i) {
-        append(builder, i);
-        if (builder->data.rawptr != buffer) {
-            ++replacements;
-            buffer = builder->data.rawptr;
-        }
-    }
-    return replacements;
-}
-
-template <typename Append>
-Int64 StringReplacements(Append append)
-{
-    std::string text;
-    Int64 replacements = 0;
-    const char* buffer = text.data();
-    for (int i = 0; i < kAppends; ++i) {
-        append(text, i);
-        if (text.data() != buffer) {
-            ++replacements;
-            buffer = text.data();
-        }
-    }
-    return replacements;
-}
-
-void BM_BuilderAppendString(benchmark::State& state)
-{
-    const String piece = TextOf(static_cast<int>(state.range(0)));
-    auto append = [piece](StringBuilder* builder, int) { builder->append(piece); };
-    state.counters["replacements"] = static_cast<double>(BuilderReplacements(append));
-    for (auto _ : state) {
-        StringBuilder* builder = New<StringBuilder>();
-        for (int i = 0; i < kAppends; ++i) {
-            builder->append(piece);
-        }
-        benchmark::DoNotOptimize(builder->data.rawptr);
-    }
-    state.SetItemsProcessed(state.iterations() * kAppends);
-}
-
-void BM_StdStringAppend(benchmark::State& state)
-{
-    const std::string piece(static_cast<size_t>(state.range(0)), 'q');
-    auto append = [&piece](std::string& text, int) { text.append(piece.data(), piece.size()); };
-    state.counters["replacements"] = static_cast<double>(StringReplacements(append));
-    for (auto _ : state) {
-        std::string text;
-        for (int i = 0; i < kAppends; ++i) {
-            text.append(piece.data(), piece.size());
-        }
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kAppends);
-}
-
-// The same appends into a builder (string) whose buffer is large enough from the start: the cost
-// of the appends without the growth.
-void BM_BuilderAppendStringReserved(benchmark::State& state)
-{
-    const String piece = TextOf(static_cast<int>(state.range(0)));
-    StringBuilder* builder = New<StringBuilder>(Int64{kAppends} * state.range(0));
-    for (auto _ : state) {
-        builder->endIndex = 0; // the buffer is reused: nothing below is shared
-        for (int i = 0; i < kAppends; ++i) {
-            builder->append(piece);
-        }
-        benchmark::DoNotOptimize(builder->data.rawptr);
-    }
-    state.SetItemsProcessed(state.iterations() * kAppends);
-}
-
-void BM_StdStringAppendReserved(benchmark::State& state)
-{
-    const std::string piece(static_cast<size_t>(state.range(0)), 'q');
-    std::string text;
-    text.reserve(static_cast<size_t>(kAppends * state.range(0)));
-    for (auto _ : state) {
-        text.clear();
-        for (int i = 0; i < kAppends; ++i) {
-            text.append(piece.data(), piece.size());
-        }
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kAppends);
-}
-
-// The buffers a builder allocates for 10^6 appends of n bytes, allocated alone (no appends, no
-// copies): the heap's share of the growth.
-void BM_BuilderBufferAllocations(benchmark::State& state)
-{
-    std::vector<Int64> capacities;
-    for (Int64 capacity = StringBuilder::defaultCapacity, size = 0; size < kAppends * state.range(0);) {
-        size += state.range(0);
-        if (size > capacity) {
-            const Int64 grown = capacity + capacity / 2;
-            capacity = grown < size ? size + capacity / 2 : grown;
-            capacities.push_back(capacity);
-        }
-    }
-    for (auto _ : state) {
-        for (const Int64 capacity : capacities) {
-            benchmark::DoNotOptimize(NewRawArray<UInt8>(capacity));
-        }
-    }
-    state.counters["replacements"] = static_cast<double>(capacities.size());
-}
-
-// One call of the runtime's copy entry point for one byte: the floor of every bulk copy.
-void BM_RuntimeCopyCall(benchmark::State& state)
-{
-    RawArray<UInt8>* from = NewRawArray<UInt8>(64);
-    RawArray<UInt8>* to = NewRawArray<UInt8>(64);
-    for (auto _ : state) {
-        for (int i = 0; i < kAppends; ++i) {
-            QV_VCC_ArrayCopyGeneric(to, to->Elements() + (i & 31), 1, from, from->Elements(), 1);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kAppends);
 }
 
 // Values of every digit count, both signs.
@@ -174,67 +42,181 @@ const std::vector<Int64>& Values()
     return values;
 }
 
-void BM_BuilderAppendInt64(benchmark::State& state)
-{
+// The appends: append(target, i) adds the i-th piece to a builder or a string.
+struct PieceAppend {
+    String piece;
+    std::string bytes;
+
+    explicit PieceAppend(int size) : piece(NewString(std::string(static_cast<size_t>(size), 'q'))), bytes(size, 'q') {}
+    void operator()(StringBuilder* builder, int) const { builder->append(piece); }
+    void operator()(std::string& text, int) const { text.append(bytes.data(), bytes.size()); }
+};
+
+struct IntegerAppend {
     const std::vector<Int64>& values = Values();
-    auto append = [&values](StringBuilder* builder, int i) { builder->append(values[static_cast<size_t>(i)]); };
-    state.counters["replacements"] = static_cast<double>(BuilderReplacements(append));
-    for (auto _ : state) {
-        StringBuilder* builder = New<StringBuilder>();
-        for (int i = 0; i < kAppends; ++i) {
-            builder->append(values[static_cast<size_t>(i)]);
+
+    void operator()(StringBuilder* builder, int i) const { builder->append(values[static_cast<size_t>(i)]); }
+    void operator()(std::string& text, int i) const
+    {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof(digits), values[static_cast<size_t>(i)]);
+        text.append(digits, static_cast<size_t>(result.ptr - digits));
+    }
+};
+
+// The buffer a target writes into, to see it replaced.
+const void* BufferOf(StringBuilder* builder)
+{
+    return builder->data.rawptr;
+}
+
+const void* BufferOf(const std::string& text)
+{
+    return text.data();
+}
+
+// The capacities of the buffers that replace one another in one run of the appends with growth.
+template <typename Target, typename Append>
+std::vector<Int64> GrowthOf(Target target, const Append& append)
+{
+    std::vector<Int64> capacities;
+    const void* buffer = BufferOf(target);
+    for (int i = 0; i < kAppends; ++i) {
+        append(target, i);
+        if (BufferOf(target) != buffer) {
+            buffer = BufferOf(target);
+            if constexpr (std::is_same_v<Target, StringBuilder*>) {
+                capacities.push_back(target->capacity());
+            } else {
+                capacities.push_back(static_cast<Int64>(target.capacity()));
+            }
         }
-        benchmark::DoNotOptimize(builder->data.rawptr);
+    }
+    return capacities;
+}
+
+// Each iteration: 10^6 appends into what fresh() gives. The append is a local copy, so that its
+// piece stays in registers across the calls, as a caller's own local would.
+template <typename Fresh, typename Append>
+void TimeAppends(benchmark::State& state, Fresh fresh, Append append)
+{
+    for (auto _ : state) {
+        decltype(auto) target = fresh();
+        for (int i = 0; i < kAppends; ++i) {
+            append(target, i);
+        }
+        benchmark::DoNotOptimize(BufferOf(target));
     }
     state.SetItemsProcessed(state.iterations() * kAppends);
+}
+
+template <typename Append>
+void BuilderWithGrowth(benchmark::State& state, const Append& append)
+{
+    state.counters["replacements"] = static_cast<double>(GrowthOf(New<StringBuilder>(), append).size());
+    TimeAppends(
+        state, [] { return New<StringBuilder>(); }, append);
+}
+
+template <typename Append>
+void StringWithGrowth(benchmark::State& state, const Append& append)
+{
+    state.counters["replacements"] = static_cast<double>(GrowthOf(std::string(), append).size());
+    TimeAppends(
+        state, [] { return std::string(); }, append);
+}
+
+// A buffer large enough from the start, emptied before each run (nothing below is shared).
+template <typename Append>
+void BuilderReserved(benchmark::State& state, const Append& append, Int64 bytes)
+{
+    StringBuilder* builder = New<StringBuilder>(bytes);
+    TimeAppends(
+        state,
+        [builder] {
+            builder->endIndex = 0;
+            return builder;
+        },
+        append);
+}
+
+template <typename Append>
+void StringReserved(benchmark::State& state, const Append& append, Int64 bytes)
+{
+    std::string text;
+    text.reserve(static_cast<size_t>(bytes));
+    TimeAppends(
+        state,
+        [&text]() -> std::string& {
+            text.clear();
+            return text;
+        },
+        append);
+}
+
+void BM_BuilderAppendString(benchmark::State& state)
+{
+    BuilderWithGrowth(state, PieceAppend(static_cast<int>(state.range(0))));
+}
+
+void BM_StdStringAppend(benchmark::State& state)
+{
+    StringWithGrowth(state, PieceAppend(static_cast<int>(state.range(0))));
+}
+
+void BM_BuilderAppendStringReserved(benchmark::State& state)
+{
+    BuilderReserved(state, PieceAppend(static_cast<int>(state.range(0))), kAppends * state.range(0));
+}
+
+void BM_StdStringAppendReserved(benchmark::State& state)
+{
+    StringReserved(state, PieceAppend(static_cast<int>(state.range(0))), kAppends * state.range(0));
+}
+
+void BM_BuilderAppendInt64(benchmark::State& state)
+{
+    BuilderWithGrowth(state, IntegerAppend());
 }
 
 void BM_ToCharsAppend(benchmark::State& state)
 {
-    const std::vector<Int64>& values = Values();
-    auto append = [&values](std::string& text, int i) {
-        char digits[24];
-        const auto result = std::to_chars(digits, digits + sizeof(digits), values[static_cast<size_t>(i)]);
-        text.append(digits, static_cast<size_t>(result.ptr - digits));
-    };
-    state.counters["replacements"] = static_cast<double>(StringReplacements(append));
-    for (auto _ : state) {
-        std::string text;
-        for (int i = 0; i < kAppends; ++i) {
-            append(text, i);
-        }
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kAppends);
+    StringWithGrowth(state, IntegerAppend());
 }
 
 void BM_BuilderAppendInt64Reserved(benchmark::State& state)
 {
-    const std::vector<Int64>& values = Values();
-    StringBuilder* builder = New<StringBuilder>(Int64{kAppends} * 20);
-    for (auto _ : state) {
-        builder->endIndex = 0;
-        for (int i = 0; i < kAppends; ++i) {
-            builder->append(values[static_cast<size_t>(i)]);
-        }
-        benchmark::DoNotOptimize(builder->data.rawptr);
-    }
-    state.SetItemsProcessed(state.iterations() * kAppends);
+    BuilderReserved(state, IntegerAppend(), Int64{kAppends} * 20);
 }
 
 void BM_ToCharsAppendReserved(benchmark::State& state)
 {
-    const std::vector<Int64>& values = Values();
-    std::string text;
-    text.reserve(size_t{kAppends} * 20);
+    StringReserved(state, IntegerAppend(), Int64{kAppends} * 20);
+}
+
+// The buffers a builder allocates in one run of 10^6 appends of n bytes, allocated alone (no
+// appends, no copies): the heap's share of the growth.
+void BM_BuilderBufferAllocations(benchmark::State& state)
+{
+    const std::vector<Int64> capacities = GrowthOf(New<StringBuilder>(), PieceAppend(static_cast<int>(state.range(0))));
     for (auto _ : state) {
-        text.clear();
-        for (int i = 0; i < kAppends; ++i) {
-            char digits[24];
-            const auto result = std::to_chars(digits, digits + sizeof(digits), values[static_cast<size_t>(i)]);
-            text.append(digits, static_cast<size_t>(result.ptr - digits));
+        for (const Int64 capacity : capacities) {
+            benchmark::DoNotOptimize(NewRawArray<UInt8>(capacity));
         }
-        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["replacements"] = static_cast<double>(capacities.size());
+}
+
+// One call of the runtime's copy entry point for one byte: the floor of every bulk copy.
+void BM_RuntimeCopyCall(benchmark::State& state)
+{
+    RawArray<UInt8>* from = NewRawArray<UInt8>(64);
+    RawArray<UInt8>* to = NewRawArray<UInt8>(64);
+    for (auto _ : state) {
+        for (int i = 0; i < kAppends; ++i) {
+            QV_VCC_ArrayCopyGeneric(to, to->Elements() + (i & 31), 1, from, from->Elements(), 1);
+        }
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kAppends);
 }
