@@ -159,7 +159,7 @@ TEST(SchedulerCore, ProcessorGoingIdlePollsTheNetpoll)
 {
     QV_SchedulePollHookRegister(FakePoll);
     QV_Schedule* schedule = NewSchedule(1);
-    schedule->netpoll = QV_NetpollCreate();
+    __atomic_store_n(&schedule->netpoll, QV_NetpollCreate(), __ATOMIC_RELEASE);  // the monitor reads it
     ASSERT_NE(nullptr, schedule->netpoll);
     std::atomic<bool> resumed{false};
     {
@@ -316,7 +316,7 @@ TEST(SchedulerCore, IdlePollRunsAfterTheParkCallbackReleasedItsLock)
 {
     QV_SchedulePollHookRegister(LockingPoll);
     QV_Schedule* schedule = NewSchedule(1);
-    schedule->netpoll = QV_NetpollCreate();
+    __atomic_store_n(&schedule->netpoll, QV_NetpollCreate(), __ATOMIC_RELEASE);  // the monitor reads it
     ASSERT_NE(nullptr, schedule->netpoll);
     std::atomic<QV_QVThread*> parked{nullptr};
     {
