@@ -414,6 +414,20 @@ TEST(SchdpollNetpoll, FirstUseCreatesTheCurrentSchedulesNetpollOnce)
     EXPECT_EQ("netpoll uninited", lines[0].text);
 }
 
+TEST(SchdpollNetpoll, ModeTwoDeleteOfAnFdNeverAddedReturnsTheErrno)
+{
+    HandSchedule schedule;
+    schedule->netpoll = QV_NetpollCreate();
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    PollDesc pd{};
+    auto lines = Logged([&] { EXPECT_EQ(ENOENT, QV_SchdpollDel(schedule.get(), fds[0], &pd, 2)); });
+    EXPECT_EQ(1u, lines.size());
+    EXPECT_EQ(nullptr, schedule->freeHead);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 namespace {
 
 struct RealCase {

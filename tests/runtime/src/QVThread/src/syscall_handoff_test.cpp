@@ -272,6 +272,64 @@ TEST(SyscallHandOff, ShortCallKeepsItsProcessor)
     DeleteWhenEnded(schedule);
 }
 
+// The monitor's checks driven by hand with a given time (no monitor thread): a processor in a
+// system call with a thread queued is handed off once after 10 ms, and the binding's new tick
+// starts a fresh slice for the thread that got it (1 s: nothing else is queued then).
+TEST(SyscallHandOff, HandOffHappensOnceAndTheNextThreadStartsAFreshSlice)
+{
+    constexpr uint64_t MS = 1'000'000;
+    Quorvel::Scheduler::SetMonitorAutoStart(false);
+    QV_Schedule* schedule = NewSchedule(1);
+    Quorvel::Scheduler::SetMonitorAutoStart(true);
+    QV_Processor* processor = schedule->processors[0];
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    std::atomic<QV_QVThread*> next{nullptr};
+    std::atomic<bool> mayYield{false};
+    std::unique_ptr<QVThreadTask> queued;
+    QVThreadTask caller(schedule, [&] {
+        queued = std::make_unique<QVThreadTask>(schedule, [&] {
+            next.store(QV_QVThreadSelf());
+            SpinUntil([&] { return mayYield.load(); });
+            while (next.load() != nullptr) {
+                QV_QVThreadPreemptPoint();
+            }
+        });
+        char byte;
+        EXPECT_EQ(1, QV_SyscallRead(fds[0], &byte, 1));
+        next.store(nullptr);
+    });
+    SpinUntil([&] { return processor->state.load() == PROCESSOR_SYSCALL; });
+    ScopedCurrentSchedule monitorSchedule(schedule);
+    uint64_t t0 = 1000 * MS;
+    QV_SchmonProcessorPreemptCheck(processor, t0, schedule);  // first look
+    QV_SchmonProcessorPreemptCheck(processor, t0 + 10 * MS, schedule);
+    EXPECT_EQ(0u, schedule->handoffCount.load());
+    QV_SchmonProcessorPreemptCheck(processor, t0 + 10 * MS + 1, schedule);
+    EXPECT_EQ(1u, schedule->handoffCount.load());
+    SpinUntil([&] { return next.load() != nullptr; });
+    QV_QVThread* running = next.load();
+    EXPECT_EQ(running->host, processor->thread.load());
+    uint64_t t1 = t0 + 20 * MS;
+    QV_SchmonProcessorPreemptCheck(processor, t1, schedule);  // the tick moved: a fresh slice
+    QV_SchmonProcessorPreemptCheck(processor, t1 + 1000 * MS, schedule);
+    EXPECT_EQ(0, running->preempt.load());
+    QV_SchmonProcessorPreemptCheck(processor, t1 + 1000 * MS + 1, schedule);
+    EXPECT_EQ(-1, running->preempt.load());
+    EXPECT_EQ(1u, schedule->handoffCount.load());
+    // The caller comes back through the slow exit and waits for the processor the preempted
+    // thread gives up at its next preemption point.
+    ASSERT_EQ(1, write(fds[1], "x", 1));
+    SpinUntil([&] { return schedule->globalRunqCount.load() == 1; });
+    mayYield.store(true);
+    caller.Wait();
+    queued->Wait();
+    queued.reset();
+    close(fds[0]);
+    close(fds[1]);
+    DeleteWhenEnded(schedule);
+}
+
 // The monitor's first look at the processor starts the slice; with a thread queued it ends
 // after 10 ms, well before the 1 s of an idle schedule.
 TEST(SyscallHandOff, SpinningThreadYieldsAfterOneSlice)

@@ -191,7 +191,11 @@ const WrapperCase CASES[] = {
          return Result(r, std::string(buffer, r > 0 ? static_cast<size_t>(r) : 0));
      }, {2, ANY_ERRNO, "hi"}},
     {"recvmsg not a socket", [](Fixture& f) {
+         char buffer[8];
+         iovec iov = {buffer, sizeof(buffer)};
          msghdr message{};
+         message.msg_iov = &iov;
+         message.msg_iovlen = 1;
          return Result(QV_SyscallRecvMsg(f.pipeFds[0], &message, 0));
      }, {-1, ENOTSOCK, ""}},
     {"send", [](Fixture& f) {
@@ -215,7 +219,10 @@ const WrapperCase CASES[] = {
          return Result(r, f.Drain(f.dgram[1]));
      }, {3, ANY_ERRNO, "msg"}},
     {"sendmsg not a socket", [](Fixture& f) {
+         iovec iov = {const_cast<char*>("x"), 1};
          msghdr message{};
+         message.msg_iov = &iov;
+         message.msg_iovlen = 1;
          return Result(QV_SyscallSendMsg(f.pipeFds[1], &message, 0));
      }, {-1, ENOTSOCK, ""}},
     {"getsockopt", [](Fixture& f) {
