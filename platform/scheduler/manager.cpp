@@ -5,9 +5,7 @@
 #include <new>
 
 #include "platform/scheduler/core_internal.h"
-#include "runtime/src/QVThread/src/netpoll.h"
-#include "runtime/src/QVThread/src/schdpoll.h"
-#include "runtime/src/QVThread/src/schmon.h"
+#include "platform/scheduler/pieces_seam.h"
 
 extern "C" {
 QV_ScheduleManager QV_GScheduleManager;
@@ -66,7 +64,7 @@ void FreeSchedule(QV_Schedule* schedule)
     }
     if (schedule->runq != nullptr) {
         ReturnWakeFd(schedule);
-        Quorvel::Scheduler::SchdpollFreeList(schedule);
+        SchdpollFreeList(schedule);
     }
     delete schedule->runq;
     pthread_mutex_destroy(&schedule->mutex);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/scheduler/core_internal.h"
-#include "runtime/src/QVThread/src/schdpoll.h"
+#include "platform/scheduler/pieces_seam.h"
 
 namespace Quorvel::Scheduler {
 

@@ -97,9 +97,9 @@ public:
 template <typename Call>
 std::vector<LogLine> Logged(Call call)
 {
-    LogCaptureStart();
+    LogCapture capture;
     call();
-    return LogCaptureStop();
+    return capture.Lines();
 }
 
 }  // namespace Quorvel::Scheduler::Testing

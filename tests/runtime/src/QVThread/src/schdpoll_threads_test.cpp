@@ -138,9 +138,9 @@ TEST(SchdpollThreads, NotifyStartsAUserThreadPerEvent)
     PollDesc* pd = QV_SchdpollNotifyAdd(efd, EPOLLIN, Note, &arg);
     ASSERT_NE(nullptr, pd);
     Signal(efd);
-    SpinUntil([] { return NotifiedCount() == 1; });
+    SpinUntil("the first notify thread", [] { return NotifiedCount() == 1; });
     Signal(efd);
-    SpinUntil([] { return NotifiedCount() == 2; });
+    SpinUntil("the second notify thread", [] { return NotifiedCount() == 2; });
     EXPECT_EQ(0, QV_SchdpollNotifyDel(efd, pd));
     auto lines = Logged([&] { EXPECT_EQ(ENOENT, QV_NetpollDel(schedule->netpoll, efd)); });  // no longer registered
     EXPECT_EQ(1u, lines.size());
@@ -179,7 +179,7 @@ TEST(SchdpollThreads, CallbackRegisteredFromAnotherScheduleGoesToTheDefaultOne)
     EXPECT_NE(nullptr, fallback->netpoll);
     EXPECT_EQ(nullptr, other->netpoll);
     Signal(efd);
-    SpinUntil([] { return gCallbacks.load() == 1; });  // delivered by the monitor's poll
+    SpinUntil("the callback, from the monitor's poll", [] { return gCallbacks.load() == 1; });
     EXPECT_EQ(0, QV_SchdpollDel(fallback, efd, pd, 2));
     close(efd);
     DeleteWhenEnded(other);
@@ -228,7 +228,7 @@ TEST(SchdpollThreads, ParkedWaiterPollsItselfWhileTheMonitorSleeps)
             pd->readWaiter.store(0);
             ready = QV_SchdpollWait(pd, SHCDPOLL_READ);
         });
-        SpinUntil([&] {
+        SpinUntil("the waiter to poll the netpoll itself", [&] {
             QV_QVThread* self = waiter.load();
             return self != nullptr && pd->readWaiter.load() == reinterpret_cast<uintptr_t>(self) &&
                    schedule->poller.load() == self->host &&
@@ -285,12 +285,12 @@ TEST(SchmonThreads, MonitorFollowsTheDefaultSchedule)
 {
     ASSERT_EQ(0, SchmonTasks());
     QV_Schedule* first = NewSchedule(1);
-    SpinUntil([] { return SchmonTasks() == 1; });  // named once it runs
+    SpinUntil("a thread named schmon", [] { return SchmonTasks() == 1; });
     QV_Schedule* second = NewSchedule(1);
     EXPECT_EQ(1, SchmonTasks());
     DeleteWhenEnded(first);
     EXPECT_EQ(second, QV_GScheduleManager.defaultSchedule);
-    SpinUntil([] { return SchmonTasks() == 1; });
+    SpinUntil("the next default schedule's monitor", [] { return SchmonTasks() == 1; });
     DeleteWhenEnded(second);
     EXPECT_EQ(0, SchmonTasks());
 }

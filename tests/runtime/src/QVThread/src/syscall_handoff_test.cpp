@@ -149,17 +149,17 @@ TEST(SyscallHandOff, BlockingCallLendsTheProcessorToAQueuedThread)
                 }
             });
             caller.store(QV_QVThreadSelf());
-            SpinUntil([&] { return go.load(); });
+            SpinUntil("the sampler to start", [&] { return go.load(); });
             result = row.call(fds);
             done.store(true);
-            SpinUntil([&] { return sampler->Finished(); });
+            SpinUntil("the sampler's last look", [&] { return sampler->Finished(); });
         });
-        SpinUntil([&] { return caller.load() != nullptr; });
+        SpinUntil("the caller to run", [&] { return caller.load() != nullptr; });
         sampler = std::make_unique<StateSampler>(caller, done);
         sampling.store(sampler.get());
-        SpinUntil([&] { return sampler->Started(); });
+        SpinUntil("the sampler's first look", [&] { return sampler->Started(); });
         go.store(true);
-        SpinUntil([&] { return schedule->handoffCount.load() == 1; });
+        SpinUntil("the monitor's hand-off", [&] { return schedule->handoffCount.load() == 1; });
         uint64_t before = counted.load();
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         EXPECT_EQ(uint32_t{QVTHREAD_SYSCALL}, caller.load()->state.load()) << row.name;
@@ -217,7 +217,8 @@ TEST(SyscallHandOff, CallCutBySignalKeepsEintrThroughTheSlowExit)
         result = QV_SyscallRead(fds[0], &byte, 1);
         error = errno;
     });
-    SpinUntil([&] { return calling.load() && schedule->handoffCount.load() == 1; });
+    SpinUntil("the hand-off of the reading thread's processor",
+              [&] { return calling.load() && schedule->handoffCount.load() == 1; });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // well inside read
     pthread_kill(callerThread, SIGUSR1);
     callerTask.Wait();
@@ -290,7 +291,7 @@ TEST(SyscallHandOff, HandOffHappensOnceAndTheNextThreadStartsAFreshSlice)
     QVThreadTask caller(schedule, [&] {
         queued = std::make_unique<QVThreadTask>(schedule, [&] {
             next.store(QV_QVThreadSelf());
-            SpinUntil([&] { return mayYield.load(); });
+            SpinUntil("the go-ahead to yield", [&] { return mayYield.load(); });
             while (next.load() != nullptr) {
                 QV_QVThreadPreemptPoint();
             }
@@ -299,7 +300,7 @@ TEST(SyscallHandOff, HandOffHappensOnceAndTheNextThreadStartsAFreshSlice)
         EXPECT_EQ(1, QV_SyscallRead(fds[0], &byte, 1));
         next.store(nullptr);
     });
-    SpinUntil([&] { return processor->state.load() == PROCESSOR_SYSCALL; });
+    SpinUntil("the read to enter", [&] { return processor->state.load() == PROCESSOR_SYSCALL; });
     ScopedCurrentSchedule monitorSchedule(schedule);
     uint64_t t0 = 1000 * MS;
     QV_SchmonProcessorPreemptCheck(processor, t0, schedule);  // first look
@@ -307,7 +308,7 @@ TEST(SyscallHandOff, HandOffHappensOnceAndTheNextThreadStartsAFreshSlice)
     EXPECT_EQ(0u, schedule->handoffCount.load());
     QV_SchmonProcessorPreemptCheck(processor, t0 + 10 * MS + 1, schedule);
     EXPECT_EQ(1u, schedule->handoffCount.load());
-    SpinUntil([&] { return next.load() != nullptr; });
+    SpinUntil("the queued thread to run", [&] { return next.load() != nullptr; });
     QV_QVThread* running = next.load();
     EXPECT_EQ(running->host, processor->thread.load());
     uint64_t t1 = t0 + 20 * MS;
@@ -320,7 +321,7 @@ TEST(SyscallHandOff, HandOffHappensOnceAndTheNextThreadStartsAFreshSlice)
     // The caller comes back through the slow exit and waits for the processor the preempted
     // thread gives up at its next preemption point.
     ASSERT_EQ(1, write(fds[1], "x", 1));
-    SpinUntil([&] { return schedule->globalRunqCount.load() == 1; });
+    SpinUntil("the slow exit to queue the caller", [&] { return schedule->globalRunqCount.load() == 1; });
     mayYield.store(true);
     caller.Wait();
     queued->Wait();
@@ -405,7 +406,7 @@ TEST(SyscallHandOff, HandOffsRacingFastExitsNeverShareAProcessor)
             running.fetch_sub(1);
         }));
     }
-    SpinUntil([&] { return running.load() == 0 || broken.load() != 0; });
+    SpinUntil("every thread's calls", [&] { return running.load() == 0 || broken.load() != 0; });
     if (broken.load() != 0) {
         // A processor bound twice wedges the schedule: it cannot be torn down.
         ADD_FAILURE() << "a processor was bound to two OS threads";
