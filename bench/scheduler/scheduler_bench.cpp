@@ -193,7 +193,7 @@ void BM_ReadOneByte_read(benchmark::State& state)
 }
 BENCHMARK(BM_ReadOneByte_read);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

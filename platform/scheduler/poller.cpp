@@ -23,12 +23,13 @@ constexpr long RETRY_SLEEP_NS = 1'000'000;
 
 std::atomic<bool> gParkedPolling{true};
 std::mutex gWakeFdMutex;
-std::vector<int> gWakeFds;  // given back by deleted schedules; never closed
+std::vector<int> gWakeFds; // given back by deleted schedules; never closed
 
 bool Pollable(QV_Schedule* schedule)
 {
-    return gParkedPolling.load() && schedule->runq->wakeFd >= 0 && __atomic_load_n(&schedule->netpoll, __ATOMIC_ACQUIRE) != nullptr &&
-           schedule->runState.load() != SCHEDULE_NO_POLL && PollFunction() != nullptr;
+    return gParkedPolling.load() && schedule->runq->wakeFd >= 0 &&
+        __atomic_load_n(&schedule->netpoll, __ATOMIC_ACQUIRE) != nullptr &&
+        schedule->runState.load() != SCHEDULE_NO_POLL && PollFunction() != nullptr;
 }
 
 // Registers the wake-up descriptor in the netpoll once (only the poller does it).
@@ -76,7 +77,7 @@ void PollUntilGranted(QV_Thread* host, QV_Schedule* schedule)
     }
 }
 
-}  // namespace
+} // namespace
 
 void SetParkedPolling(bool on)
 {
@@ -138,4 +139,4 @@ void WaitGrantPolling(QV_Thread* host, QV_Schedule* schedule)
     WaitGrant(host);
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -78,4 +78,4 @@ private:
     }
 };
 
-}  // namespace Quorvel::Scheduler::Testing
+} // namespace Quorvel::Scheduler::Testing

@@ -86,7 +86,7 @@ void PushDeferred(QV_Schedule* schedule, PollDesc* pd)
     pthread_spin_unlock(&schedule->freeLock);
 }
 
-}  // namespace
+} // namespace
 
 void Quorvel::Scheduler::SchdpollFreeList(QV_Schedule* schedule)
 {
@@ -224,18 +224,13 @@ QV_SCHED_API uint32_t InitEventsNum(uint32_t max)
 QV_SCHED_API void QV_SchdpollAcquireCallback(PollDesc* pd, struct epoll_event* event)
 {
     switch (pd->kind) {
-    case SCHDPOLL_KIND_CALLBACK:
-        pd->callback(pd->fd, event->events, pd->userData);
-        break;
-    case SCHDPOLL_KIND_ONESHOT:
-        pd->callback(pd->fd, event->events, pd->userData);
-        FreeDesc(pd);
-        break;
-    case SCHDPOLL_KIND_RAW:
-        SchdpollCallbackAsRaw(pd->callback)(event, pd->userData);
-        break;
-    default:
-        break;
+        case SCHDPOLL_KIND_CALLBACK: pd->callback(pd->fd, event->events, pd->userData); break;
+        case SCHDPOLL_KIND_ONESHOT:
+            pd->callback(pd->fd, event->events, pd->userData);
+            FreeDesc(pd);
+            break;
+        case SCHDPOLL_KIND_RAW: SchdpollCallbackAsRaw(pd->callback)(event, pd->userData); break;
+        default: break;
     }
 }
 

@@ -21,15 +21,15 @@ enum SchdpollEventType : int32_t {
 
 // Waiter word values; any other value is the address of the user thread parked on the word.
 constexpr uintptr_t SCHDPOLL_WAITER_NONE = 0;
-constexpr uintptr_t SCHDPOLL_WAITER_READY = 1;   // one readiness pending for the next wait
-constexpr uintptr_t SCHDPOLL_WAITER_CLOSED = 2;  // final: every wait fails
+constexpr uintptr_t SCHDPOLL_WAITER_READY = 1;  // one readiness pending for the next wait
+constexpr uintptr_t SCHDPOLL_WAITER_CLOSED = 2; // final: every wait fails
 
 // Descriptor kinds.
 enum : int32_t {
-    SCHDPOLL_KIND_WAIT = 0,      // waiter words only
-    SCHDPOLL_KIND_CALLBACK = 1,  // callback on every event
-    SCHDPOLL_KIND_ONESHOT = 2,   // callback on the next event, then the descriptor is freed
-    SCHDPOLL_KIND_RAW = 3,       // callback receiving the raw event record
+    SCHDPOLL_KIND_WAIT = 0,     // waiter words only
+    SCHDPOLL_KIND_CALLBACK = 1, // callback on every event
+    SCHDPOLL_KIND_ONESHOT = 2,  // callback on the next event, then the descriptor is freed
+    SCHDPOLL_KIND_RAW = 3,      // callback receiving the raw event record
 };
 
 // Events of a read (0x2019) and of a write (0x1c) readiness.
@@ -64,17 +64,17 @@ struct PollDesc {
     int32_t kind;
     std::atomic<uintptr_t> readWaiter;
     std::atomic<uintptr_t> writeWaiter;
-    int32_t fd;                 // a callback descriptor's file descriptor (0 in a wait descriptor)
-    SchdpollCallback callback;  // null in a wait descriptor
+    int32_t fd;                // a callback descriptor's file descriptor (0 in a wait descriptor)
+    SchdpollCallback callback; // null in a wait descriptor
     void* userData;
-    PollDesc* next;             // the schedule's deferred-free list
+    PollDesc* next; // the schedule's deferred-free list
 };
 static_assert(sizeof(void*) != 8 || sizeof(PollDesc) == 56, "the descriptor is seven words");
 
 // What a notify descriptor carries to the user thread started for each of its events.
 struct PollNotifyRecord {
     int32_t fd;
-    uint32_t events;  // the mask of the event being delivered
+    uint32_t events; // the mask of the event being delivered
     SchdpollNotifyFunc func;
     void* arg;
 };
@@ -113,4 +113,4 @@ namespace Quorvel::Scheduler {
 int32_t SchdpollStep(QV_Schedule* schedule, QV_QVThread** out, uint32_t max, int32_t timeoutMs, bool* refused);
 // Frees every descriptor on the schedule's deferred-free list (a notify descriptor with its record).
 void SchdpollFreeList(QV_Schedule* schedule);
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

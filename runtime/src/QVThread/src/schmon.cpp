@@ -104,7 +104,7 @@ void TrimSchedule(QV_Schedule* schedule, QV_ListNode* removal)
     }
 }
 
-}  // namespace
+} // namespace
 
 void Quorvel::Scheduler::SchmonResetTimes()
 {
@@ -214,7 +214,7 @@ QV_SCHED_API int QV_SchmonProcessorPreemptCheck(QV_Processor* processor, uint64_
         return 0;
     }
     bool queued = (schedule != nullptr && schedule->globalRunqCount.load() != 0) ||
-                  processor->nextThread.load() != nullptr || processor->runqHead.load() != processor->runqTail.load();
+        processor->nextThread.load() != nullptr || processor->runqHead.load() != processor->runqTail.load();
     uint64_t slice = queued ? SCHMON_BUSY_SLICE_NS : SCHMON_IDLE_SLICE_NS;
     if (processor->lastSeenTime + slice >= now) {
         return 0;

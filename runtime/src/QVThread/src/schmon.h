@@ -43,4 +43,4 @@ QV_SCHED_API void QV_SchmonRemovelistClear(QV_ListNode* list);
 namespace Quorvel::Scheduler {
 // Test control: forgets the times of the last preemption pass and of the last trimming.
 void SchmonResetTimes();
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -34,7 +34,7 @@ bool TakeBack(QV_Thread* os, QV_Processor* processor, uint64_t id)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QV_SCHED_API void QV_SyscallEnter(void)
 {

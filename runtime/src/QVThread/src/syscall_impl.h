@@ -33,4 +33,4 @@ int Bracketed(Call call)
     return static_cast<int>(result);
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

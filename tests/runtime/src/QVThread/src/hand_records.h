@@ -102,4 +102,4 @@ std::vector<LogLine> Logged(Call call)
     return capture.Lines();
 }
 
-}  // namespace Quorvel::Scheduler::Testing
+} // namespace Quorvel::Scheduler::Testing

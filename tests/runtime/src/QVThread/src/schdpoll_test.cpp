@@ -46,7 +46,7 @@ enum Op { WAIT, READY_MARK, CLOSE_MARK, PARK };
 struct WordCase {
     Op op;
     Value before;
-    int64_t result;   // WAIT: 1 true / 0 false; marks: 1 the parked thread returned / 0 null; PARK: the callback's
+    int64_t result; // WAIT: 1 true / 0 false; marks: 1 the parked thread returned / 0 null; PARK: the callback's
     Value after;
     uint32_t parkedStateAfter;
 };
@@ -65,10 +65,10 @@ const WordCase WORD_CASES[] = {
     {PARK, NONE, 0, PARKER, QVTHREAD_PARKED},
     {PARK, READY, -1, READY, QVTHREAD_PARKED},
     {PARK, CLOSED, -1, CLOSED, QVTHREAD_PARKED},
-    {PARK, PARKED, 0, PARKER, QVTHREAD_PARKED},  // a stale waiter's address is replaced
+    {PARK, PARKED, 0, PARKER, QVTHREAD_PARKED}, // a stale waiter's address is replaced
 };
 
-}  // namespace
+} // namespace
 
 TEST(SchdpollWords, WaitReadyAndParkOverEveryWordValue)
 {
@@ -85,22 +85,18 @@ TEST(SchdpollWords, WaitReadyAndParkOverEveryWordValue)
             word.store(value(row.before));
             int64_t result = 0;
             switch (row.op) {
-            case WAIT:
-                result = QV_SchdpollWait(&pd, direction) ? 1 : 0;
-                break;
-            case READY_MARK:
-            case CLOSE_MARK: {
-                QV_QVThread* woken = QV_SchdpollReady(&pd, direction, row.op == READY_MARK ? 1 : 0);
-                EXPECT_TRUE(woken == nullptr || woken == parked.get());
-                result = woken != nullptr ? 1 : 0;
-                break;
-            }
-            case PARK:
-                result = QV_SchdpollWaitPark(&word, parker.get());
-                break;
+                case WAIT: result = QV_SchdpollWait(&pd, direction) ? 1 : 0; break;
+                case READY_MARK:
+                case CLOSE_MARK: {
+                    QV_QVThread* woken = QV_SchdpollReady(&pd, direction, row.op == READY_MARK ? 1 : 0);
+                    EXPECT_TRUE(woken == nullptr || woken == parked.get());
+                    result = woken != nullptr ? 1 : 0;
+                    break;
+                }
+                case PARK: result = QV_SchdpollWaitPark(&word, parker.get()); break;
             }
             std::string where = "op " + std::to_string(row.op) + " on " + std::to_string(row.before) + ", direction " +
-                                std::to_string(direction);
+                std::to_string(direction);
             EXPECT_EQ(row.result, result) << where;
             EXPECT_EQ(value(row.after), word.load()) << where;
             EXPECT_EQ(0u, other.load()) << where;
@@ -147,7 +143,7 @@ TEST(SchdpollWords, CloseRacingAConsumingWaitStaysClosed)
     for (int i = 0; i < ROUNDS; ++i) {
         pd.readWaiter.store(SCHDPOLL_WAITER_READY);
         start.arrive_and_wait();
-        QV_SchdpollWait(&pd, SHCDPOLL_READ);  // consumes the readiness, or finds the close
+        QV_SchdpollWait(&pd, SHCDPOLL_READ); // consumes the readiness, or finds the close
         start.arrive_and_wait();
         ASSERT_EQ(SCHDPOLL_WAITER_CLOSED, pd.readWaiter.load()) << "round " << i;
     }
@@ -156,8 +152,8 @@ TEST(SchdpollWords, CloseRacingAConsumingWaitStaysClosed)
 
 TEST(SchdpollEvents, BatchIsHalfTheThreadsAskedForAtMostSixtyFour)
 {
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {10, 5}, {127, 63},
-                                                   {128, 64}, {129, 64}, {4096, 64}};
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0},    {1, 0},    {2, 1},    {3, 1},    {10, 5},
+                                                   {127, 63}, {128, 64}, {129, 64}, {4096, 64}};
     for (auto [max, events] : cases) {
         EXPECT_EQ(events, InitEventsNum(max)) << max;
     }
@@ -199,14 +195,13 @@ struct MaskCase {
     bool write;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FakePolled, EventMaskSelectsTheDirections)
 {
     const MaskCase cases[] = {
-        {EPOLLIN, true, false},   {EPOLLOUT, false, true},  {EPOLLERR, true, true},
-        {EPOLLHUP, true, true},   {EPOLLRDHUP, true, false}, {EPOLLPRI, false, false},
-        {EPOLLIN | EPOLLOUT, true, true},
+        {EPOLLIN, true, false},    {EPOLLOUT, false, true},  {EPOLLERR, true, true},           {EPOLLHUP, true, true},
+        {EPOLLRDHUP, true, false}, {EPOLLPRI, false, false}, {EPOLLIN | EPOLLOUT, true, true},
     };
     for (const MaskCase& row : cases) {
         auto reader = Record(QVTHREAD_PARKED, 1);
@@ -244,7 +239,7 @@ TEST_F(FakePolled, SecondPollerAndUnpolledScheduleGetZeroWithoutPolling)
 {
     PollDesc pd{};
     QV_QVThread* out[4];
-    pthread_mutex_lock(&schedule->mutex);  // another poller holds the schedule
+    pthread_mutex_lock(&schedule->mutex); // another poller holds the schedule
     FakeEpoll::Get().events = {{Event(&pd, EPOLLIN)}};
     EXPECT_EQ(0, QV_SchdpollAcquire(schedule.get(), out, 4, 1000));
     pthread_mutex_unlock(&schedule->mutex);
@@ -293,7 +288,7 @@ PollDesc* NewCallbackDesc(int32_t kind, int32_t fd, CallbackSeen* seen)
     return pd;
 }
 
-}  // namespace
+} // namespace
 
 // Callback descriptors are dispatched by kind and never touch their waiter words; a kind-2
 // descriptor is freed after its callback (ASan sees a leak or a second free).
@@ -445,8 +440,13 @@ const RealCase REAL_CASES[] = {
     {"pipe data", [](int fds[2]) { return pipe2(fds, O_NONBLOCK) == 0 ? fds[0] : -1; },
      [](int fds[2]) { Ignore(write(fds[1], "x", 1)); }, true, false},
     {"pipe hang-up", [](int fds[2]) { return pipe2(fds, O_NONBLOCK) == 0 ? fds[0] : -1; },
-     [](int fds[2]) { close(fds[1]); fds[1] = -1; }, true, true},
-    {"pipe drained", [](int fds[2]) {
+     [](int fds[2]) {
+         close(fds[1]);
+         fds[1] = -1;
+     },
+     true, true},
+    {"pipe drained",
+     [](int fds[2]) {
          if (pipe2(fds, O_NONBLOCK) != 0) {
              return -1;
          }
@@ -462,10 +462,20 @@ const RealCase REAL_CASES[] = {
      },
      false, true},
     {"pipe reader gone", [](int fds[2]) { return pipe2(fds, O_NONBLOCK) == 0 ? fds[1] : -1; },
-     [](int fds[2]) { close(fds[0]); fds[0] = -1; }, true, true},
-    {"socket peer gone", [](int fds[2]) { return socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds) == 0 ? fds[0] : -1; },
-     [](int fds[2]) { close(fds[1]); fds[1] = -1; }, true, true},
-    {"eventfd", [](int fds[2]) {
+     [](int fds[2]) {
+         close(fds[0]);
+         fds[0] = -1;
+     },
+     true, true},
+    {"socket peer gone",
+     [](int fds[2]) { return socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds) == 0 ? fds[0] : -1; },
+     [](int fds[2]) {
+         close(fds[1]);
+         fds[1] = -1;
+     },
+     true, true},
+    {"eventfd",
+     [](int fds[2]) {
          fds[0] = eventfd(0, EFD_NONBLOCK);
          fds[1] = -1;
          return fds[0];
@@ -477,7 +487,7 @@ const RealCase REAL_CASES[] = {
      true, true},
 };
 
-}  // namespace
+} // namespace
 
 TEST(SchdpollNetpoll, RealDescriptorsReadyTheirDirections)
 {
@@ -490,7 +500,7 @@ TEST(SchdpollNetpoll, RealDescriptorsReadyTheirDirections)
         PollDesc* pd = QV_SchdpollAdd(fd);
         ASSERT_NE(nullptr, pd) << row.name;
         QV_QVThread* out[8];
-        QV_SchdpollAcquire(schedule.get(), out, 8, 0);  // the readiness at registration
+        QV_SchdpollAcquire(schedule.get(), out, 8, 0); // the readiness at registration
         pd->readWaiter.store(0);
         pd->writeWaiter.store(0);
         row.trigger(fds);
@@ -514,7 +524,7 @@ void CountOneShot(int32_t, uint32_t, void*)
     gOneShotCalls.fetch_add(1);
 }
 
-}  // namespace
+} // namespace
 
 // A kind-2 registration with EPOLLONESHOT: one callback for two events, its descriptor freed once.
 TEST(SchdpollCallbacks, OneShotRunsOnceAndIsFreedOnce)
@@ -546,7 +556,7 @@ void SeeRaw(struct epoll_event* event, void*)
 {
     gSeen.raw.push_back(*event);
 }
-}  // namespace
+} // namespace
 
 TEST(SchdpollCallbacks, EveryEventAndRawCallbacksOnARealNetpoll)
 {
@@ -597,18 +607,21 @@ TEST(SchdpollCallbacks, RegistrationsWithoutADefaultScheduleOrFunctionAreRefused
         {"notify delete without descriptor",
          [] { EXPECT_EQ(int{SCHDPOLL_ERR_NULL_PD}, QV_SchdpollNotifyDel(0, nullptr)); }, SCHDPOLL_ERR_NULL_PD,
          "pd should not be null"},
-        {"notify delete without schedule", [] {
+        {"notify delete without schedule",
+         [] {
              PollDesc pd{};
              EXPECT_EQ(int{SCHDPOLL_ERR_NO_SCHEDULE}, QV_SchdpollNotifyDel(0, &pd));
          },
          SCHDPOLL_ERR_NO_SCHEDULE, "schedule should not be null"},
-        {"notify thread not created", [] {
+        {"notify thread not created",
+         [] {
              PollNotifyRecord record{0, 0, CountOneShot, nullptr};
              EXPECT_EQ(0, QV_SchdpollNotifyCallback(0, EPOLLIN, &record));
              EXPECT_EQ(uint32_t{EPOLLIN}, record.events);
          },
          QV_SCHED_ERR_THREAD_CREATE, "QVThreadNew failed"},
-        {"notify thread without function", [] {
+        {"notify thread without function",
+         [] {
              PollNotifyRecord record{0, 0, nullptr, nullptr};
              EXPECT_EQ(nullptr, QV_SchdpollCallbackQVThread(&record));
          },

@@ -82,7 +82,7 @@ void PingPong(uint32_t processors, int rounds)
     DeleteWhenEnded(schedule);
 }
 
-}  // namespace
+} // namespace
 
 TEST(SchdpollThreads, PipePingPongLosesNoWakeUpOnOneProcessor)
 {
@@ -125,7 +125,7 @@ void Signal(int efd)
     ASSERT_EQ(8, write(efd, &one, sizeof(one)));
 }
 
-}  // namespace
+} // namespace
 
 // Each event starts a user thread (marked as started from native code) that receives the
 // record's descriptor, event mask and argument.
@@ -142,7 +142,7 @@ TEST(SchdpollThreads, NotifyStartsAUserThreadPerEvent)
     Signal(efd);
     SpinUntil("the second notify thread", [] { return NotifiedCount() == 2; });
     EXPECT_EQ(0, QV_SchdpollNotifyDel(efd, pd));
-    auto lines = Logged([&] { EXPECT_EQ(ENOENT, QV_NetpollDel(schedule->netpoll, efd)); });  // no longer registered
+    auto lines = Logged([&] { EXPECT_EQ(ENOENT, QV_NetpollDel(schedule->netpoll, efd)); }); // no longer registered
     EXPECT_EQ(1u, lines.size());
     {
         std::lock_guard<std::mutex> guard(gNotifiedMutex);
@@ -155,7 +155,7 @@ TEST(SchdpollThreads, NotifyStartsAUserThreadPerEvent)
         }
     }
     close(efd);
-    DeleteWhenEnded(schedule);  // frees the descriptor with its record
+    DeleteWhenEnded(schedule); // frees the descriptor with its record
 }
 
 namespace {
@@ -164,7 +164,7 @@ void CountCallback(int32_t, uint32_t, void*)
 {
     gCallbacks.fetch_add(1);
 }
-}  // namespace
+} // namespace
 
 TEST(SchdpollThreads, CallbackRegisteredFromAnotherScheduleGoesToTheDefaultOne)
 {
@@ -202,7 +202,7 @@ void CountVisit(QV_Processor*, uint64_t)
     gVisits.fetch_add(1);
 }
 
-}  // namespace
+} // namespace
 
 // The parked waiter is the schedule's poller: its own netpoll wait takes the readiness, and it
 // readies itself. Meanwhile the monitor finds the poll lock taken and sleeps its 10 ms.
@@ -231,8 +231,7 @@ TEST(SchdpollThreads, ParkedWaiterPollsItselfWhileTheMonitorSleeps)
         SpinUntil("the waiter to poll the netpoll itself", [&] {
             QV_QVThread* self = waiter.load();
             return self != nullptr && pd->readWaiter.load() == reinterpret_cast<uintptr_t>(self) &&
-                   schedule->poller.load() == self->host &&
-                   self->host->grant.load() == QV_GRANT_POLLING;
+                schedule->poller.load() == self->host && self->host->grant.load() == QV_GRANT_POLLING;
         });
         SetProcessorVisit(CountVisit);
         auto start = std::chrono::steady_clock::now();
@@ -277,7 +276,7 @@ int SchmonTasks()
     return count;
 }
 
-}  // namespace
+} // namespace
 
 // The default schedule runs the monitor; deleting it joins the monitor and starts one on the
 // next default schedule.

@@ -18,7 +18,7 @@ using namespace Quorvel::Scheduler::Testing;
 
 namespace {
 std::atomic<int> gTrims{0};
-}  // namespace
+} // namespace
 
 // The test links with --wrap=malloc_trim: the monitor's call arrives here.
 extern "C" int __real_malloc_trim(size_t pad);
@@ -76,7 +76,7 @@ protected:
     BoundThread bound;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Monitor, TickMovedSinceTheLastLookStartsANewSlice)
 {
@@ -97,7 +97,7 @@ TEST_F(Monitor, TickMovedSinceTheLastLookStartsANewSlice)
 
 namespace {
 QV_QVThread gQueued;
-}  // namespace
+} // namespace
 
 // The slice is 10 ms while other work waits (global queue, next slot, local queue), 1 s otherwise;
 // a thread that has run exactly one slice is not yet preempted.
@@ -132,7 +132,7 @@ int64_t PreemptResult(QV_Processor* processor)
     gPreempted = processor;
     return 0x5a5a;
 }
-}  // namespace
+} // namespace
 
 TEST_F(Monitor, PreemptCallbackResultGoesToTheSecondWord)
 {
@@ -165,8 +165,10 @@ TEST_F(Monitor, SystemCallProcessorIsLeftAloneUnderAVetoOrASpecialState)
         uint32_t veto;
         uint32_t special;
     };
-    const Guard guards[] = {{"veto", own.get(), 1, 0}, {"special state 1", own.get(), 0, 1},
-                            {"special state 3", own.get(), 0, 3}, {"no own schedule", nullptr, 0, 0}};
+    const Guard guards[] = {{"veto", own.get(), 1, 0},
+                            {"special state 1", own.get(), 0, 1},
+                            {"special state 3", own.get(), 0, 3},
+                            {"no own schedule", nullptr, 0, 0}};
     for (const Guard& row : guards) {
         ScopedCurrentSchedule current(row.current);
         own->handoffVeto.store(row.veto);
@@ -174,7 +176,7 @@ TEST_F(Monitor, SystemCallProcessorIsLeftAloneUnderAVetoOrASpecialState)
         processor()->lastSeenTick = 0;
         CheckAfterFirstLook(T0 + 2 * SECOND);
         EXPECT_EQ(uint32_t{PROCESSOR_SYSCALL}, processor()->state.load()) << row.name;
-        if (row.special == 0) {  // the hand-off itself checks only the veto
+        if (row.special == 0) { // the hand-off itself checks only the veto
             QV_SchmonPreemptSyscall(processor());
             EXPECT_EQ(uint32_t{PROCESSOR_SYSCALL}, processor()->state.load()) << row.name;
         }
@@ -211,7 +213,7 @@ void SpecialVisit(QV_Processor* processor, uint64_t* word, int arg)
     gSpecialVisits.push_back({processor, *word + static_cast<uint64_t>(arg)});
 }
 
-}  // namespace
+} // namespace
 
 // Special states of a schedule reach the manager's callbacks with its first processor; normal
 // running checks and visits every processor. Passes closer than 10 us together are one.
@@ -224,7 +226,7 @@ TEST_F(Monitor, PassVisitsProcessorsByTheSchedulesState)
     struct StateCase {
         uint32_t special;
         uint32_t flag;
-        size_t visits;         // of the other schedule's processors
+        size_t visits; // of the other schedule's processors
         size_t specialVisits;
     };
     const StateCase cases[] = {{0, 0, 2, 0}, {1, 0, 2, 0}, {1, 1, 0, 1}, {2, 0, 1, 0}, {3, 1, 1, 0}};
@@ -248,7 +250,7 @@ TEST_F(Monitor, PassVisitsProcessorsByTheSchedulesState)
         EXPECT_EQ(row.specialVisits, gSpecialVisits.size()) << "state " << row.special;
         if (!gSpecialVisits.empty()) {
             EXPECT_EQ(other->processors[0], gSpecialVisits[0].first);
-            EXPECT_EQ(0u, gSpecialVisits[0].second);  // a zeroed word and 0
+            EXPECT_EQ(0u, gSpecialVisits[0].second); // a zeroed word and 0
         }
     }
     // The normal schedule's processor was checked: its first look stored the tick.
@@ -288,7 +290,7 @@ void Empty(QV_ListNode* list)
     QV_SchmonRemovelistClear(list);
 }
 
-}  // namespace
+} // namespace
 
 // The first call only starts the clock; 5 s later pools holding at least twice their watermark
 // keep its first records; processor pools keep as many as their local run queue holds.
@@ -302,10 +304,10 @@ TEST_F(Monitor, TrimmingKeepsTheWatermarkAfterTheFirstFiveSeconds)
     const TrimCase cases[] = {{10, 4, 4}, {8, 4, 4}, {7, 4, 7}, {3, 0, 0}, {0, 0, 0}};
     ScopedManagerSchedules manager({schedule.get()});
     processor()->runqHead.store(10);
-    processor()->runqTail.store(12);  // two queued: the processor pool keeps two
+    processor()->runqTail.store(12); // two queued: the processor pool keeps two
     uint64_t now = T0;
     gTrims.store(0);
-    QV_SchmonQVThreadPoolClean(now);  // starts the clock only
+    QV_SchmonQVThreadPoolClean(now); // starts the clock only
     EXPECT_EQ(0, gTrims.load());
     for (const TrimCase& row : cases) {
         Pool pool;
@@ -314,7 +316,7 @@ TEST_F(Monitor, TrimmingKeepsTheWatermarkAfterTheFirstFiveSeconds)
         local.Fill(&processor()->poolList, &processor()->poolCount, 5);
         schedule->poolWatermark = row.watermark;
         int trims = gTrims.load();
-        QV_SchmonQVThreadPoolClean(now + 4 * SECOND);  // too early
+        QV_SchmonQVThreadPoolClean(now + 4 * SECOND); // too early
         EXPECT_EQ(row.count, schedule->poolCount);
         EXPECT_EQ(trims, gTrims.load());
         now += 5 * SECOND;
@@ -367,7 +369,7 @@ int CountTasks()
     closedir(dir);
     return count;
 }
-}  // namespace
+} // namespace
 
 TEST(MonitorStart, NullScheduleIsRefusedWithoutALine)
 {

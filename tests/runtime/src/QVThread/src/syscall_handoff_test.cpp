@@ -34,7 +34,7 @@ namespace {
 struct BlockingCase {
     const char* name;
     bool (*open)(int fds[2]);
-    int (*call)(int fds[2]);  // blocks until `release`, or for 500 ms
+    int (*call)(int fds[2]); // blocks until `release`, or for 500 ms
     void (*release)(int fds[2]);
     int expected;
 };
@@ -55,24 +55,32 @@ void SendByte(int fds[2])
 }
 
 const BlockingCase BLOCKING_CASES[] = {
-    {"read", OpenPipe, [](int fds[2]) {
+    {"read", OpenPipe,
+     [](int fds[2]) {
          char byte = 0;
          int r = QV_SyscallRead(fds[0], &byte, 1);
          return r == 1 && byte == 'x' ? 1 : -100;
-     }, SendByte, 1},
-    {"nanosleep", OpenPipe, [](int*) {
+     },
+     SendByte, 1},
+    {"nanosleep", OpenPipe,
+     [](int*) {
          timespec request = {0, 500'000'000};
          return QV_SyscallNanoSleep(&request, nullptr);
-     }, [](int*) {}, 0},
-    {"poll", OpenPipe, [](int fds[2]) {
+     },
+     [](int*) {}, 0},
+    {"poll", OpenPipe,
+     [](int fds[2]) {
          pollfd wanted = {fds[0], POLLIN, 0};
          return QV_SyscallPoll(&wanted, 1, -1);
-     }, SendByte, 1},
-    {"recv", OpenSockets, [](int fds[2]) {
+     },
+     SendByte, 1},
+    {"recv", OpenSockets,
+     [](int fds[2]) {
          char byte = 0;
          int r = QV_SyscallRecv(fds[0], &byte, 1, 0);
          return r == 1 && byte == 'x' ? 1 : -100;
-     }, SendByte, 1},
+     },
+     SendByte, 1},
 };
 
 // Records the successive values of a user thread's state word until `stop`; the watched thread
@@ -116,7 +124,7 @@ private:
     std::thread sampler_;
 };
 
-}  // namespace
+} // namespace
 
 // A blocks in the call while B counts: the monitor hands A's processor to B once, and A comes
 // back ready (queued), then running, with the call's result. B reaches preemption points only
@@ -185,14 +193,14 @@ namespace {
 
 void NoRestart(int) {}
 
-}  // namespace
+} // namespace
 
 // The slow exit (and every trace event on the way, here one that changes errno) leaves the
 // call's EINTR in place.
 TEST(SyscallHandOff, CallCutBySignalKeepsEintrThroughTheSlowExit)
 {
     struct sigaction action = {};
-    action.sa_handler = NoRestart;  // no SA_RESTART
+    action.sa_handler = NoRestart; // no SA_RESTART
     struct sigaction previous;
     ASSERT_EQ(0, sigaction(SIGUSR1, &action, &previous));
     TraceRecorder trace(true);
@@ -219,7 +227,7 @@ TEST(SyscallHandOff, CallCutBySignalKeepsEintrThroughTheSlowExit)
     });
     SpinUntil("the hand-off of the reading thread's processor",
               [&] { return calling.load() && schedule->handoffCount.load() == 1; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // well inside read
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // well inside read
     pthread_kill(callerThread, SIGUSR1);
     callerTask.Wait();
     stopCounting.store(true);
@@ -303,7 +311,7 @@ TEST(SyscallHandOff, HandOffHappensOnceAndTheNextThreadStartsAFreshSlice)
     SpinUntil("the read to enter", [&] { return processor->state.load() == PROCESSOR_SYSCALL; });
     ScopedCurrentSchedule monitorSchedule(schedule);
     uint64_t t0 = 1000 * MS;
-    QV_SchmonProcessorPreemptCheck(processor, t0, schedule);  // first look
+    QV_SchmonProcessorPreemptCheck(processor, t0, schedule); // first look
     QV_SchmonProcessorPreemptCheck(processor, t0 + 10 * MS, schedule);
     EXPECT_EQ(0u, schedule->handoffCount.load());
     QV_SchmonProcessorPreemptCheck(processor, t0 + 10 * MS + 1, schedule);
@@ -312,7 +320,7 @@ TEST(SyscallHandOff, HandOffHappensOnceAndTheNextThreadStartsAFreshSlice)
     QV_QVThread* running = next.load();
     EXPECT_EQ(running->host, processor->thread.load());
     uint64_t t1 = t0 + 20 * MS;
-    QV_SchmonProcessorPreemptCheck(processor, t1, schedule);  // the tick moved: a fresh slice
+    QV_SchmonProcessorPreemptCheck(processor, t1, schedule); // the tick moved: a fresh slice
     QV_SchmonProcessorPreemptCheck(processor, t1 + 1000 * MS, schedule);
     EXPECT_EQ(0, running->preempt.load());
     QV_SchmonProcessorPreemptCheck(processor, t1 + 1000 * MS + 1, schedule);
@@ -395,8 +403,8 @@ TEST(SyscallHandOff, HandOffsRacingFastExitsNeverShareAProcessor)
                     broken.fetch_add(1);
                 }
                 QV_Processor* held = self->host->processor.load();
-                if (held == nullptr || held->thread.load() != self->host ||
-                    held->state.load() != PROCESSOR_RUNNING || self->state.load() != QVTHREAD_RUNNING) {
+                if (held == nullptr || held->thread.load() != self->host || held->state.load() != PROCESSOR_RUNNING ||
+                    self->state.load() != QVTHREAD_RUNNING) {
                     broken.fetch_add(1);
                 }
                 if (i % 64 == 0) {
