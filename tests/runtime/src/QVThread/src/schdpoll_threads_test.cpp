@@ -141,6 +141,10 @@ TEST(SchdpollThreads, NotifyStartsAUserThreadPerEvent)
     SpinUntil("the first notify thread", [] { return NotifiedCount() == 1; });
     Signal(efd);
     SpinUntil("the second notify thread", [] { return NotifiedCount() == 2; });
+    // A poller that is no user thread starts it on the default schedule.
+    PollNotifyRecord record{efd, 0, Note, &arg};
+    EXPECT_EQ(0, QV_SchdpollNotifyCallback(efd, EPOLLIN, &record));
+    SpinUntil("the notify thread of a poller without schedule", [] { return NotifiedCount() == 3; });
     EXPECT_EQ(0, QV_SchdpollNotifyDel(efd, pd));
     auto lines = Logged([&] { EXPECT_EQ(ENOENT, QV_NetpollDel(schedule->netpoll, efd)); }); // no longer registered
     EXPECT_EQ(1u, lines.size());
@@ -309,4 +313,42 @@ TEST(SchmonThreads, DeletingAScheduleTheMonitorPollsWaitsForIt)
         DeleteWhenEnded(polled);
     }
     DeleteWhenEnded(fallback);
+}
+
+namespace {
+
+std::atomic<int> gFailedWaits{0};
+int FailingWait(int, struct epoll_event*, int, int)
+{
+    gFailedWaits.fetch_add(1);
+    errno = EBADF;
+    return -1;
+}
+
+} // namespace
+
+// A poll that fails returns at once; the monitor sleeps its 10 ms after it instead of polling
+// (and logging) again at once.
+TEST(SchmonThreads, FailingPollIsFollowedByTheSleep)
+{
+    QV_NetpollFnUnregister();
+    ASSERT_EQ(0, QV_NetpollFnRegister(epoll_create, epoll_ctl, FailingWait, close));
+    LogCapture capture;
+    QV_Schedule* schedule = NewSchedule(1);
+    {
+        ScopedCurrentSchedule current(schedule);
+        ASSERT_EQ(0, QV_SchdpollInit());
+    }
+    SpinUntil("the monitor's first poll", [] { return gFailedWaits.load() > 0; });
+    int before = gFailedWaits.load();
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int polls = gFailedWaits.load() - before;
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    DeleteWhenEnded(schedule);
+    QV_NetpollFnUnregister();
+    EXPECT_LE(polls, 3 * elapsed.count() / 10 + 3);
+    std::vector<LogLine> lines = capture.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(static_cast<unsigned int>(EBADF), lines[0].code);
 }
