@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/type_instances.h"
 #include "platform/runtime/vcc_entry_points.h"
 
 using VorneRuntime::MTableEntry;
@@ -167,4 +168,16 @@ bool QV_VCC_IsTupleTypeOf(const void* boxedValue, const TypeInfo* tupleType)
 {
     return boxedValue != nullptr &&
            QV_VCC_IsSubType(static_cast<const VorneRuntime::ManagedObject*>(boxedValue)->typeInfo, tupleType);
+}
+
+std::vector<const TypeInfo*> VorneRuntime::StandIn::RuntimeTypeInstances()
+{
+    InstanceCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    std::vector<const TypeInfo*> instances;
+    instances.reserve(cache.instances.size());
+    for (const auto& entry : cache.instances) {
+        instances.push_back(entry.second);
+    }
+    return instances;
 }

@@ -121,6 +121,7 @@ struct TypeInfo {
     void* reflection{};                // record in .qvmetadata.reflect.gv, or null
 
     bool IsReference() const { return IsReferenceKind(kind); }
+    bool IsObjectType() const { return IsObjectKind(kind); }
     uint8_t Alignment() const { return static_cast<uint8_t>(alignment & 0xFFu); }
 };
 
