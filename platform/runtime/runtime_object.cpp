@@ -10,8 +10,9 @@
 namespace VorneRuntime {
 namespace {
 
-// Digits with an optional K, M or G suffix; false for anything else, 0 and overflow included.
-bool ParseSize(const char* text, size_t& size)
+} // namespace
+
+bool ParseSizeSetting(const char* text, size_t& size)
 {
     CString value(text);
     unsigned shift = 0;
@@ -42,11 +43,13 @@ bool ParseSize(const char* text, size_t& size)
     return true;
 }
 
+namespace {
+
 size_t SizeSetting(const char* name, size_t fallback)
 {
     const char* text = std::getenv(name);
     size_t size = fallback;
-    if (text != nullptr && !ParseSize(text, size)) {
+    if (text != nullptr && !ParseSizeSetting(text, size)) {
         Logger::GetLogger().FormatLog(RTLOG_ERROR, true,
                                       "%s: \"%s\" is not a size (digits, optionally followed by K, M or G); "
                                       "the default %zu is used",

@@ -40,4 +40,8 @@ protected:
 // The parameters as the environment gives them (read at each call).
 RuntimeParam ReadRuntimeParamFromEnvironment();
 
+// A size setting: digits with an optional K, M or G suffix, above 0 and within size_t; false
+// for any other text (size is then unchanged).
+bool ParseSizeSetting(const char* text, size_t& size);
+
 } // namespace VorneRuntime

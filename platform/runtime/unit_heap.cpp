@@ -68,11 +68,16 @@ void UnitHeap::Init(const HeapParam& param)
         capacity = UNIT_SIZE;
     }
     totalUnits = capacity / UNIT_SIZE;
+    // The infos, then the units from the first group boundary after them: the infos' pages and
+    // whatever lies before that boundary are accessible from the start.
     const size_t infoBytes = RoundUpToPage(totalUnits * sizeof(UnitInfo));
+    const size_t groupBytes = GROUP_UNITS * UNIT_SIZE;
     const MemMap::Option option = {MAPPING_TAG, nullptr, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                                    PROT_READ | PROT_WRITE, false};
-    reservation = MemMap::MapMemory(infoBytes + capacity, infoBytes, option);
-    UnitInfo::heapStartAddress = reinterpret_cast<uintptr_t>(reservation->GetBaseAddr()) + infoBytes;
+    reservation = MemMap::MapMemory(infoBytes + groupBytes + capacity, infoBytes + groupBytes, option);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(reservation->GetBaseAddr());
+    const uintptr_t start = (base + infoBytes + groupBytes - 1) & ~uintptr_t{groupBytes - 1};
+    UnitInfo::heapStartAddress = start;
     UnitInfo::totalUnitCount = totalUnits;
     RunType::InitRunTypeMap();
     const int rc = pthread_key_create(&exitKey, &UnitHeap::OnThreadExit);
@@ -128,7 +133,7 @@ uintptr_t UnitHeap::AllocateSlow(size_t size)
 
 uintptr_t UnitHeap::AllocateLarge(size_t rounded)
 {
-    const size_t units = (rounded + UNIT_SIZE - 1) / UNIT_SIZE;
+    const size_t units = rounded / UNIT_SIZE + (rounded % UNIT_SIZE != 0 ? 1 : 0);
     size_t head;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -173,32 +178,53 @@ bool UnitHeap::CommitLocked(size_t unitEnd)
     return true;
 }
 
+// A unit of the thread's group, reserving a new group when it has none left; SIZE_MAX when the
+// heap has no fresh units.
+size_t UnitHeap::TakeFreshUnitLocked(ThreadBuffer& buffer)
+{
+    if (buffer.groupNext == buffer.groupEnd) {
+        const size_t units = totalUnits - nextUnit < GROUP_UNITS ? totalUnits - nextUnit : GROUP_UNITS;
+        if (units == 0 || !CommitLocked(nextUnit + units)) {
+            return SIZE_MAX;
+        }
+        buffer.groupNext = nextUnit;
+        buffer.groupEnd = nextUnit + units;
+        nextUnit += units;
+        usedUnitLimit.store(nextUnit, std::memory_order_release);
+    }
+    return buffer.groupNext++;
+}
+
 bool UnitHeap::TakeUnitLocked(ThreadBuffer& buffer, size_t rounded)
 {
-    RetireLocked(buffer, false);
-    // A unit an ended thread gave back, when it has the room.
-    for (uint64_t* link = &reusableUnits; *link != 0; link = &ReuseLink(static_cast<size_t>(*link - 1))) {
-        const size_t unit = static_cast<size_t>(*link - 1);
-        UnitInfo* info = UnitInfo::GetUnitInfo(unit);
-        if (UNIT_SIZE - info->allocatedBytes >= rounded) {
-            *link = ReuseLink(unit);
-            ReuseLink(unit) = 0;
-            settledBytes -= info->allocatedBytes;
-            __atomic_store_n(&buffer.cursor, UnitInfo::GetUnitAddress(unit) + info->allocatedBytes, __ATOMIC_RELAXED);
-            buffer.end = UnitInfo::GetUnitAddress(unit) + UNIT_SIZE;
-            info->allocatedBytes = 0;
-            return true;
+    // A fresh unit of the thread's group; else one an ended thread gave back, when it has room.
+    size_t unit = buffer.groupNext != buffer.groupEnd ? TakeFreshUnitLocked(buffer) : SIZE_MAX;
+    for (uint64_t* link = &reusableUnits; unit == SIZE_MAX && *link != 0;) {
+        const size_t candidate = static_cast<size_t>(*link - 1);
+        if (UNIT_SIZE - UnitInfo::GetUnitInfo(candidate)->allocatedBytes >= rounded) {
+            *link = ReuseLink(candidate);
+            ReuseLink(candidate) = 0;
+            unit = candidate;
+        } else {
+            link = &ReuseLink(candidate);
         }
     }
-    if (nextUnit == totalUnits || !CommitLocked(nextUnit + 1)) {
-        return false;
+    if (unit == SIZE_MAX) {
+        unit = TakeFreshUnitLocked(buffer);
     }
-    const size_t unit = nextUnit++;
-    usedUnitLimit.store(nextUnit, std::memory_order_release);
-    ++unitsInUse;
-    SetUpUnit(unit, RegionInfo::THREAD_UNIT, nullptr, 1, 0);
-    __atomic_store_n(&buffer.cursor, UnitInfo::GetUnitAddress(unit), __ATOMIC_RELAXED);
+    if (unit == SIZE_MAX) {
+        return false; // the thread keeps the unit it has
+    }
+    UnitInfo* info = UnitInfo::GetUnitInfo(unit);
+    if (info->GetKind() == RegionInfo::FREE_UNIT) {
+        ++unitsInUse;
+        SetUpUnit(unit, RegionInfo::THREAD_UNIT, nullptr, 1, 0);
+    }
+    RetireLocked(buffer, false);
+    settledBytes -= info->allocatedBytes;
+    __atomic_store_n(&buffer.cursor, UnitInfo::GetUnitAddress(unit) + info->allocatedBytes, __ATOMIC_RELAXED);
     buffer.end = UnitInfo::GetUnitAddress(unit) + UNIT_SIZE;
+    info->allocatedBytes = 0; // counted through the buffer while a thread holds the unit
     if (!buffer.listed) {
         buffer.listed = true;
         buffer.previous = nullptr;
@@ -210,6 +236,12 @@ bool UnitHeap::TakeUnitLocked(ThreadBuffer& buffer, size_t rounded)
         pthread_setspecific(exitKey, &buffer);
     }
     return true;
+}
+
+void UnitHeap::GiveBackLocked(size_t unit)
+{
+    ReuseLink(unit) = reusableUnits;
+    reusableUnits = unit + 1;
 }
 
 // The buffer's unit no longer belongs to its thread: its bytes count as settled, and a unit
@@ -224,8 +256,7 @@ void UnitHeap::RetireLocked(ThreadBuffer& buffer, bool keepForReuse)
     info->allocatedBytes = buffer.cursor - UnitInfo::GetUnitAddress(unit);
     settledBytes += info->allocatedBytes;
     if (keepForReuse && buffer.cursor != buffer.end) {
-        ReuseLink(unit) = reusableUnits;
-        reusableUnits = unit + 1;
+        GiveBackLocked(unit);
     }
     __atomic_store_n(&buffer.cursor, 0, __ATOMIC_RELAXED);
     buffer.end = 0;
@@ -236,7 +267,10 @@ void UnitHeap::OnThreadExit(void* argument)
     auto* buffer = static_cast<ThreadBuffer*>(argument);
     UnitHeap& heap = g_processHeap;
     std::lock_guard<std::mutex> lock(heap.mutex);
-    heap.RetireLocked(*buffer, true);
+    while (buffer->groupNext != buffer->groupEnd) { // fresh units the thread did not come to
+        heap.GiveBackLocked(buffer->groupNext++);
+    }
+    heap.RetireLocked(*buffer, true); // its unit last: the next thread continues there
     if (buffer->listed) {
         (buffer->previous != nullptr ? buffer->previous->next : heap.buffers) = buffer->next;
         if (buffer->next != nullptr) {

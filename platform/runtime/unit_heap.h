@@ -1,9 +1,11 @@
 // The process heap: one reservation of the maximum capacity, carved into RegionInfo units with
 // their infos below the heap. Each thread bump-allocates in a unit of its own (no lock on that
 // path); a thread that needs another unit, or an object larger than a unit, takes the heap
-// mutex. Blocks are zero-filled (fresh memory: nothing is ever freed or moved) and 16-byte
-// aligned. Units become accessible as they are handed out; the rest of the reservation stays
-// inaccessible.
+// mutex. A thread takes fresh units from a group of GROUP_UNITS consecutive units reserved for
+// it (one page-table page's span, so that threads do not share page tables while they fault in
+// fresh memory). Blocks are zero-filled (fresh memory: nothing is ever freed or moved) and
+// 16-byte aligned. The reservation becomes accessible in steps as units are reserved; the rest
+// stays inaccessible.
 #pragma once
 
 #include <pthread.h>
@@ -23,7 +25,8 @@ class MemMap;
 class UnitHeap final : public Heap {
 public:
     static constexpr size_t ALIGNMENT = 16;
-    static constexpr size_t COMMIT_STEP_UNITS = 16; // units made accessible at once
+    static constexpr size_t GROUP_UNITS = 8;          // 2 MiB, the heap start is aligned to it
+    static constexpr size_t COMMIT_STEP_UNITS = 256;  // units made accessible at once (64 MiB)
     static constexpr const char* MAPPING_TAG = "quorvel_heap";
 
     static UnitHeap& Process();
@@ -51,7 +54,7 @@ public:
     size_t GetAllocatedSize() const override;
     uint8_t GetNewMutatorStateByte() const override;
 
-    // Whether address lies in a unit handed out (readable memory of the heap).
+    // Whether address lies in a unit reserved so far (readable memory of the heap).
     bool IsInUsedUnits(uintptr_t address) const
     {
         const uintptr_t start = RegionInfo::UnitInfo::heapStartAddress;
@@ -67,6 +70,8 @@ private:
     struct ThreadBuffer {
         uintptr_t cursor; // written by its thread only, read by others atomically
         uintptr_t end;
+        size_t groupNext; // fresh units [groupNext, groupEnd) reserved for the thread
+        size_t groupEnd;
         ThreadBuffer* previous; // in the heap's list of threads holding a unit (heap mutex)
         ThreadBuffer* next;
         bool listed;
@@ -78,6 +83,8 @@ private:
     uintptr_t AllocateLarge(size_t rounded);
     bool TakeUnitLocked(ThreadBuffer& buffer, size_t rounded);
     void RetireLocked(ThreadBuffer& buffer, bool keepForReuse);
+    void GiveBackLocked(size_t unit);
+    size_t TakeFreshUnitLocked(ThreadBuffer& buffer);
     bool CommitLocked(size_t unitEnd);
     static void OnThreadExit(void* buffer);
 
@@ -85,12 +92,12 @@ private:
     std::atomic<bool> initialised{false};
     MemMap* reservation = nullptr;
     size_t totalUnits = 0;
-    size_t nextUnit = 0;        // units [0, nextUnit) have been handed out
+    size_t nextUnit = 0;        // units [0, nextUnit) are reserved (thread groups, large regions)
     std::atomic<size_t> usedUnitLimit{0}; // nextUnit, for readers without the mutex
     size_t committedUnits = 0;  // units made accessible
     size_t unitsInUse = 0;
     uint64_t settledBytes = 0;  // bytes of large objects and of units no thread holds
-    uint64_t reusableUnits = 0; // 1 + first unit given back by an ended thread, 0 for none
+    uint64_t reusableUnits = 0; // 1 + first unit an ended thread gave back, 0 for none
     ThreadBuffer* buffers = nullptr;
     pthread_key_t exitKey{};
     std::atomic<int64_t> pendingFailures{0};
