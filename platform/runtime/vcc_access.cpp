@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/runtime/vcc_entry_points.h"
-#include "platform/runtime/vcc_heap.h"
+#include "platform/runtime/vcc_fatal.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 QV_STANDIN_API int64_t QvStandIn_PinnedRawDataCount();
 // The next `count` allocations fail as if memory were exhausted.
 QV_STANDIN_API void QvStandIn_FailNextAllocations(int64_t count);
-// Bytes handed out by the allocation entry points so far.
+// Bytes the process heap has handed out so far.
 QV_STANDIN_API int64_t QvStandIn_AllocatedBytes();
 // Registers an instance type info built by package code (a C++ template instantiation) under its
 // template and type arguments; returns the instance already registered for them, if any, after

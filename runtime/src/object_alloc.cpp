@@ -1,6 +1,8 @@
 // MObject: allocate through the heap manager, then write the header.
 #include "runtime/src/object_alloc.h"
 
+#include <cstring>
+
 #include "platform/runtime/check.h"
 #include "runtime/src/heap_manager.h"
 
@@ -10,13 +12,16 @@ namespace {
 
 constinit HeapManager g_heapManager;
 
+// Stores only: reading the header of a fresh block first would map the zero page and turn the
+// store into a copy-on-write fault.
 void WriteTypeInfo(uintptr_t object, const TypeInfo* ti)
 {
 #if QV_IMAGE_32BIT
     *reinterpret_cast<const TypeInfo**>(object) = ti;
 #else
-    uint64_t* header = reinterpret_cast<uint64_t*>(object);
-    *header = (*header & ~BaseObject::TYPE_INFO_MASK) | (reinterpret_cast<uintptr_t>(ti) & BaseObject::TYPE_INFO_MASK);
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the low 48 bits are bytes 0 to 5");
+    const uint64_t word = reinterpret_cast<uintptr_t>(ti);
+    std::memcpy(reinterpret_cast<void*>(object), &word, 6);
 #endif
 }
 

@@ -77,6 +77,7 @@ protected:
         ASSERT_NE(handle, nullptr) << dlerror();
         globalRef = static_cast<void**>(dlsym(handle, "qvSyntheticGlobalRef"));
         ASSERT_NE(globalRef, nullptr);
+        *globalRef = nullptr; // the image's initialiser left a type info there
         auto header = reinterpret_cast<const void* (*)()>(dlsym(handle, "QvSynthetic_Header"));
         std::optional<LoadedPackage> package = PackageRegistry::Instance().Find(header());
         ASSERT_TRUE(package.has_value());
