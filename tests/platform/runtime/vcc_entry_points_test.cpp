@@ -107,6 +107,9 @@ TEST(VccAllocation, FailureRaisesThroughTheRegisteredRaiser)
     EXPECT_THROW(QV_VCC_NewArray64(&g_rawArray, INT64_MAX), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArrayGeneric(&g_rawArray, INT64_MAX / 2, 3), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArray8(&g_rawArray, -1), OutOfMemory);
+    // One object takes at most 4 GiB - 1 bytes.
+    EXPECT_THROW(QV_VCC_NewArray8(&g_rawArray, int64_t{1} << 32), OutOfMemory);
+    EXPECT_THROW(QV_VCC_NewObject(&g_class, int64_t{1} << 32), OutOfMemory);
     EXPECT_NE(QV_VCC_NewObject(&g_class, 40), nullptr); // the injected failure was used up
     QV_VCC_RegisterImplicitExceptionRaisers(nullptr);
 }
