@@ -1,7 +1,10 @@
 // The mark walk: known types and static ranges at the start, then a depth-first scan.
 #include "platform/runtime/mark_walk.h"
 
+#include <dlfcn.h>
 #include <link.h>
+
+#include <cstring>
 
 #include "platform/runtime/logger.h"
 #include "platform/runtime/package_registry.h"
@@ -26,6 +29,13 @@ int AddReadableSegments(dl_phdr_info* info, size_t, void* data)
         }
     }
     return 0;
+}
+
+bool EndsWith(const char* text, const char* suffix)
+{
+    const size_t length = std::strlen(text);
+    const size_t suffixLength = std::strlen(suffix);
+    return length >= suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
 }
 
 const char* NameOf(const TypeInfo* ti)
@@ -64,12 +74,27 @@ MarkWalk::MarkWalk(GCStats& stats, const std::unordered_set<const TypeInfo*>& re
 bool MarkWalk::IsKnownTypeInfo(const TypeInfo* ti) const
 {
     const auto address = reinterpret_cast<uintptr_t>(ti);
+    if (address % alignof(TypeInfo) != 0) {
+        return false;
+    }
     for (const Range& section : typeInfoSections) {
-        if (address >= section.first && address < section.second && address % alignof(TypeInfo) == 0) {
+        if (address >= section.first && address < section.second) {
             return true;
         }
     }
-    return knownTypes.count(ti) != 0;
+    if (knownTypes.count(ti) != 0) {
+        return true;
+    }
+    if (unknownTypes.count(ti) != 0) {
+        return false;
+    }
+    // An exported record a program refers to may have been copied into the program (a copy
+    // relocation): it is then the record of that name in the program, out of any typeinfo section.
+    Dl_info symbol{};
+    const bool exported = dladdr(ti, &symbol) != 0 && symbol.dli_saddr == ti && symbol.dli_sname != nullptr &&
+                          EndsWith(symbol.dli_sname, ".ti");
+    (exported ? knownTypes : unknownTypes).insert(ti);
+    return exported;
 }
 
 uintptr_t MarkWalk::ObjectLimit(uintptr_t address) const

@@ -2,7 +2,8 @@
 // with the runtime's reference walkers (GCTib, MArray). A reference must lead to an object: a
 // 16-byte aligned block at the start of a heap region's object area (a thread unit, or the start
 // of a large region), or a static object in a loaded module (a literal), headed by a known type
-// info (in a loaded image's typeinfo section, made by the runtime, or registered). Other
+// info (in a loaded image's typeinfo section, an exported "<name>.ti" record, made by the
+// runtime, or registered). Other
 // references, and pointer-sized words outside an object's GC bitmap that lead to heap objects,
 // are reported at level 5 and counted; neither is followed.
 #pragma once
@@ -38,7 +39,8 @@ private:
     void CheckUnlisted(uintptr_t object, const TypeInfo* ti, uintptr_t start, uint64_t size, GCBitmapWord bitmap);
 
     GCStats& stats;
-    std::unordered_set<const TypeInfo*> knownTypes;
+    mutable std::unordered_set<const TypeInfo*> knownTypes;
+    mutable std::unordered_set<const TypeInfo*> unknownTypes;
     std::vector<Range> typeInfoSections;
     std::vector<Range> staticRanges; // readable segments of loaded modules
     std::unordered_set<uintptr_t> marked;

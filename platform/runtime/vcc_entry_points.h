@@ -27,6 +27,22 @@ QV_STANDIN_API int64_t QvStandIn_AllocatedBytes();
 // yet. A record registered without a name gets "<template><<arguments>>", as made instances have.
 QV_STANDIN_API TypeInfo* QvStandIn_InternTypeInfo(TypeInfo* instance);
 
+// The collector stand-in's mark-only pass: requests one for a GCReason (0 user ... 7 force; true
+// when it ran), registers root slots, and gives the figures of the last pass.
+struct QvGCPassFigures {
+    uint64_t reachedObjects;
+    uint64_t reachedBytes;
+    uint64_t badReferences;      // references that lead to no object
+    uint64_t unlistedReferences; // words outside a GC bitmap that lead to heap objects
+    uint64_t staticObjects;      // reached objects outside the heap (literals)
+};
+QV_STANDIN_API bool QvStandIn_RequestGC(int32_t reason);
+QV_STANDIN_API void QvStandIn_AddGCRoot(void** slot);
+QV_STANDIN_API void QvStandIn_RemoveGCRoot(void** slot);
+// Type infos outside loaded images that objects may be headed by (a test program's own classes).
+QV_STANDIN_API void QvStandIn_AddGCKnownTypeInfo(const TypeInfo* typeInfo);
+QV_STANDIN_API QvGCPassFigures QvStandIn_LastGCPass();
+
 struct QvScriptedFrame {
     const char* className;
     const char* methodName;

@@ -53,6 +53,14 @@ const char* InstanceName(InstanceCache& cache, const TypeTemplate* typeTemplate,
     return cache.names.emplace_back(std::move(name)).c_str();
 }
 
+// A closure's one reference: its environment, payload slot 1.
+VorneRuntime::GCBitmapWord ClosureBitmapWord()
+{
+    static VorneRuntime::GCBitmapRecord<1> record = {{1}, {0x02}};
+    return VorneRuntime::kImage32Bit ? VorneRuntime::GCBitmapWord{.record = &record.header}
+                                     : VorneRuntime::InlineBitmapWord(0x02);
+}
+
 TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t count, TypeInfo* const* arguments)
 {
     const char* name = InstanceName(cache, typeTemplate, static_cast<size_t>(count), arguments);
@@ -64,6 +72,7 @@ TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t
     instance.typeTemplate = typeTemplate;
     instance.typeArguments = cache.argumentVectors.back().data();
     instance.extensions = typeTemplate->extensions;
+    instance.gcBitmap = VorneRuntime::NoReferencesBitmapWord(); // until package code describes it
     switch (typeTemplate->kind) {
     case TypeKind::RawArray:
         if (count >= 1) {
@@ -77,6 +86,7 @@ TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t
         break;
     case TypeKind::Closure:
         instance.size = 2 * sizeof(void*); // function and environment, after the header
+        instance.gcBitmap = ClosureBitmapWord();
         break;
     default:
         break;

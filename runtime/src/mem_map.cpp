@@ -36,7 +36,9 @@ MemMap* MemMap::MapMemory(size_t reqSize, size_t initSize, const Option& opt)
     }
     if (!failure) {
         AdviseAndNameMapping(base, mappedSize, opt.tag);
-        if (!ProtectMemInternal(base, opt.protAll ? mappedSize : initSize, opt.prot)) {
+        // Nothing to open for an empty initial size (qemu-user refuses an mprotect of 0 bytes).
+        const size_t protectSize = opt.protAll ? mappedSize : initSize;
+        if (protectSize != 0 && !ProtectMemInternal(base, protectSize, opt.prot)) {
             if (munmap(base, mappedSize) != 0) {
                 Logger::GetLogger().FormatLog(RTLOG_FATAL, true, "munmap failed. Process terminating.");
             }

@@ -106,10 +106,10 @@ bool Readable(const void* address)
     return readable;
 }
 
+// Whether [start, start + size) is mapped (msync fails with ENOMEM on unmapped pages).
 bool Mapped(void* start, size_t size)
 {
-    std::vector<unsigned char> pages((size + 4095) / 4096);
-    return mincore(start, size, pages.data()) == 0;
+    return msync(start, size, MS_ASYNC) == 0;
 }
 
 const MemMap::Option kReadWrite = {"test_map", nullptr, MAP_PRIVATE | MAP_ANONYMOUS, PROT_READ | PROT_WRITE, false};
@@ -189,7 +189,7 @@ TEST(MemMapDeathTest, FailuresEndTheProcessWithTheirLinesAfterTheirCalls)
              g_failMunmap = true;
              delete map;
          },
-         "^mmap 4096\nmprotect 0\nmunmap 4096\nmunmap failed. Process terminating.\n"},
+         "^mmap 4096\nmunmap 4096\nmunmap failed. Process terminating.\n"}, // nothing to open
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
