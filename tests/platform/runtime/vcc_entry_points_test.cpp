@@ -285,7 +285,11 @@ TEST(VccTypes, AnInstanceMadeFirstIsCompletedByTheFirstDescription)
     closureTemplate.name = "Closure";
     closureTemplate.kind = TypeKind::Closure;
     closureTemplate.typeParameterCount = 1;
-    EXPECT_EQ(QV_VCC_GetOrCreateTypeInfo(&closureTemplate, 1, &int64)->size, 2 * sizeof(void*));
+    TypeInfo* closure = QV_VCC_GetOrCreateTypeInfo(&closureTemplate, 1, &int64);
+    EXPECT_EQ(closure->size, 2 * sizeof(void*));
+    // Its one reference is the environment, payload slot 1.
+    EXPECT_TRUE(VorneRuntime::IsReferenceSlot(closure->gcBitmap, 1));
+    EXPECT_FALSE(VorneRuntime::IsReferenceSlot(closure->gcBitmap, 0));
 }
 
 } // namespace
