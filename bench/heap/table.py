@@ -54,6 +54,13 @@ def main():
     lines += ["", "## Rate per thread at 8 threads relative to 1 thread (higher is better)", "",
               "| size | NewObject | calloc |", "|---|---|---|"]
     lines += [f"| {s} B | {h:.2f} | {c:.2f} |" for s, h, c in scaling]
+    if markdown:
+        load = os.getloadavg()[0]
+        lines += ["", f"Load average when the table was written: {load:.1f}.", "",
+                  "Reading: the heap's own work per object is a thread-local bump and the header store; the "
+                  "rest is the first touch of fresh pages, about one fault per 4 KiB, which both sides pay. "
+                  "Each thread takes its fresh units from a 2 MiB group of its own, so threads do not fault "
+                  "into one page-table page at once."]
     print("\n".join(lines))
 
 
