@@ -49,4 +49,6 @@ public:
     uint64_t mapSize = 0;
 };
 
+static_assert(offsetof(ForwardDataManager, pageCount) == 2 * sizeof(ForwardDataManager::ForwardDataSpace));
+
 } // namespace VorneRuntime

@@ -30,6 +30,10 @@ struct GCRequest {
     bool ShouldBeIgnored() const;
 };
 
+static_assert(offsetof(GCRequest, name) == sizeof(void*));
+static_assert(offsetof(GCRequest, isConcurrent) == offsetof(GCRequest, isSync) + 1);
+static_assert(offsetof(GCRequest, prevRequestTime) == offsetof(GCRequest, minIntervalNs) + 8);
+
 // Indexed by GCReason.
 extern GCRequest g_gcRequests[GC_REASON_COUNT];
 

@@ -3,6 +3,7 @@
 // times and the totals over all collections.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/src/gc_request.h"
@@ -42,6 +43,13 @@ struct GCStats {
     // min(the configured threshold, 20 MiB, 0.2 * the heap's maximum capacity).
     static uint64_t Threshold();
 };
+
+static_assert(offsetof(GCStats, collectorFlag) == 4);
+static_assert(offsetof(GCStats, async) == 5);
+static_assert(offsetof(GCStats, gcStartTime) == 8);
+static_assert(offsetof(GCStats, reachedObjects) == 24);
+static_assert(offsetof(GCStats, collectedBytes) == 24 + 8 * 8); // the ninth counter
+static_assert(offsetof(GCStats, gcThreshold) == 24 + 12 * 8);
 
 extern uint64_t g_gcCount;
 extern uint64_t g_gcTotalTimeUs;

@@ -27,6 +27,12 @@ struct PrctlCall {
 };
 std::vector<PrctlCall> g_prctlCalls;
 std::vector<size_t> g_mprotectSizes;
+struct Range {
+    void* start;
+    size_t size;
+    bool operator==(const Range&) const = default;
+};
+std::vector<Range> g_munmapped; // successful munmap calls
 bool g_traceCalls = false;
 bool g_failMprotect = false;
 bool g_failMunmap = false;
@@ -80,7 +86,11 @@ int __wrap_munmap(void* addr, size_t len)
         errno = EINVAL;
         return -1;
     }
-    return __real_munmap(addr, len);
+    const int rc = __real_munmap(addr, len);
+    if (rc == 0) {
+        g_munmapped.push_back({addr, len});
+    }
+    return rc;
 }
 
 void* __wrap_mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset)
@@ -138,8 +148,10 @@ TEST(MemMap, MapsWholePagesAndOpensTheInitialSizeOnly)
     EXPECT_EQ(g_prctlCalls[0].name, "test_map");
     EXPECT_EQ(g_mprotectSizes, std::vector<size_t>{4096});
 
+    g_munmapped.clear();
     delete map;
-    EXPECT_FALSE(Mapped(base, 8192));
+    // The whole mapping goes (qemu-arm keeps its guest space reserved, so ask the wrapper).
+    EXPECT_EQ(g_munmapped, (std::vector<Range>{{base, 8192}}));
 }
 
 TEST(MemMap, ProtectAllOpensTheWholeMapping)
