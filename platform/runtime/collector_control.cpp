@@ -1,7 +1,7 @@
 // Test control of the collector stand-in for tests that reach the runtime only through its
 // exported names (package-code tests).
 #include "platform/runtime/collector.h"
-#include "platform/runtime/vcc_entry_points.h"
+#include "platform/runtime/vcc_test_control.h"
 
 using VorneRuntime::Collector;
 

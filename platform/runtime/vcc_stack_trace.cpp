@@ -17,7 +17,7 @@
 #include <backtrace.h>
 #endif
 
-#include "platform/runtime/vcc_entry_points.h"
+#include "platform/runtime/vcc_test_control.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/src/type_info.h"
+#include "platform/runtime/vcc_records.h" // the image records, as the entry points take them
 
 #define QV_GC_BITMAP_SECTION __attribute__((section(".qvmetadata.gctib"), aligned(alignof(::VorneRuntime::GCBitmap))))
 

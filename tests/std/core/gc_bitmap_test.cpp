@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/runtime/vcc_test_control.h"
 #include "std/core/array_value.h"
 #include "std/core/closure.h"
 #include "std/core/exception.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/basic/null_pointer_exception.h"
+#include "tests/support/stream_capture.h"
 #include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/consts/program_constants.h"
@@ -10,29 +11,12 @@
 
 namespace {
 
-using QvCompatTest::LoadedPair;
+using namespace QvCompatTest;
 using namespace Quorvel::AST;
-
-const std::string SHAPES = R"(package p
-public class Shape {
-    public let id: Int64 = 0
-    public func name(): String { "shape" }
-    protected func size(): Int64 { 1 }
-}
-public struct Point {
-    public let x: Int64 = 0
-}
-public enum Color {
-    | Red
-    | Green
-    public func dark(): Bool { false }
-}
-public func area(s: Shape): Int64 { 0 }
-)";
 
 TEST(DiffTest, IdenticalPackagesPairEverything)
 {
-    LoadedPair pair(SHAPES, SHAPES);
+    LoadedPair pair(IDENTICAL);
     ASSERT_TRUE(pair.loaded);
     const Diff& diff = *pair.diff;
     EXPECT_TRUE(diff.GetDeletedDecls().empty());
@@ -62,8 +46,7 @@ TEST(DiffTest, IdenticalPackagesPairEverything)
 
 TEST(DiffTest, KindChangeIsDeletedPlusAdded)
 {
-    LoadedPair pair("package p\npublic class A { public func f(): Unit {} }\n",
-        "package p\npublic struct A { public func f(): Unit {} }\n");
+    LoadedPair pair(KIND_CHANGE);
     ASSERT_TRUE(pair.loaded);
     auto oldA = pair.Find(true, "A");
     EXPECT_EQ(oldA->mangledName, pair.Find(false, "A")->mangledName);
@@ -76,8 +59,7 @@ TEST(DiffTest, KindChangeIsDeletedPlusAdded)
 
 TEST(DiffTest, SecondDeclarationOfAKeyTakesNoPart)
 {
-    LoadedPair pair("package p\npublic const func g(): Int64 { 1 }\npublic const func g(): Int64 { 2 }\n",
-        "package p\npublic const func g(): Int64 { 1 }\n");
+    LoadedPair pair(SECOND_OF_A_KEY);
     ASSERT_TRUE(pair.loaded);
     const auto& decls = pair.oldLoader.GetPackage()->files[0]->decls;
     Quorvel::Ptr<Decl> first = decls[0].get();
@@ -91,8 +73,7 @@ TEST(DiffTest, SecondDeclarationOfAKeyTakesNoPart)
 
 TEST(DiffTest, ExtendsOfOneKeyAreMerged)
 {
-    const std::string text = "package p\nextend Int64 { public func a(): Unit {} }\nextend Int64 { public func b(): Unit {} }\n";
-    LoadedPair pair(text, text);
+    LoadedPair pair(MERGED_EXTENDS);
     ASSERT_TRUE(pair.loaded);
     for (bool oldSide : {true, false}) {
         const auto& decls = (oldSide ? pair.oldLoader : pair.newLoader).GetPackage()->files[0]->decls;
@@ -106,10 +87,7 @@ TEST(DiffTest, ExtendsOfOneKeyAreMerged)
 
 TEST(DiffTest, DeletedExtendsMatchAddedOnesByExtendedType)
 {
-    // Extends in other files have other keys, but the same extended type.
-    LoadedPair pair("package p\n#file \"a.qv\"\nextend Int64 { public func a(): Unit {} }\n"
-                    "#file \"b.qv\"\nextend Int64 { public func b(): Unit {} }\nextend Bool {}\n",
-        "package p\n#file \"c.qv\"\nextend Int64 { public func a(): Unit {} }\nextend Float64 {}\n");
+    LoadedPair pair(EXTENDS_BY_TYPE);
     ASSERT_TRUE(pair.loaded);
     const Diff& diff = *pair.diff;
     EXPECT_EQ(LoadedPair::Lines(diff.GetDeletedDecls()), "ExtendDecl Bool\nExtendDecl Int64\nExtendDecl Int64\n");
@@ -130,9 +108,7 @@ TEST(DiffTest, DeletedExtendsMatchAddedOnesByExtendedType)
 
 TEST(DiffTest, ADeletedExtendComparedTwiceUnitesItsMemberDiffs)
 {
-    LoadedPair pair("package p\n#file \"a.qv\"\nextend Int64 { public func a(): Unit {}; public func b(): Unit {} }\n",
-        "package p\n#file \"c.qv\"\nextend Int64 { public func a(): Unit {} }\n"
-        "#file \"d.qv\"\nextend Int64 { public func a(): Unit {}; public func c(): Unit {} }\n");
+    LoadedPair pair(EXTEND_COMPARED_TWICE);
     ASSERT_TRUE(pair.loaded);
     const Diff& diff = *pair.diff;
     auto oldExtend = pair.Find(true, "Int64");
@@ -155,12 +131,9 @@ TEST(DiffTest, ADeletedExtendComparedTwiceUnitesItsMemberDiffs)
 // text when it is hashed; the constructor keeps its key whether its enum is compared before or after.
 TEST(DiffTest, MemberKeysDoNotDependOnWhichPairIsComparedFirst)
 {
-    const std::string enumText = "public enum Color {\n    | Red\n    | Green\n}\n";
-    const std::string classText = "public class User {\n    public const func pick(): Color { Red }\n}\n";
     for (bool enumFirst : {true, false}) {
         SCOPED_TRACE(enumFirst ? "enum first" : "class first");
-        const std::string text = "package p\n" + (enumFirst ? enumText + classText : classText + enumText);
-        LoadedPair pair(text, text);
+        LoadedPair pair(EnumNamedByAConstBody(enumFirst));
         ASSERT_TRUE(pair.loaded);
         const Diff& diff = *pair.diff;
         auto oldEnum = pair.Find(true, "Color");
@@ -182,18 +155,9 @@ TEST(DiffTest, MemberKeysDoNotDependOnWhichPairIsComparedFirst)
 // Small member tables are searched linearly, larger ones through an index: the same pairing.
 TEST(DiffTest, MembersPairByKeyAtEverySize)
 {
-    for (int count : {1, 8, 9, 40}) {
+    for (int count : MEMBER_TABLE_SIZES) {
         SCOPED_TRACE(count);
-        // Old members f0 .. f(count-1), new ones f1 .. f(count), and f1 written twice in the old one.
-        std::string oldText = "package p\npublic class C {\n";
-        std::string newText = oldText;
-        for (int i = 0; i < count; ++i) {
-            oldText += "    public func f" + std::to_string(i) + "(): Unit {}\n";
-            newText += "    public func f" + std::to_string(i + 1) + "(): Unit {}\n";
-        }
-        oldText += count > 1 ? "    public func f1(): Unit {}\n}\n" : "}\n";
-        newText += "}\n";
-        LoadedPair pair(oldText, newText);
+        LoadedPair pair(MembersOfSize(count));
         ASSERT_TRUE(pair.loaded);
         auto oldClass = pair.Find(true, "C");
         EXPECT_EQ(LoadedPair::Lines(pair.diff->GetDeletedMembers(oldClass)), "FuncDecl f0\n");
@@ -210,8 +174,7 @@ TEST(DiffTest, MembersPairByKeyAtEverySize)
 
 TEST(DiffTest, ImportsArePairedByTheirText)
 {
-    const std::pair<std::string, std::string> q = {"q.qvo", "public package q\npublic class A {}\npublic class B {}\npublic class C {}\n"};
-    LoadedPair pair("package p\nimport q.A\nimport q.B\n", "package p\nimport q.A\nimport q.C\n", {q});
+    LoadedPair pair(IMPORTS);
     ASSERT_TRUE(pair.loaded);
     const Diff& diff = *pair.diff;
     ASSERT_EQ(diff.GetModifiedDeclMap().size(), 1u);
@@ -229,8 +192,7 @@ TEST(DiffTest, ImportsArePairedByTheirText)
 
 TEST(DiffTest, PrivateMemberVariablesMakeTheirConstructorParametersPrivate)
 {
-    const std::string text = "package p\npublic class C { public C(private let x: Int64, let y: Int64) {} }\n";
-    LoadedPair pair(text, text);
+    LoadedPair pair(PRIVATE_PARAMS);
     ASSERT_TRUE(pair.loaded);
     for (bool oldSide : {true, false}) {
         Quorvel::Ptr<FuncDecl> init;
@@ -249,14 +211,11 @@ TEST(DiffTest, PrivateMemberVariablesMakeTheirConstructorParametersPrivate)
 
 TEST(DiffTest, ToStringAndDescribeDecl)
 {
-    LoadedPair pair("package p\npublic func kept(): Unit {}\npublic func gone(): Unit {}\n",
-        "package p\npublic func kept(): Unit {}\npublic let `type`: Int64 = 1\n");
+    LoadedPair pair(DEBUG_TEXTS);
     ASSERT_TRUE(pair.loaded);
     EXPECT_EQ(pair.diff->ToString(), "Diff report:\nPotentially Modified decls: \n - FuncDecl kept\nAdded decls: \n"
                                      " - VarDecl `type`\nDeleted decls: \n - FuncDecl gone\n");
-    testing::internal::CaptureStdout();
-    pair.diff->Dump();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(QvTest::CaptureOutput([&] { pair.diff->Dump(); }).out,
         "\nDeleted decls: \n  gone\n\nAdded decls: \n  `type`\n\nPotentially Modified decls: \n"
         "  kept() -> Unit - kept() -> Unit\n\n");
 
@@ -266,14 +225,12 @@ TEST(DiffTest, ToStringAndDescribeDecl)
     EXPECT_EQ(DescribeDecl(&body), "FuncBody ");
     EXPECT_THROW(DescribeDecl(nullptr), Quorvel::NullPointerException);
     RefExpr other;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(DescribeDecl(&other), "");
-    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(QvTest::CaptureOutput([&] { EXPECT_EQ(DescribeDecl(&other), ""); }).out, "");
 }
 
 TEST(DiffTest, CopiesAreIndependentValues)
 {
-    LoadedPair pair("package p\npublic func gone(): Unit {}\n", "package p\n");
+    LoadedPair pair(ONE_DELETED);
     ASSERT_TRUE(pair.loaded);
     Diff copy = *pair.diff;
     copy.deletedDecls.clear();
@@ -288,17 +245,15 @@ namespace {
 // The report over two loaded sides: tags pick the side, each side's source table its paths.
 TEST(DiffReportTest, LoadedSidesPrintBeforeAndAfter)
 {
-    LoadedPair pair("package p\n\npublic class Shape {}\n#file \"src/more.qv\"\npublic func gone(): Unit {}\n",
-        "package p\npublic class Shape {}\n");
+    LoadedPair pair(TWO_SIDES_REPORTED);
     ASSERT_TRUE(pair.loaded);
     Logger logger(true, true);
     logger.Report(9, {pair.Find(true, "Shape"), pair.Find(false, "Shape")}, false);
     logger.Report(2, {pair.Find(true, "gone")}, false);
-    testing::internal::CaptureStdout();
-    logger.Print(pair.oldLoader, pair.newLoader);
+    const std::string printed = QvTest::CaptureOutput([&] { logger.Print(pair.oldLoader, pair.newLoader); }).out;
     std::string oldPath = (pair.dir.path / "old.qvo").string();
     std::string newPath = (pair.dir.path / "new.qvo").string();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(printed,
         "Incompatible!\n\n"
         "[API/ABI] Class declaration visible outside the module deleted or made private.\n"
         "  class_decl Shape: [BEFORE] " + oldPath + ":3:1-3:22\n"

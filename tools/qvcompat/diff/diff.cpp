@@ -217,13 +217,8 @@ void Diff::Build()
         modifiedDeclKeys.insert(modifiedDeclKeys.end(), entry.first);
     }
     MatchExtends();
-    // Stable: the comparisons of one declaration keep their order.
-    auto byOldDecl = [](const MemberDiffRecord& a, const MemberDiffRecord& b) {
-        return std::less<Ptr<Decl>>{}(a.oldDecl, b.oldDecl);
-    };
-    if (!std::is_sorted(memberDiffs.begin(), memberDiffs.end(), byOldDecl)) {
-        std::stable_sort(memberDiffs.begin(), memberDiffs.end(), byOldDecl);
-    }
+    FinishMemberDiffs();
+    BuildModifiedPairs();
 }
 
 void Diff::StampOldTag(Decl& decl) const

@@ -10,6 +10,7 @@
 
 #include "quorvel/ast/package.h"
 #include "tools/qvcompat/ast/decl_sets.h"
+#include "tools/qvcompat/diff/diff_views.h"
 #include "tools/qvcompat/diff/flat_index.h"
 
 namespace Quorvel {
@@ -38,6 +39,12 @@ public:
     DeclSet GetAddedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
     DeclMap GetModifiedMemberMap(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
     DeclSet GetModifiedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl) const;
+
+    // Views without copies (diff_views.h): the modified pairs whose old declaration has `kind`,
+    // in the order of GetModifiedDeclMap, and the member difference of one old declaration, in
+    // the order of the copying member accessors above.
+    std::span<const DeclPtrPair> ModifiedPairs(Quorvel::AST::ASTKind kind) const;
+    MemberDiffView Members(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
     // Both are extends whose extended-type texts are non-empty and equal.
     static bool IsSameExtendedType(Quorvel::Ptr<Quorvel::AST::Node> oldNode, Quorvel::Ptr<Quorvel::AST::Node> newNode);
     // Whether the declaration is in the visible set of its side; false for null.
@@ -105,6 +112,12 @@ private:
     void CompareImports();
     void MatchExtends();
     void StampOldTag(Quorvel::AST::Decl& decl) const;
+    // The last steps of Build: records sorted by old declaration with their ranges in address
+    // order, the united record of each declaration compared more than once, the pairs by kind.
+    void FinishMemberDiffs();
+    void UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* first, const MemberDiffRecord* last);
+    void BuildModifiedPairs();
+    const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
 
     // Visibility outside the module.
     void HandleDeclVisibility(Quorvel::AST::Decl& decl);
@@ -122,9 +135,16 @@ private:
 
     // Sorted by old declaration, the comparisons of one declaration in comparison order.
     std::vector<MemberDiffRecord> memberDiffs;
+    // For each declaration compared more than once, the union of its comparisons (one record,
+    // sorted by old declaration): what its views show.
+    std::vector<MemberDiffRecord> unitedMemberDiffs;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> deletedMemberPool;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> addedMemberPool;
-    std::vector<std::pair<Quorvel::Ptr<Quorvel::AST::Decl>, Quorvel::Ptr<Quorvel::AST::Decl>>> modifiedMemberPool;
+    std::vector<DeclPtrPair> modifiedMemberPool;
+    // The modified pairs grouped by the kind of the old declaration, each group in map order;
+    // the group of kind k is [kindBegin[k], kindBegin[k + 1]).
+    std::vector<DeclPtrPair> modifiedPairs;
+    std::vector<std::uint32_t> kindBegin;
     // Scratch member tables of CompareMembers, reused from pair to pair.
     KeyedDecls oldMemberScratch;
     KeyedDecls newMemberScratch;

@@ -1,0 +1,145 @@
+// The Diff's views against its copying accessors, over every pair of the diff tests: each view
+// lists exactly the accessor's elements in the accessor's order.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "quorvel/ast/ast.h"
+#include "tests/tools/qvcompat/rule_harness.h"
+#include "tools/qvcompat/ast/ast_queries.h"
+
+namespace {
+
+using namespace QvCompatTest;
+using Quorvel::Ptr;
+using namespace Quorvel::AST;
+
+template <typename Range> std::vector<Ptr<Decl>> Elements(const Range& range)
+{
+    return std::vector<Ptr<Decl>>(range.begin(), range.end());
+}
+
+std::vector<DeclPtrPair> Pairs(const DeclMap& map)
+{
+    return std::vector<DeclPtrPair>(map.begin(), map.end());
+}
+
+std::vector<DeclPtrPair> Pairs(std::span<const DeclPtrPair> view)
+{
+    return std::vector<DeclPtrPair>(view.begin(), view.end());
+}
+
+// Every declaration the member queries may be asked about: the top-level declarations and
+// imports of both sides.
+std::vector<Ptr<Decl>> Candidates(const LoadedPair& pair)
+{
+    std::vector<Ptr<Decl>> decls;
+    for (const PackageLoader* loader : {&pair.oldLoader, &pair.newLoader}) {
+        for (const auto& file : loader->GetPackage()->files) {
+            for (const auto* list : {&file->decls, &file->extraDecls}) {
+                for (const auto& decl : *list) {
+                    decls.push_back(decl.get());
+                }
+            }
+            for (const auto& spec : file->imports) {
+                decls.push_back(spec.get());
+            }
+        }
+    }
+    return decls;
+}
+
+// The old declaration's members, enum constructors included.
+std::vector<Ptr<Decl>> MemberList(Ptr<Decl> decl)
+{
+    std::vector<Ptr<Decl>> members = decl->GetMemberDeclPtrs();
+    if (decl->astKind == ASTKind::ENUM_DECL) {
+        for (const auto& ctor : dynamic_cast<EnumDecl&>(*decl).constructors) {
+            members.push_back(ctor.get());
+        }
+    }
+    return members;
+}
+
+void ExpectMemberViewsMatch(const Diff& diff, Ptr<Decl> decl)
+{
+    SCOPED_TRACE(DescribeDecl(decl));
+    MemberDiffView view = diff.Members(decl);
+    EXPECT_EQ(view.Compared(), diff.HasMemberDiff(decl));
+    EXPECT_EQ(Elements(view.Deleted()), Elements(diff.GetDeletedMembers(decl)));
+    EXPECT_EQ(Elements(view.Added()), Elements(diff.GetAddedMembers(decl)));
+    EXPECT_EQ(Elements(view.Kept()), Elements(diff.GetModifiedMembers(decl)));
+    DeclMap map = diff.GetModifiedMemberMap(decl);
+    EXPECT_EQ(Pairs(view.KeptPairs()), Pairs(map));
+    std::vector<Ptr<Decl>> asked = MemberList(decl);
+    for (const auto& added : diff.GetAddedMembers(decl)) {
+        asked.push_back(added);
+    }
+    asked.push_back(decl);
+    asked.push_back(nullptr);
+    for (const auto& member : asked) {
+        EXPECT_EQ(view.PartnerOf(member), FindNewDecl(member, map)) << (member ? DescribeDecl(member) : "null");
+    }
+}
+
+void ExpectModifiedPairsMatch(const Diff& diff)
+{
+    std::size_t total = 0;
+    for (unsigned int kind = 0; kind < ASTKIND_COUNT; ++kind) {
+        std::vector<DeclPtrPair> expected;
+        for (const auto& entry : diff.GetModifiedDeclMap()) {
+            if (static_cast<unsigned int>(entry.first->astKind) == kind) {
+                expected.emplace_back(entry.first, entry.second);
+            }
+        }
+        EXPECT_EQ(Pairs(diff.ModifiedPairs(static_cast<ASTKind>(kind))), expected) << ASTKindWord(static_cast<ASTKind>(kind));
+        total += expected.size();
+    }
+    EXPECT_EQ(total, diff.GetModifiedDeclMap().size());
+}
+
+TEST(DiffViewsTest, EveryViewListsItsAccessorsElementsInOrder)
+{
+    for (const TextPair& texts : AllDiffPairs()) {
+        SCOPED_TRACE(texts.name);
+        LoadedPair pair(texts);
+        ASSERT_TRUE(pair.loaded);
+        ExpectModifiedPairsMatch(*pair.diff);
+        for (const auto& decl : Candidates(pair)) {
+            ExpectMemberViewsMatch(*pair.diff, decl);
+        }
+    }
+}
+
+// The extend compared twice holds the unions; its views say the same as the accessors (above) and
+// the partner of the kept member is that of the last comparison.
+TEST(DiffViewsTest, AnExtendComparedTwiceShowsTheUnion)
+{
+    LoadedPair pair(EXTEND_COMPARED_TWICE);
+    ASSERT_TRUE(pair.loaded);
+    auto oldExtend = pair.Find(true, "Int64");
+    MemberDiffView view = pair.diff->Members(oldExtend);
+    ASSERT_TRUE(view.Compared());
+    EXPECT_EQ(view.Deleted().size(), 1u);
+    EXPECT_EQ(view.Added().size(), 1u);
+    ASSERT_EQ(view.KeptPairs().size(), 1u);
+    Ptr<Decl> second = pair.newLoader.GetPackage()->files[1]->decls[0].get();
+    EXPECT_EQ(view.PartnerOf(view.KeptPairs()[0].first), second->GetMemberDeclPtrs()[0]);
+    ExpectMemberViewsMatch(*pair.diff, oldExtend);
+}
+
+TEST(DiffViewsTest, AnUncomparedDeclarationHasEmptyViews)
+{
+    LoadedPair pair(KIND_CHANGE);
+    ASSERT_TRUE(pair.loaded);
+    MemberDiffView view = pair.diff->Members(pair.Find(true, "A"));
+    EXPECT_FALSE(view.Compared());
+    EXPECT_TRUE(view.Deleted().empty());
+    EXPECT_TRUE(view.Added().empty());
+    EXPECT_TRUE(view.Kept().empty());
+    EXPECT_TRUE(view.KeptPairs().empty());
+    EXPECT_FALSE(pair.diff->Members(nullptr).Compared());
+    EXPECT_TRUE(pair.diff->ModifiedPairs(ASTKind::CLASS_DECL).empty());
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The views of a built Diff: the member ranges brought into address order, the united record of a
+// declaration compared more than once, the modified pairs grouped by kind, and the look-ups.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "quorvel/ast/ast_kind.h"
+#include "tools/qvcompat/diff/diff.h"
+
+using Quorvel::Ptr;
+using Quorvel::AST::ASTKind;
+using Quorvel::AST::Decl;
+
+namespace {
+
+bool ByAddress(const Ptr<Decl>& a, const Ptr<Decl>& b)
+{
+    return std::less<const Decl*>{}(a.get(), b.get());
+}
+
+bool ByOldAddress(const DeclPtrPair& a, const DeclPtrPair& b)
+{
+    return ByAddress(a.first, b.first);
+}
+
+// Sorts [begin, end) of a pool unless it is sorted already (the usual case: members are
+// collected in member order, which is address order).
+template <typename T, typename Less> void SortRange(std::vector<T>& pool, std::uint32_t begin, std::uint32_t end, Less less)
+{
+    auto first = pool.begin() + begin;
+    auto last = pool.begin() + end;
+    if (!std::is_sorted(first, last, less)) {
+        std::sort(first, last, less);
+    }
+}
+
+} // namespace
+
+void Diff::FinishMemberDiffs()
+{
+    // Stable: the comparisons of one declaration keep their order.
+    auto byOldDecl = [](const MemberDiffRecord& a, const MemberDiffRecord& b) { return ByAddress(a.oldDecl, b.oldDecl); };
+    if (!std::is_sorted(memberDiffs.begin(), memberDiffs.end(), byOldDecl)) {
+        std::stable_sort(memberDiffs.begin(), memberDiffs.end(), byOldDecl);
+    }
+    // Sorting a range in place changes no copying accessor: they fill ordered containers.
+    for (std::size_t i = 0; i < memberDiffs.size();) {
+        std::size_t next = i + 1;
+        while (next < memberDiffs.size() && memberDiffs[next].oldDecl == memberDiffs[i].oldDecl) {
+            ++next;
+        }
+        if (next - i > 1) {
+            MemberDiffRecord united{};
+            united.oldDecl = memberDiffs[i].oldDecl;
+            UniteMemberDiffs(united, memberDiffs.data() + i, memberDiffs.data() + next);
+            unitedMemberDiffs.push_back(united);
+        } else {
+            const MemberDiffRecord& record = memberDiffs[i];
+            SortRange(deletedMemberPool, record.deletedBegin, record.deletedEnd, ByAddress);
+            SortRange(addedMemberPool, record.addedBegin, record.addedEnd, ByAddress);
+            SortRange(modifiedMemberPool, record.modifiedBegin, record.modifiedEnd, ByOldAddress);
+        }
+        i = next;
+    }
+}
+
+void Diff::UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* first, const MemberDiffRecord* last)
+{
+    // Appends the sorted union of one pool's ranges to that pool; the record gets the new range.
+    auto unite = [first, last](std::vector<Ptr<Decl>>& pool, std::uint32_t MemberDiffRecord::*begin,
+                     std::uint32_t MemberDiffRecord::*end, std::uint32_t& newBegin, std::uint32_t& newEnd) {
+        std::vector<Ptr<Decl>> all;
+        for (const MemberDiffRecord* record = first; record != last; ++record) {
+            all.insert(all.end(), pool.begin() + record->*begin, pool.begin() + record->*end);
+        }
+        std::sort(all.begin(), all.end(), ByAddress);
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        newBegin = static_cast<std::uint32_t>(pool.size());
+        pool.insert(pool.end(), all.begin(), all.end());
+        newEnd = static_cast<std::uint32_t>(pool.size());
+    };
+    unite(deletedMemberPool, &MemberDiffRecord::deletedBegin, &MemberDiffRecord::deletedEnd, into.deletedBegin,
+        into.deletedEnd);
+    unite(addedMemberPool, &MemberDiffRecord::addedBegin, &MemberDiffRecord::addedEnd, into.addedBegin, into.addedEnd);
+    // Kept members: every old member once, with its partner of the last comparison.
+    std::vector<DeclPtrPair> pairs;
+    for (const MemberDiffRecord* record = first; record != last; ++record) {
+        pairs.insert(pairs.end(), modifiedMemberPool.begin() + record->modifiedBegin,
+            modifiedMemberPool.begin() + record->modifiedEnd);
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), ByOldAddress);
+    into.modifiedBegin = static_cast<std::uint32_t>(modifiedMemberPool.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first) {
+            modifiedMemberPool.push_back(pairs[i]);
+        }
+    }
+    into.modifiedEnd = static_cast<std::uint32_t>(modifiedMemberPool.size());
+}
+
+void Diff::BuildModifiedPairs()
+{
+    kindBegin.assign(Quorvel::AST::ASTKIND_COUNT + 1, 0);
+    for (const auto& entry : modifiedDecls) {
+        ++kindBegin[static_cast<std::size_t>(entry.first->astKind) + 1];
+    }
+    for (std::size_t kind = 1; kind < kindBegin.size(); ++kind) {
+        kindBegin[kind] += kindBegin[kind - 1];
+    }
+    modifiedPairs.resize(modifiedDecls.size());
+    std::vector<std::uint32_t> next(kindBegin.begin(), kindBegin.end() - 1);
+    for (const auto& [oldDecl, newDecl] : modifiedDecls) {
+        modifiedPairs[next[static_cast<std::size_t>(oldDecl->astKind)]++] = {oldDecl, newDecl};
+    }
+}
+
+std::span<const DeclPtrPair> Diff::ModifiedPairs(ASTKind kind) const
+{
+    auto index = static_cast<std::size_t>(kind);
+    if (index + 1 >= kindBegin.size()) {
+        return {};
+    }
+    return std::span<const DeclPtrPair>(modifiedPairs)
+        .subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+}
+
+const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) const
+{
+    auto find = [oldDecl](const std::vector<MemberDiffRecord>& records) {
+        auto found = std::lower_bound(records.begin(), records.end(), oldDecl.get(),
+            [](const MemberDiffRecord& record, const Decl* decl) {
+                return std::less<const Decl*>{}(record.oldDecl.get(), decl);
+            });
+        return found != records.end() && found->oldDecl.get() == oldDecl.get() ? &*found : nullptr;
+    };
+    const MemberDiffRecord* record = find(memberDiffs);
+    if (record == nullptr || record + 1 == memberDiffs.data() + memberDiffs.size() || record[1].oldDecl != record->oldDecl) {
+        return record;
+    }
+    return find(unitedMemberDiffs);
+}
+
+MemberDiffView Diff::Members(Ptr<const Decl> oldDecl) const
+{
+    const MemberDiffRecord* record = FindMemberDiff(oldDecl);
+    if (record == nullptr) {
+        return {};
+    }
+    auto range = [](const auto& pool, std::uint32_t begin, std::uint32_t end) {
+        return std::span(pool.data() + begin, end - begin);
+    };
+    return MemberDiffView(range(deletedMemberPool, record->deletedBegin, record->deletedEnd),
+        range(addedMemberPool, record->addedBegin, record->addedEnd),
+        range(modifiedMemberPool, record->modifiedBegin, record->modifiedEnd));
+}
+
+Ptr<Decl> MemberDiffView::PartnerOf(Ptr<const Decl> oldMember) const
+{
+    auto found = std::lower_bound(kept.begin(), kept.end(), oldMember.get(),
+        [](const DeclPtrPair& pair, const Decl* decl) { return std::less<const Decl*>{}(pair.first.get(), decl); });
+    return found != kept.end() && found->first.get() == oldMember.get() ? found->second : nullptr;
+}

@@ -1,0 +1,108 @@
+// Read-only views of a built Diff, for rules that walk it without copying sets or maps.
+//
+//   for (const auto& [oldDecl, newDecl] : diff.ModifiedPairs(ASTKind::CLASS_DECL)) {
+//       MemberDiffView members = diff.Members(oldDecl);
+//       for (Ptr<Decl> added : members.Added()) { ... }
+//       for (const auto& [oldMember, newMember] : members.KeptPairs()) { ... }
+//       Ptr<Decl> partner = members.PartnerOf(someOldMember);   // null when not kept
+//   }
+//
+// Order guarantee: every view lists exactly the elements of the copying accessor it stands for,
+// in the same (address) order:
+//   ModifiedPairs(kind)   the entries of GetModifiedDeclMap whose old declaration has that kind
+//   Members(d).Deleted()   GetDeletedMembers(d)
+//   Members(d).Added()     GetAddedMembers(d)
+//   Members(d).Kept()      GetModifiedMembers(d)
+//   Members(d).KeptPairs() GetModifiedMemberMap(d), as (old member, new member)
+//   Members(d).PartnerOf(m) FindNewDecl(m, GetModifiedMemberMap(d))
+// For a declaration compared more than once (a deleted extend matched with several added ones)
+// the member views hold the unions and, per kept member, its partner of the last comparison.
+//
+// Views are built once by Diff::Build and point into the Diff: they stay valid and unchanged while
+// the Diff lives and is not modified. Edits of the Diff's public containers after Build (hand-made
+// diffs) are not seen by them.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <span>
+#include <utility>
+
+#include "quorvel/ast/decl.h"
+
+// An (old, new) pair of declarations or of members (the rules' comparers take a DeclPair,
+// rules/decl_pair.h).
+using DeclPtrPair = std::pair<Quorvel::Ptr<Quorvel::AST::Decl>, Quorvel::Ptr<Quorvel::AST::Decl>>;
+
+// The old members of a range of kept pairs.
+class KeptMemberRange {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Quorvel::Ptr<Quorvel::AST::Decl>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        iterator() = default;
+        explicit iterator(const DeclPtrPair* pair) : pair(pair) {}
+        reference operator*() const { return pair->first; }
+        pointer operator->() const { return &pair->first; }
+        iterator& operator++()
+        {
+            ++pair;
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++pair;
+            return before;
+        }
+        bool operator==(const iterator&) const = default;
+
+    private:
+        const DeclPtrPair* pair = nullptr;
+    };
+
+    explicit KeptMemberRange(std::span<const DeclPtrPair> pairs) : pairs(pairs) {}
+    iterator begin() const { return iterator(pairs.data()); }
+    iterator end() const { return iterator(pairs.data() + pairs.size()); }
+    std::size_t size() const { return pairs.size(); }
+    bool empty() const { return pairs.empty(); }
+
+private:
+    std::span<const DeclPtrPair> pairs;
+};
+
+// The member difference of one old declaration. Empty ranges (and Compared() false) for a
+// declaration whose members were never compared.
+class MemberDiffView {
+public:
+    MemberDiffView() = default;
+    MemberDiffView(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> deleted,
+        std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> added, std::span<const DeclPtrPair> kept)
+        : deleted(deleted), added(added), kept(kept), compared(true)
+    {
+    }
+
+    // Members of the old declaration whose key the new one's members lack.
+    std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> Deleted() const { return deleted; }
+    // Members of the new declaration whose key the old one's members lack.
+    std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> Added() const { return added; }
+    // Old members with a counterpart of the same key.
+    KeptMemberRange Kept() const { return KeptMemberRange(kept); }
+    // (old member, new member), by old member.
+    std::span<const DeclPtrPair> KeptPairs() const { return kept; }
+    // The new counterpart of a kept old member, null for any other node (a binary search).
+    Quorvel::Ptr<Quorvel::AST::Decl> PartnerOf(Quorvel::Ptr<const Quorvel::AST::Decl> oldMember) const;
+    // Whether the members were compared with those of a new declaration (HasMemberDiff).
+    bool Compared() const { return compared; }
+
+private:
+    std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> deleted;
+    std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> added;
+    std::span<const DeclPtrPair> kept;
+    bool compared = false;
+};
