@@ -13,7 +13,8 @@ namespace {
 constexpr size_t kBytesPerThread = size_t{32} << 20;
 
 template <size_t Bytes>
-TypeInfo g_type = {.name = "bench:Object", .kind = VorneRuntime::TypeKind::Class,
+TypeInfo g_type = {.name = "bench:Object",
+                   .kind = VorneRuntime::TypeKind::Class,
                    .size = static_cast<uint32_t>(Bytes - sizeof(void*))};
 
 template <size_t Bytes>
@@ -37,12 +38,8 @@ void BM_Calloc(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-#define QV_HEAP_BENCH(fn, bytes)                                                                        \
-    BENCHMARK_TEMPLATE(fn, bytes)                                                                       \
-        ->Iterations(kBytesPerThread / (bytes))                                                         \
-        ->Threads(1)                                                                                    \
-        ->Threads(8)                                                                                    \
-        ->UseRealTime()
+#define QV_HEAP_BENCH(fn, bytes) \
+    BENCHMARK_TEMPLATE(fn, bytes)->Iterations(kBytesPerThread / (bytes))->Threads(1)->Threads(8)->UseRealTime()
 QV_HEAP_BENCH(BM_NewObject, 32);
 QV_HEAP_BENCH(BM_Calloc, 32);
 QV_HEAP_BENCH(BM_NewObject, 256);

@@ -13,8 +13,8 @@ enum LogType : int {
 
 class LogFile {
 public:
-    static bool logFile;         // the log file is open
-    static RTLogLevel logLevel;  // the level the log file was opened with
+    static bool logFile;        // the log file is open
+    static RTLogLevel logLevel; // the level the log file was opened with
 
     // Opens path for appending (closing an open one first); false when it cannot be opened.
     static bool Open(const char* path, RTLogLevel level = RTLOG_WARNING);

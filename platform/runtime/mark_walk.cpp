@@ -92,7 +92,7 @@ bool MarkWalk::IsKnownTypeInfo(const TypeInfo* ti) const
     // relocation): it is then the record of that name in the program, out of any typeinfo section.
     Dl_info symbol{};
     const bool exported = dladdr(ti, &symbol) != 0 && symbol.dli_saddr == ti && symbol.dli_sname != nullptr &&
-                          EndsWith(symbol.dli_sname, ".ti");
+        EndsWith(symbol.dli_sname, ".ti");
     (exported ? knownTypes : unknownTypes).insert(ti);
     return exported;
 }
@@ -127,8 +127,7 @@ uintptr_t MarkWalk::ObjectLimit(uintptr_t address) const
 
 bool MarkWalk::IsObject(uintptr_t address) const
 {
-    return ObjectLimit(address) != 0 &&
-           IsKnownTypeInfo(reinterpret_cast<const BaseObject*>(address)->GetTypeInfo());
+    return ObjectLimit(address) != 0 && IsKnownTypeInfo(reinterpret_cast<const BaseObject*>(address)->GetTypeInfo());
 }
 
 void MarkWalk::Queue(uintptr_t address)
@@ -172,8 +171,7 @@ void MarkWalk::VisitField(uintptr_t object, RefField<false>& field)
     Queue(value);
 }
 
-void MarkWalk::CheckUnlisted(uintptr_t object, const TypeInfo* ti, uintptr_t start, uint64_t size,
-                             GCBitmapWord bitmap)
+void MarkWalk::CheckUnlisted(uintptr_t object, const TypeInfo* ti, uintptr_t start, uint64_t size, GCBitmapWord bitmap)
 {
     for (uint64_t offset = 0; offset + kSlot <= size; offset += kSlot) {
         if (IsReferenceSlot(bitmap, static_cast<size_t>(offset / kSlot))) {
@@ -182,10 +180,10 @@ void MarkWalk::CheckUnlisted(uintptr_t object, const TypeInfo* ti, uintptr_t sta
         const uintptr_t word = *reinterpret_cast<const uintptr_t*>(start + offset);
         if (word != 0 && UnitHeap::Process().IsInUsedUnits(word) && IsObject(word)) {
             ++stats.unlistedReferences;
-            Logger::GetLogger().FormatLog(
-                RTLOG_ERROR, true, "GC: %p (%s) holds a reference to %p at offset %zu outside its GC bitmap",
-                reinterpret_cast<void*>(object), NameOf(ti), reinterpret_cast<void*>(word),
-                static_cast<size_t>(start + offset - object));
+            Logger::GetLogger().FormatLog(RTLOG_ERROR, true,
+                                          "GC: %p (%s) holds a reference to %p at offset %zu outside its GC bitmap",
+                                          reinterpret_cast<void*>(object), NameOf(ti), reinterpret_cast<void*>(word),
+                                          static_cast<size_t>(start + offset - object));
         }
     }
 }
@@ -232,7 +230,8 @@ void MarkWalk::Scan(uintptr_t object)
         CheckUnlisted(object, ti, object + kSlot, bytes - kSlot, ti->gcBitmap);
     } else {
         ++stats.badReferences;
-        Logger::GetLogger().FormatLog(RTLOG_ERROR, true, "GC: %p has the type %s of kind 0x%02x, which is no object kind",
+        Logger::GetLogger().FormatLog(RTLOG_ERROR, true,
+                                      "GC: %p has the type %s of kind 0x%02x, which is no object kind",
                                       reinterpret_cast<void*>(object), NameOf(ti), static_cast<unsigned>(ti->kind));
         return;
     }

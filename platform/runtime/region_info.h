@@ -28,14 +28,14 @@ public:
         static uintptr_t heapStartAddress;
         static size_t totalUnitCount;
 
-        uint16_t kindWord;       // low four bits: UnitKind
+        uint16_t kindWord; // low four bits: UnitKind
         uint16_t reserved0;
-        uint32_t liveCompanion;  // kept with liveInfo, cleared with it
-        UnitInfo* headUnit;      // SUBORDINATE_UNIT: the region's head unit
+        uint32_t liveCompanion; // kept with liveInfo, cleared with it
+        UnitInfo* headUnit;     // SUBORDINATE_UNIT: the region's head unit
 #if QV_IMAGE_32BIT
         uint32_t pad0;
 #endif
-        void* liveInfo;          // the forward-data record bound to the region, or null
+        void* liveInfo; // the forward-data record bound to the region, or null
 #if QV_IMAGE_32BIT
         uint32_t pad1;
 #endif
@@ -43,8 +43,14 @@ public:
         uint64_t allocatedBytes;  // bytes handed out in the region (a thread unit: once retired)
         uint64_t reserved[6];
 
-        uint8_t GetKind() const { return static_cast<uint8_t>(kindWord & 0xFu); }
-        void SetKind(uint8_t kind) { kindWord = static_cast<uint16_t>((kindWord & ~0xFu) | (kind & 0xFu)); }
+        uint8_t GetKind() const
+        {
+            return static_cast<uint8_t>(kindWord & 0xFu);
+        }
+        void SetKind(uint8_t kind)
+        {
+            kindWord = static_cast<uint16_t>((kindWord & ~0xFu) | (kind & 0xFu));
+        }
 
         static UnitInfo* GetUnitInfo(size_t index)
         {
@@ -54,9 +60,15 @@ public:
         {
             return (heapStartAddress - reinterpret_cast<uintptr_t>(info)) / sizeof(UnitInfo) - 1;
         }
-        static uintptr_t GetUnitAddress(size_t index) { return heapStartAddress + index * UNIT_SIZE; }
+        static uintptr_t GetUnitAddress(size_t index)
+        {
+            return heapStartAddress + index * UNIT_SIZE;
+        }
         // The unit that holds address (which must lie in the heap).
-        static size_t GetUnitIndexOf(uintptr_t address) { return (address - heapStartAddress) / UNIT_SIZE; }
+        static size_t GetUnitIndexOf(uintptr_t address)
+        {
+            return (address - heapStartAddress) / UNIT_SIZE;
+        }
     };
 };
 

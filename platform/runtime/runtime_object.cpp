@@ -18,17 +18,10 @@ bool ParseSizeSetting(const char* text, size_t& size)
     unsigned shift = 0;
     if (!value.IsEmpty()) {
         switch (value[value.Length() - 1]) {
-        case 'K':
-            shift = 10;
-            break;
-        case 'M':
-            shift = 20;
-            break;
-        case 'G':
-            shift = 30;
-            break;
-        default:
-            break;
+            case 'K': shift = 10; break;
+            case 'M': shift = 20; break;
+            case 'G': shift = 30; break;
+            default: break;
         }
     }
     CString digits = shift == 0 ? value : value.SubStr(0, value.Length() - 1);

@@ -25,8 +25,8 @@ class MemMap;
 class UnitHeap final : public Heap {
 public:
     static constexpr size_t ALIGNMENT = 16;
-    static constexpr size_t GROUP_UNITS = 8;          // 2 MiB, the heap start is aligned to it
-    static constexpr size_t COMMIT_STEP_UNITS = 256;  // units made accessible at once (64 MiB)
+    static constexpr size_t GROUP_UNITS = 8;         // 2 MiB, the heap start is aligned to it
+    static constexpr size_t COMMIT_STEP_UNITS = 256; // units made accessible at once (64 MiB)
     static constexpr const char* MAPPING_TAG = "quorvel_heap";
 
     static UnitHeap& Process();
@@ -59,7 +59,7 @@ public:
     {
         const uintptr_t start = RegionInfo::UnitInfo::heapStartAddress;
         return start != 0 && address >= start &&
-               (address - start) / RegionInfo::UNIT_SIZE < usedUnitLimit.load(std::memory_order_acquire);
+            (address - start) / RegionInfo::UNIT_SIZE < usedUnitLimit.load(std::memory_order_acquire);
     }
 
     // Test control: the next count allocations fail (return 0).
@@ -92,9 +92,9 @@ private:
     std::atomic<bool> initialised{false};
     MemMap* reservation = nullptr;
     size_t totalUnits = 0;
-    size_t nextUnit = 0;        // units [0, nextUnit) are reserved (thread groups, large regions)
+    size_t nextUnit = 0;                  // units [0, nextUnit) are reserved (thread groups, large regions)
     std::atomic<size_t> usedUnitLimit{0}; // nextUnit, for readers without the mutex
-    size_t committedUnits = 0;  // units made accessible
+    size_t committedUnits = 0;            // units made accessible
     size_t unitsInUse = 0;
     uint64_t settledBytes = 0;  // bytes of large objects and of units no thread holds
     uint64_t reusableUnits = 0; // 1 + first unit an ended thread gave back, 0 for none

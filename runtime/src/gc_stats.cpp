@@ -16,7 +16,7 @@ namespace VorneRuntime {
 namespace {
 
 constexpr uint64_t kMaxThreshold = 0x1400000; // 20 MiB
-constexpr int64_t kStartOffset = 200000000;    // 200 ms
+constexpr int64_t kStartOffset = 200000000;   // 200 ms
 
 } // namespace
 
@@ -53,8 +53,8 @@ void GCStats::Dump() const
     const Heap& heap = Heap::GetHeap();
     const uint64_t allocated = heap.GetAllocatedSize();
     const uint64_t heapSize = heap.GetCurrentCapacity();
-    const double utilization =
-        heapSize == 0 ? 0.0 : static_cast<double>(allocated) / static_cast<double>(heapSize) * 100;
+    const double utilization = heapSize == 0 ? 0.0
+                                             : static_cast<double>(allocated) / static_cast<double>(heapSize) * 100;
     const uint64_t gcTime = gcEndTime - gcStartTime;
     Logger::GetLogger().FormatLog(
         RTLOG_WARNING, true,

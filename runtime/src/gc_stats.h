@@ -20,19 +20,19 @@ struct GCStats {
     // mark-only pass fills them as named; collectedBytes stays 0.
     uint64_t reachedObjects = 0;
     uint64_t reachedBytes = 0;
-    uint64_t rootSlots = 0;            // non-null roots read
-    uint64_t referenceSlots = 0;       // non-null reference slots visited in reached objects
-    uint64_t badReferences = 0;        // references that lead to no object
-    uint64_t unlistedReferences = 0;   // words outside the GC bitmaps that lead to heap objects
+    uint64_t rootSlots = 0;          // non-null roots read
+    uint64_t referenceSlots = 0;     // non-null reference slots visited in reached objects
+    uint64_t badReferences = 0;      // references that lead to no object
+    uint64_t unlistedReferences = 0; // words outside the GC bitmaps that lead to heap objects
     uint64_t arrayObjects = 0;
-    uint64_t largeObjects = 0;         // reached objects in regions of their own
-    uint64_t collectedBytes = 0;       // printed as "collected objects"
-    uint64_t staticObjects = 0;        // reached objects outside the heap (literals)
-    uint64_t usedUnits = 0;            // heap units handed out at the start
-    uint64_t allocatedAtStart = 0;     // the heap's allocated bytes at the start
-    uint64_t gcThreshold = 0;          // bytes; set by Init
+    uint64_t largeObjects = 0;     // reached objects in regions of their own
+    uint64_t collectedBytes = 0;   // printed as "collected objects"
+    uint64_t staticObjects = 0;    // reached objects outside the heap (literals)
+    uint64_t usedUnits = 0;        // heap units handed out at the start
+    uint64_t allocatedAtStart = 0; // the heap's allocated bytes at the start
+    uint64_t gcThreshold = 0;      // bytes; set by Init
 
-    static int64_t prevGcStartTime;  // both start at the load time - 200 ms
+    static int64_t prevGcStartTime; // both start at the load time - 200 ms
     static int64_t prevGcFinishTime;
 
     // Resets for a new collection: flags and counters cleared, both times now, the threshold.

@@ -57,11 +57,8 @@ bool MemMap::ProtectMemInternal(void* addr, size_t len, int prot)
 }
 
 MemMap::MemMap(void* base, size_t initSize, size_t mappedSize)
-    : memBaseAddr(base),
-      memCurrEndAddr(static_cast<char*>(base) + initSize),
-      memMappedEndAddr(static_cast<char*>(base) + mappedSize),
-      initSize(initSize),
-      mappedSize(mappedSize)
+    : memBaseAddr(base), memCurrEndAddr(static_cast<char*>(base) + initSize),
+      memMappedEndAddr(static_cast<char*>(base) + mappedSize), initSize(initSize), mappedSize(mappedSize)
 {
 }
 

@@ -14,11 +14,11 @@ void AdviseAndNameMapping(void* start, size_t size, const char* tag);
 class MemMap {
 public:
     struct Option {
-        const char* tag;  // the name given to the mapping
-        void* reqBase;    // the address hint for mmap
-        int flags;        // the mmap flags
-        int prot;         // the protection to apply
-        bool protAll;     // prot over the whole mapping rather than the initial size only
+        const char* tag; // the name given to the mapping
+        void* reqBase;   // the address hint for mmap
+        int flags;       // the mmap flags
+        int prot;        // the protection to apply
+        bool protAll;    // prot over the whole mapping rather than the initial size only
     };
 
     // Maps reqSize bytes rounded up to whole pages and applies opt.prot over initSize bytes (or
@@ -44,7 +44,7 @@ private:
     void* memCurrEndAddr;   // start + initial size
     void* memMappedEndAddr; // start + mapped size
     uint64_t initSize;
-    uint64_t mappedSize;    // the page-rounded request
+    uint64_t mappedSize; // the page-rounded request
 };
 
 } // namespace VorneRuntime

@@ -15,10 +15,7 @@ namespace VorneRuntime {
 template <bool isAtomic>
 class RefField {
 public:
-    uintptr_t GetFieldValue() const
-    {
-        return isAtomic ? __atomic_load_n(&fieldVal, __ATOMIC_ACQUIRE) : fieldVal;
-    }
+    uintptr_t GetFieldValue() const { return isAtomic ? __atomic_load_n(&fieldVal, __ATOMIC_ACQUIRE) : fieldVal; }
     void SetFieldValue(uintptr_t value)
     {
         if (isAtomic) {
@@ -52,10 +49,7 @@ class MArray : public BaseObject {
 public:
     static constexpr uint64_t DATA_OFFSET = 16; // elements start at byte 16
 
-    uint64_t GetLength() const
-    {
-        return *reinterpret_cast<const uint64_t*>(reinterpret_cast<uintptr_t>(this) + 8);
-    }
+    uint64_t GetLength() const { return *reinterpret_cast<const uint64_t*>(reinterpret_cast<uintptr_t>(this) + 8); }
     uint64_t GetDataStart() const { return reinterpret_cast<uintptr_t>(this) + DATA_OFFSET; }
 
     // Visits the reference slots of the elements in [start, end): by the element type's bitmap

@@ -11,17 +11,15 @@ constexpr uint32_t kFlags = 0x100;
 } // namespace
 
 const RunType::Row RunType::TYPES[COUNT] = {
-    {kSmallFlags, 16},  {kSmallFlags, 24},  {kSmallFlags, 32},  {kSmallFlags, 40},  {kSmallFlags, 48},
-    {kSmallFlags, 56},  {kSmallFlags, 64},  {kSmallFlags, 72},  {kSmallFlags, 80},  {kSmallFlags, 88},
-    {kSmallFlags, 96},  {kSmallFlags, 104}, {kFlags, 112},      {kFlags, 120},      {kFlags, 128},
-    {kFlags, 136},      {kFlags, 144},      {kFlags, 152},      {kFlags, 160},      {kFlags, 168},
-    {kFlags, 176},      {kFlags, 184},      {kFlags, 192},      {kFlags, 200},      {kFlags, 208},
-    {kFlags, 216},      {kFlags, 224},      {kFlags, 232},      {kFlags, 240},      {kFlags, 248},
-    {kFlags, 256},      {kFlags, 264},      {kFlags, 272},      {kFlags, 280},      {kFlags, 288},
-    {kFlags, 296},      {kFlags, 304},      {kFlags, 312},      {kFlags, 320},      {kFlags, 328},
-    {kFlags, 336},      {kFlags, 344},      {kFlags, 352},      {kFlags, 360},      {kFlags, 400},
-    {kFlags, 448},      {kFlags, 504},      {kFlags, 576},      {kFlags, 672},      {kFlags, 800},
-    {kFlags, 1008},     {kFlags, 1344},     {kFlags, 2016},
+    {kSmallFlags, 16}, {kSmallFlags, 24}, {kSmallFlags, 32}, {kSmallFlags, 40}, {kSmallFlags, 48}, {kSmallFlags, 56},
+    {kSmallFlags, 64}, {kSmallFlags, 72}, {kSmallFlags, 80}, {kSmallFlags, 88}, {kSmallFlags, 96}, {kSmallFlags, 104},
+    {kFlags, 112},     {kFlags, 120},     {kFlags, 128},     {kFlags, 136},     {kFlags, 144},     {kFlags, 152},
+    {kFlags, 160},     {kFlags, 168},     {kFlags, 176},     {kFlags, 184},     {kFlags, 192},     {kFlags, 200},
+    {kFlags, 208},     {kFlags, 216},     {kFlags, 224},     {kFlags, 232},     {kFlags, 240},     {kFlags, 248},
+    {kFlags, 256},     {kFlags, 264},     {kFlags, 272},     {kFlags, 280},     {kFlags, 288},     {kFlags, 296},
+    {kFlags, 304},     {kFlags, 312},     {kFlags, 320},     {kFlags, 328},     {kFlags, 336},     {kFlags, 344},
+    {kFlags, 352},     {kFlags, 360},     {kFlags, 400},     {kFlags, 448},     {kFlags, 504},     {kFlags, 576},
+    {kFlags, 672},     {kFlags, 800},     {kFlags, 1008},    {kFlags, 1344},    {kFlags, 2016},
 };
 
 uint32_t RunType::g_size2Idx[INDEX_ENTRIES] = {};

@@ -14,8 +14,8 @@ public:
         uint32_t size;
     };
     static constexpr size_t COUNT = 53;
-    static constexpr size_t INDEX_ENTRIES = 256;   // sizes 8 to 2048 in steps of 8
-    static constexpr uint32_t MAX_SIZE = 2016;      // larger sizes have no run type
+    static constexpr size_t INDEX_ENTRIES = 256; // sizes 8 to 2048 in steps of 8
+    static constexpr uint32_t MAX_SIZE = 2016;   // larger sizes have no run type
     static const Row TYPES[COUNT];
     // Entry size / 8 - 1; the entries for 2024 to 2048 stay 0 (callers do not ask for them).
     static uint32_t g_size2Idx[INDEX_ENTRIES];

@@ -21,7 +21,7 @@
 #define QV_EXPAND2_(...) QV_EXPAND1_(QV_EXPAND1_(QV_EXPAND1_(QV_EXPAND1_(__VA_ARGS__))))
 #define QV_EXPAND1_(...) __VA_ARGS__
 #define QV_FOR_EACH_FIELD(macro, Type_, ...) __VA_OPT__(QV_EXPAND_(QV_FOR_EACH_FIELD_STEP_(macro, Type_, __VA_ARGS__)))
-#define QV_FOR_EACH_FIELD_STEP_(macro, Type_, field, ...)                                                   \
+#define QV_FOR_EACH_FIELD_STEP_(macro, Type_, field, ...) \
     macro(Type_, field) __VA_OPT__(QV_FOR_EACH_FIELD_AGAIN_ QV_PARENS_(macro, Type_, __VA_ARGS__))
 #define QV_FOR_EACH_FIELD_AGAIN_() QV_FOR_EACH_FIELD_STEP_
 

@@ -59,8 +59,8 @@ uint64_t InstanceBytes(const TypeInfo* ti)
 
 TypeTemplate g_rawArray = {.name = "RawArray", .kind = TypeKind::RawArray, .typeParameterCount = 1};
 GCBitmapRecord<1> g_pairBitmap = {{1}, {static_cast<uint8_t>(1u << (offsetof(Pair, ref) / sizeof(void*)))}};
-TypeInfo g_pairType = {.name = "test:Pair", .kind = TypeKind::Struct, .size = sizeof(Pair),
-                       .gcBitmap = {.record = &g_pairBitmap.header}};
+TypeInfo g_pairType = {
+    .name = "test:Pair", .kind = TypeKind::Struct, .size = sizeof(Pair), .gcBitmap = {.record = &g_pairBitmap.header}};
 TypeInfo g_byteType = {.name = "UInt8", .kind = TypeKind::UInt8, .size = 1};
 // A static object: a literal's RawArray<UInt8> in this program's data.
 struct {
@@ -227,16 +227,17 @@ TEST_F(CollectorTest, ReferencesThatLeadToNoObjectAreReportedAndNotFollowed)
     EXPECT_EQ(stats.reachedObjects, 2u);
     EXPECT_EQ(stats.badReferences, 1u);
     ASSERT_EQ(logged.size(), 2u);
-    EXPECT_EQ(logged[0], CString::FormatString("GC: %p (synthetic:Line) holds %p at offset %zu, which is no object",
-                                               static_cast<void*>(l1), static_cast<void*>(notAnObject),
-                                               2 * sizeof(void*)).Str());
+    EXPECT_EQ(logged[0],
+              CString::FormatString("GC: %p (synthetic:Line) holds %p at offset %zu, which is no object",
+                                    static_cast<void*>(l1), static_cast<void*>(notAnObject), 2 * sizeof(void*))
+                  .Str());
     // Inside the heap, a block that is no object's start: the middle of a line.
     l1->second = reinterpret_cast<char*>(l1) + 16;
     EXPECT_EQ(Pass().badReferences, 1u);
     root = reinterpret_cast<void*>(0x10);
     Pass(&logged);
-    EXPECT_EQ(logged[0], CString::FormatString("GC: root %p holds 0x10, which is no object",
-                                               static_cast<void*>(&root)).Str());
+    EXPECT_EQ(logged[0],
+              CString::FormatString("GC: root %p holds 0x10, which is no object", static_cast<void*>(&root)).Str());
 }
 
 TEST_F(CollectorTest, AReferenceOutsideTheBitmapIsReported)
@@ -251,9 +252,11 @@ TEST_F(CollectorTest, AReferenceOutsideTheBitmapIsReported)
     EXPECT_EQ(stats.unlistedReferences, 1u);
     EXPECT_EQ(stats.reachedObjects, 1u); // not followed
     ASSERT_EQ(logged.size(), 2u);
-    EXPECT_EQ(logged[0], CString::FormatString("GC: %p (synthetic:Point) holds a reference to %p at offset %zu "
-                                               "outside its GC bitmap",
-                                               static_cast<void*>(p), static_cast<void*>(l1), sizeof(void*)).Str());
+    EXPECT_EQ(logged[0],
+              CString::FormatString("GC: %p (synthetic:Point) holds a reference to %p at offset %zu "
+                                    "outside its GC bitmap",
+                                    static_cast<void*>(p), static_cast<void*>(l1), sizeof(void*))
+                  .Str());
 }
 
 TEST_F(CollectorTest, RequestsThatComeTooSoonAreDropped)

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/runtime/log_file.h"
 #include "platform/runtime/pretty.h"
 #include "platform/runtime/runtime_object.h"
 #include "platform/runtime/time_util.h"
+#include "tests/support/file_text.h"
+#include "tests/support/temp_dir.h"
 
 namespace VorneRuntime {
 namespace {
@@ -137,13 +137,11 @@ TEST(RuntimeParam, TheProcessRuntimeHasTheParameters)
 
 TEST(LogFile, AppendsOneLinePerWriteWhileOpen)
 {
-    char path[] = "/tmp/qv-log-file-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const QvTest::TempDir dir;
+    const std::string path = dir.Write("runtime.log", "");
     EXPECT_FALSE(LogFile::logFile);
     WriteLog(true, LOG_TYPE_REPORT, "before %d", 1); // not open: nothing
-    ASSERT_TRUE(LogFile::Open(path, RTLOG_INFO));
+    ASSERT_TRUE(LogFile::Open(path.c_str(), RTLOG_INFO));
     EXPECT_TRUE(LogFile::logFile);
     EXPECT_EQ(LogFile::logLevel, RTLOG_INFO);
     WriteLog(true, LOG_TYPE_REPORT, "size: %s", "1,536");
@@ -151,11 +149,7 @@ TEST(LogFile, AppendsOneLinePerWriteWhileOpen)
     LogFile::Close();
     EXPECT_FALSE(LogFile::logFile);
     WriteLog(true, LOG_TYPE_REPORT, "after");
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "size: 1,536\nends with a newline\n");
-    std::remove(path);
+    EXPECT_EQ(QvTest::ReadFile(path), "size: 1,536\nends with a newline\n");
     EXPECT_FALSE(LogFile::Open("/nonexistent-dir/log"));
     EXPECT_FALSE(LogFile::logFile);
 }

@@ -39,7 +39,8 @@ TEST(UnitHeapThreads, ConcurrentThreadsGetDistinctZeroFilledBlocks)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kBlocks; ++i) {
                 // Mostly small, now and then one past a unit.
-                const size_t size = i % 997 == 5 ? RegionInfo::UNIT_SIZE + 8 : 8 + static_cast<size_t>((i * 37 + t) % 500);
+                const size_t size = i % 997 == 5 ? RegionInfo::UNIT_SIZE + 8
+                                                 : 8 + static_cast<size_t>((i * 37 + t) % 500);
                 const uintptr_t block = heap.Allocate(size, AllocType::MOVEABLE_OBJECT);
                 ASSERT_NE(block, 0u);
                 const auto* bytes = reinterpret_cast<const unsigned char*>(block);

@@ -85,7 +85,10 @@ protected:
         }
     }
 
-    ForwardDataManager::ForwardDataSpace& Space(size_t i) { return ForwardDataManager::GetForwardDataManager().spaces[i]; }
+    ForwardDataManager::ForwardDataSpace& Space(size_t i)
+    {
+        return ForwardDataManager::GetForwardDataManager().spaces[i];
+    }
     LiveInfo* Record(size_t space, size_t index)
     {
         return reinterpret_cast<LiveInfo*>(Space(space).recordStart + index * sizeof(LiveInfo));

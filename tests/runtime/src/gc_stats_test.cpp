@@ -2,11 +2,6 @@
 // the heap's figures, and which requests come too soon, on the test clock.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/runtime/log_file.h"
@@ -18,6 +13,8 @@
 #include "runtime/src/gc_stats.h"
 #include "runtime/src/object_alloc.h"
 #include "tests/runtime/src/fake_heap.h"
+#include "tests/support/file_text.h"
+#include "tests/support/temp_dir.h"
 
 namespace VorneRuntime {
 namespace {
@@ -67,11 +64,11 @@ TEST_F(GCStatsTest, TheThresholdIsTheSmallestOfSettingTwentyMiBAndAFifthOfTheHea
         size_t heapMax;
         uint64_t threshold;
     } cases[] = {
-        {32u << 20, 64u << 20, 13421772},      // min(32 MiB, 20 MiB, 12.8 MiB)
-        {32u << 20, 1u << 30, 0x1400000},      // 20 MiB
-        {1000, 1u << 30, 1000},                // the setting
-        {32u << 20, 0, 0},                     // an empty heap
-        {32u << 20, 7, 1},                     // 1.4 truncated
+        {32u << 20, 64u << 20, 13421772}, // min(32 MiB, 20 MiB, 12.8 MiB)
+        {32u << 20, 1u << 30, 0x1400000}, // 20 MiB
+        {1000, 1u << 30, 1000},           // the setting
+        {32u << 20, 0, 0},                // an empty heap
+        {32u << 20, 7, 1},                // 1.4 truncated
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heapMax);
@@ -174,31 +171,28 @@ TEST_F(GCStatsTest, DumpUsesTheProcessHeap)
     ASSERT_GE(heapSize, RegionInfo::UNIT_SIZE);
     GCStats stats;
     stats.collectedBytes = 2048;
-    const std::string expected = CString::FormatString(
-        "GC for user: sync: collected objects: 2048->2.00KB, %.2f%% utilization (%zu->%s/%zu->%s), total GC time: 0->0ns",
-        100.0 * static_cast<double>(allocated) / static_cast<double>(heapSize), allocated,
-        PrettyOrderInfo(allocated, "B").Str(), heapSize, PrettyOrderInfo(heapSize, "B").Str()).Str();
+    const std::string expected = CString::FormatString("GC for user: sync: collected objects: 2048->2.00KB, %.2f%% "
+                                                       "utilization (%zu->%s/%zu->%s), total GC time: 0->0ns",
+                                                       100.0 * static_cast<double>(allocated) /
+                                                           static_cast<double>(heapSize),
+                                                       allocated, PrettyOrderInfo(allocated, "B").Str(), heapSize,
+                                                       PrettyOrderInfo(heapSize, "B").Str())
+                                     .Str();
     EXPECT_EQ(DumpLines(stats), std::vector<std::string>{expected});
 }
 
 TEST_F(GCStatsTest, AnOpenLogFileGetsTheUtilizationLine)
 {
-    char path[] = "/tmp/qv-gc-stats-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_TRUE(LogFile::Open(path));
+    const QvTest::TempDir dir;
+    const std::string path = (dir.path / "runtime.log").string();
+    ASSERT_TRUE(LogFile::Open(path.c_str()));
     FakeHeap heap(0, 4194304, 1536);
     ScopedHeap scope(heap);
     GCStats stats;
     DumpLines(stats);
     LogFile::Close();
     DumpLines(stats); // closed: nothing more
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "allocated size: 1,536, heap size: 4,194,304, heap utilization: 0.04%\n");
-    std::remove(path);
+    EXPECT_EQ(QvTest::ReadFile(path), "allocated size: 1,536, heap size: 4,194,304, heap utilization: 0.04%\n");
 }
 
 TEST_F(GCStatsTest, TheTableListsTheEightReasons)
@@ -209,10 +203,14 @@ TEST_F(GCStatsTest, TheTableListsTheEightReasons)
         bool isConcurrent;
         uint64_t minIntervalNs;
     } expected[] = {
-        {"user", false, true, 0},         {"oom", true, false, 0},
-        {"backup", true, false, 0},       {"heuristic", false, true, 200000000},
-        {"native_alloc", false, true, 1000000000}, {"heuristic_sync", true, true, 0},
-        {"native_alloc_sync", true, true, 0},      {"force", true, false, 0},
+        {"user", false, true, 0},
+        {"oom", true, false, 0},
+        {"backup", true, false, 0},
+        {"heuristic", false, true, 200000000},
+        {"native_alloc", false, true, 1000000000},
+        {"heuristic_sync", true, true, 0},
+        {"native_alloc_sync", true, true, 0},
+        {"force", true, false, 0},
     };
     const int64_t now = static_cast<int64_t>(TimeUtil::NanoSeconds());
     for (size_t i = 0; i < GC_REASON_COUNT; ++i) {
@@ -258,8 +256,10 @@ TEST_F(GCStatsTest, FromLoadHeuristicIsLetThroughAndNativeAllocWaits800Ms)
         int64_t after;
         bool ignored;
     } cases[] = {
-        {GC_REASON_HEURISTIC, 0, false},      {GC_REASON_NATIVE_ALLOC, 0, true},
-        {GC_REASON_NATIVE_ALLOC, 799 * kMs, true}, {GC_REASON_NATIVE_ALLOC, 800 * kMs, false},
+        {GC_REASON_HEURISTIC, 0, false},
+        {GC_REASON_NATIVE_ALLOC, 0, true},
+        {GC_REASON_NATIVE_ALLOC, 799 * kMs, true},
+        {GC_REASON_NATIVE_ALLOC, 800 * kMs, false},
     };
     for (const auto& c : cases) {
         TimeUtil::SetTestClock(static_cast<uint64_t>(load + c.after));

@@ -190,7 +190,9 @@ TEST(MemMapDeathTest, FailuresEndTheProcessWithTheirLinesAfterTheirCalls)
          },
          "^mmap 8192\nmprotect 4096\nmunmap 8192\nmunmap failed. Process terminating.\n"},
         {"mmap fails",
-         [] { MemMap::MapMemory(5000, 4096, {"bad", nullptr, 0, PROT_READ, false}); }, // neither shared nor private
+         [] {
+             MemMap::MapMemory(5000, 4096, {"bad", nullptr, 0, PROT_READ, false});
+         }, // neither shared nor private
          "^mmap 8192\nCheck failed: !failure\nMemMap::MapMemory failed reqSize: 8192 initSize: 4096\n"},
         {"an initial size beyond the mapping is refused before anything is mapped",
          [] { MemMap::MapMemory(5000, 12288, kReadWrite); },

@@ -71,12 +71,12 @@ TEST(RefFieldWalk, AClassObjectsBitmapVisitsItsReferenceFields)
         SCOPED_TRACE(record);
         Bitmap bitmap({offsetof(Node, left) - payload, offsetof(Node, right) - payload, offsetof(Node, text) - payload},
                       record);
-        TypeInfo type = {.name = "test:Node", .kind = TypeKind::Class, .size = sizeof(Node) - payload,
-                         .gcBitmap = bitmap.word};
+        TypeInfo type = {
+            .name = "test:Node", .kind = TypeKind::Class, .size = sizeof(Node) - payload, .gcBitmap = bitmap.word};
         auto* node = static_cast<Node*>(QV_VCC_NewObject(&type, sizeof(Node)));
         const auto start = reinterpret_cast<uintptr_t>(node) + payload;
-        const std::vector<uintptr_t> slots =
-            Visited([&](const RefFieldVisitor& v) { GCTib(type.gcBitmap).ForEachBitmapWord(start, v); });
+        const std::vector<uintptr_t> slots = Visited(
+            [&](const RefFieldVisitor& v) { GCTib(type.gcBitmap).ForEachBitmapWord(start, v); });
         const std::vector<uintptr_t> expected = {reinterpret_cast<uintptr_t>(&node->left),
                                                  reinterpret_cast<uintptr_t>(&node->right),
                                                  reinterpret_cast<uintptr_t>(&node->text)};
@@ -125,8 +125,8 @@ TypeInfo g_element = {.name = "test:Element", .kind = TypeKind::Class, .size = 8
 
 TEST(RefFieldWalk, AnArrayOfObjectsVisitsEverySlotInTheRange)
 {
-    TypeInfo arrayType = {.name = "RawArray<test:Element>", .kind = TypeKind::RawArray, .size = kSlot,
-                          .super = &g_element};
+    TypeInfo arrayType = {
+        .name = "RawArray<test:Element>", .kind = TypeKind::RawArray, .size = kSlot, .super = &g_element};
     auto* array = static_cast<MArray*>(QV_VCC_NewObjArray(&arrayType, 5));
     ASSERT_EQ(array->GetLength(), 5u);
     const uint64_t data = array->GetDataStart();
@@ -134,11 +134,15 @@ TEST(RefFieldWalk, AnArrayOfObjectsVisitsEverySlotInTheRange)
     for (size_t i = 0; i < 5; ++i) {
         all.push_back(static_cast<uintptr_t>(data + i * kSlot));
     }
-    EXPECT_EQ(Visited([&](const RefFieldVisitor& v) { array->ForEachRefFieldInRange(v, data, data + 5 * kSlot); }), all);
+    EXPECT_EQ(Visited([&](const RefFieldVisitor& v) { array->ForEachRefFieldInRange(v, data, data + 5 * kSlot); }),
+              all);
     // A sub-range, and ranges shorter than a slot.
-    EXPECT_EQ(Visited([&](const RefFieldVisitor& v) { array->ForEachRefFieldInRange(v, data + kSlot, data + 3 * kSlot + 1); }),
+    EXPECT_EQ(Visited([&](const RefFieldVisitor& v) {
+                  array->ForEachRefFieldInRange(v, data + kSlot, data + 3 * kSlot + 1);
+              }),
               (std::vector<uintptr_t>{all[1], all[2]}));
-    EXPECT_TRUE(Visited([&](const RefFieldVisitor& v) { array->ForEachRefFieldInRange(v, data, data + kSlot - 1); }).empty());
+    EXPECT_TRUE(
+        Visited([&](const RefFieldVisitor& v) { array->ForEachRefFieldInRange(v, data, data + kSlot - 1); }).empty());
     EXPECT_TRUE(Visited([&](const RefFieldVisitor& v) { array->ForEachRefFieldInRange(v, data, data); }).empty());
 }
 
@@ -156,8 +160,8 @@ TEST(RefFieldWalk, AnArrayOfStructsVisitsEachWholeElementByItsBitmap)
         SCOPED_TRACE(static_cast<int>(kind));
         Bitmap bitmap({offsetof(Pair, ref), offsetof(Pair, other)});
         TypeInfo pairType = {.name = "test:Pair", .kind = kind, .size = sizeof(Pair), .gcBitmap = bitmap.word};
-        TypeInfo arrayType = {.name = "RawArray<test:Pair>", .kind = TypeKind::RawArray, .size = sizeof(Pair),
-                              .super = &pairType};
+        TypeInfo arrayType = {
+            .name = "RawArray<test:Pair>", .kind = TypeKind::RawArray, .size = sizeof(Pair), .super = &pairType};
         auto* array = static_cast<MArray*>(QV_VCC_NewArray(&arrayType, 3));
         auto* pairs = reinterpret_cast<Pair*>(array->GetDataStart());
         std::vector<uintptr_t> expected;
@@ -166,33 +170,36 @@ TEST(RefFieldWalk, AnArrayOfStructsVisitsEachWholeElementByItsBitmap)
             expected.push_back(reinterpret_cast<uintptr_t>(&pairs[i].other));
         }
         const uint64_t data = array->GetDataStart();
-        EXPECT_EQ(Visited([&](const RefFieldVisitor& v) { array->ForEachRefFieldInRange(v, data, data + 3 * sizeof(Pair)); }),
-                  expected);
+        EXPECT_EQ(
+            Visited([&](const RefFieldVisitor& v) { array->ForEachRefFieldInRange(v, data, data + 3 * sizeof(Pair)); }),
+            expected);
         // Two and a half elements: the whole ones only; less than one: none.
         EXPECT_EQ(Visited([&](const RefFieldVisitor& v) {
                       array->ForEachRefFieldInRange(v, data, data + 2 * sizeof(Pair) + sizeof(Pair) / 2);
                   }),
                   std::vector<uintptr_t>(expected.begin(), expected.begin() + 4));
-        EXPECT_TRUE(Visited([&](const RefFieldVisitor& v) { array->ForEachRefFieldInRange(v, data, data + sizeof(Pair) - 1); })
-                        .empty());
+        EXPECT_TRUE(Visited([&](const RefFieldVisitor& v) {
+                        array->ForEachRefFieldInRange(v, data, data + sizeof(Pair) - 1);
+                    }).empty());
     }
 }
 
 TEST(RefFieldWalkDeathTest, ElementsOfOtherKindsAndEmptyStructsAreFatal)
 {
     static TypeInfo int64Type = {.name = "Int64", .kind = TypeKind::Int64, .size = 8};
-    static TypeInfo int64Array = {.name = "RawArray<Int64>", .kind = TypeKind::RawArray, .size = 8, .super = &int64Type};
+    static TypeInfo int64Array = {
+        .name = "RawArray<Int64>", .kind = TypeKind::RawArray, .size = 8, .super = &int64Type};
     static TypeInfo emptyStruct = {.name = "test:Empty", .kind = TypeKind::Struct, .size = 0};
-    static TypeInfo emptyArray = {.name = "RawArray<test:Empty>", .kind = TypeKind::RawArray, .size = 0,
-                                  .super = &emptyStruct};
+    static TypeInfo emptyArray = {
+        .name = "RawArray<test:Empty>", .kind = TypeKind::RawArray, .size = 0, .super = &emptyStruct};
     auto* numbers = static_cast<MArray*>(QV_VCC_NewArray64(&int64Array, 4));
-    EXPECT_DEATH(numbers->ForEachRefFieldInRange([](RefField<false>&) {}, numbers->GetDataStart(),
-                                                 numbers->GetDataStart() + 32),
-                 "^array object 0x[0-9a-f]+ has wrong component type\n");
+    EXPECT_DEATH(
+        numbers->ForEachRefFieldInRange([](RefField<false>&) {}, numbers->GetDataStart(), numbers->GetDataStart() + 32),
+        "^array object 0x[0-9a-f]+ has wrong component type\n");
     auto* empties = static_cast<MArray*>(QV_VCC_NewArray(&emptyArray, 4));
-    EXPECT_DEATH(empties->ForEachRefFieldInRange([](RefField<false>&) {}, empties->GetDataStart(),
-                                                 empties->GetDataStart() + 8),
-                 "^Check failed: elementSize != 0\n");
+    EXPECT_DEATH(
+        empties->ForEachRefFieldInRange([](RefField<false>&) {}, empties->GetDataStart(), empties->GetDataStart() + 8),
+        "^Check failed: elementSize != 0\n");
 }
 
 } // namespace

@@ -83,10 +83,15 @@ TEST(RouteInfoDeathTest, EveryBadSecondRegionHasItsCheckLine)
         const char* line;
     };
     const Case cases[] = {
-        {"no second region", [] { RouteInfo{0, 10, RouteInfo::INVALID_VALUE}.GetRoute(10); },
+        {"no second region",
+         [] {
+             RouteInfo{0, 10, RouteInfo::INVALID_VALUE}.GetRoute(10);
+         },
          "toRegion2Idx != INVALID_VALUE"},
         {"past the last unit",
-         [] { RouteInfo{0, 10, static_cast<uint32_t>(UnitInfo::totalUnitCount)}.GetRoute(10); },
+         [] {
+             RouteInfo{0, 10, static_cast<uint32_t>(UnitInfo::totalUnitCount)}.GetRoute(10);
+         },
          "idx < totalUnitCount"},
         {"a head pointer into the heap",
          [subordinate] {

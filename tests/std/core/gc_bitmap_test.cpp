@@ -110,19 +110,19 @@ size_t PayloadSlot(size_t offset)
     return (offset - kSlot) / kSlot;
 }
 
-#define QV_OFFSET(Type, member)                                                                         \
-    ([] {                                                                                               \
-        _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")         \
-        return offsetof(Type, member);                                                                  \
-        _Pragma("GCC diagnostic pop")                                                                   \
+#define QV_OFFSET(Type, member)                                                                     \
+    ([] {                                                                                           \
+        _Pragma("GCC diagnostic push")                                                              \
+            _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") return offsetof(Type, member); \
+        _Pragma("GCC diagnostic pop")                                                               \
     }())
 
 TEST(GCBitmaps, AClassMarksItsReferenceFieldsAndThoseOfItsValues)
 {
     const std::set<size_t> keeper = {
         PayloadSlot(QV_OFFSET(Keeper, first)),
-        PayloadSlot(QV_OFFSET(Keeper, name)),                                 // String.myData
-        PayloadSlot(QV_OFFSET(Keeper, items)),                                // Array.rawptr
+        PayloadSlot(QV_OFFSET(Keeper, name)),  // String.myData
+        PayloadSlot(QV_OFFSET(Keeper, items)), // Array.rawptr
         PayloadSlot(QV_OFFSET(Keeper, action) + offsetof(Closure<Int64(Int64)>, environment)),
         PayloadSlot(QV_OFFSET(Keeper, bytes)),
     };
@@ -193,10 +193,9 @@ TEST(GCBitmaps, ExceptionsMarkMessageTraceAndCause)
     const std::set<size_t> error = {PayloadSlot(QV_OFFSET(Error, detailMessage)),
                                     PayloadSlot(QV_OFFSET(Error, pcArray)),
                                     PayloadSlot(QV_OFFSET(Error, traceElementArray))};
-    std::set<size_t> exception = {PayloadSlot(QV_OFFSET(Exception, detailMessage)),
-                                  PayloadSlot(QV_OFFSET(Exception, pcArray)),
-                                  PayloadSlot(QV_OFFSET(Exception, traceElementArray)),
-                                  PayloadSlot(QV_OFFSET(Exception, innerCause))};
+    std::set<size_t> exception = {
+        PayloadSlot(QV_OFFSET(Exception, detailMessage)), PayloadSlot(QV_OFFSET(Exception, pcArray)),
+        PayloadSlot(QV_OFFSET(Exception, traceElementArray)), PayloadSlot(QV_OFFSET(Exception, innerCause))};
     EXPECT_EQ(Slots(TypeInfoOfClass<Error>()->gcBitmap), error);
     EXPECT_EQ(Slots(TypeInfoOfClass<Exception>()->gcBitmap), exception);
     EXPECT_EQ(Slots(TypeInfoOfClass<OverflowException>()->gcBitmap), exception);
@@ -252,16 +251,16 @@ TEST_F(GCPass, ThePassReachesWhatStdCoreObjectsHold)
     auto* keeper = Reached(Allocate<Keeper>());
     keeper->name = NewString("keeper");
     Reached(keeper->name.myData);
-    auto* items = Reached(static_cast<RawArray<Object*>*>(
-        static_cast<Object*>(QV_VCC_NewObjArray(TypeInfoOf<RawArray<Object*>*>(), 3))));
+    auto* items = Reached(
+        static_cast<RawArray<Object*>*>(static_cast<Object*>(QV_VCC_NewObjArray(TypeInfoOf<RawArray<Object*>*>(), 3))));
     keeper->items = Array<Object*>{items, 0, 3};
     auto* warden = Reached(Allocate<Warden>());
     warden->deputy = keeper; // a cycle
     items->Elements()[1] = warden;
     keeper->action.environment = Reached(Allocate<Hoard>());
     static_cast<Hoard*>(keeper->action.environment)->refs[69] = cause;
-    keeper->bytes = Reached(static_cast<RawArray<UInt8>*>(
-        static_cast<Object*>(QV_VCC_NewArray8(TypeInfoOf<RawArray<UInt8>*>(), 5))));
+    keeper->bytes = Reached(
+        static_cast<RawArray<UInt8>*>(static_cast<Object*>(QV_VCC_NewArray8(TypeInfoOf<RawArray<UInt8>*>(), 5))));
     exception->traceElementArray = Array<Object*>{items, 0, 3};
     items->Elements()[2] = keeper;
     root = exception;
