@@ -14,9 +14,8 @@ extern "C" int strcpy_s(char* dest, size_t destMax, const char* src)
         dest[0] = '\0';
         return BRINDLE_EINVAL_AND_RESET;
     }
-    if (dest == src)
-        return BRINDLE_EOK;
-    // Reads src only as far as dest can hold it.
+    // Reads src only as far as dest can hold it; a text that does not fit is refused whatever
+    // its place, the copy onto itself included.
     size_t length = 0;
     while (length < destMax && src[length] != '\0')
         ++length;
@@ -24,6 +23,8 @@ extern "C" int strcpy_s(char* dest, size_t destMax, const char* src)
         dest[0] = '\0';
         return BRINDLE_ERANGE_AND_RESET;
     }
+    if (dest == src)
+        return BRINDLE_EOK;
     uintptr_t d = reinterpret_cast<uintptr_t>(dest);
     uintptr_t s = reinterpret_cast<uintptr_t>(src);
     if (d < s ? s - d <= length : d - s <= length) {

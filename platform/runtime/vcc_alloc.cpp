@@ -25,11 +25,13 @@ std::atomic<ImplicitExceptionRaiser> g_raiser{nullptr};
 
 void* Allocate(const TypeInfo* typeInfo, int64_t size)
 {
-    if (size < static_cast<int64_t>(sizeof(void*))) {
-        size = sizeof(void*);
+    if (size < 0) {
+        RaiseOutOfMemory(); // a size no object can have
     }
-    void* block = size > 0 && static_cast<uint64_t>(size) <= SIZE_MAX ? HeapAllocate(static_cast<size_t>(size))
-                                                                      : nullptr;
+    if (size < static_cast<int64_t>(sizeof(void*))) {
+        size = sizeof(void*); // room for the header
+    }
+    void* block = static_cast<uint64_t>(size) <= SIZE_MAX ? HeapAllocate(static_cast<size_t>(size)) : nullptr;
     if (block == nullptr) {
         RaiseOutOfMemory();
     }

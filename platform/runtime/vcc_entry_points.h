@@ -22,8 +22,9 @@ QV_STANDIN_API void QvStandIn_FailNextAllocations(int64_t count);
 // Bytes handed out by the allocation entry points so far.
 QV_STANDIN_API int64_t QvStandIn_AllocatedBytes();
 // Registers an instance type info built by package code (a C++ template instantiation) under its
-// template and type arguments; returns the instance already registered for them, if any. A
-// record registered without a name gets "<template><<arguments>>", as made instances have.
+// template and type arguments; returns the instance already registered for them, if any, after
+// completing it in place from `instance` when the runtime made it and no package described it
+// yet. A record registered without a name gets "<template><<arguments>>", as made instances have.
 QV_STANDIN_API TypeInfo* QvStandIn_InternTypeInfo(TypeInfo* instance);
 
 struct QvScriptedFrame {

@@ -13,6 +13,8 @@ namespace VorneRuntime {
 struct ManagedObject {
     TypeInfo* typeInfo;
 };
+// A class's size word is its payload: the instance size without this header.
+inline constexpr size_t kObjectHeaderSize = sizeof(ManagedObject);
 
 // The reflection record of a class in this stand-in: the thunk that throws an object of the
 // class as a C++ exception of its own type.

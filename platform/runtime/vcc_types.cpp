@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@ struct InstanceCache {
     std::mutex mutex;
     std::map<Key, TypeInfo*> instances;
     std::deque<TypeInfo> made;
+    std::set<const TypeInfo*> undescribed; // made here, not yet completed by package code
     std::deque<std::vector<TypeInfo*>> argumentVectors;
     std::deque<std::string> names;
 };
@@ -73,13 +75,25 @@ TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t
         instance.size = sizeof(void*);
         break;
     case TypeKind::Closure:
-        instance.size = 3 * sizeof(void*); // header, function, environment
+        instance.size = 2 * sizeof(void*); // function and environment, after the header
         break;
     default:
         break;
     }
     instance.alignment = 0x80000000u | (instance.size >= 8 ? 8u : (instance.size == 0 ? 1u : instance.size));
+    cache.undescribed.insert(&instance);
     return &instance;
+}
+
+// Package code's description of an instance the runtime made first: every word but the name
+// and the argument vector, which were handed out already.
+void Complete(TypeInfo& made, const TypeInfo& description)
+{
+    const char* name = made.name;
+    TypeInfo* const* arguments = made.typeArguments;
+    made = description;
+    made.name = name;
+    made.typeArguments = arguments;
 }
 
 const MTableEntry* FindEntry(const TypeInfo* type, const TypeInfo* interfaceType)
@@ -121,6 +135,9 @@ TypeInfo* QvStandIn_InternTypeInfo(TypeInfo* instance)
     auto [entry, inserted] = cache.instances.emplace(std::move(key), instance);
     if (inserted && instance->name == nullptr) {
         instance->name = InstanceName(cache, instance->typeTemplate, count, instance->typeArguments);
+    }
+    if (!inserted && cache.undescribed.erase(entry->second) != 0) {
+        Complete(*entry->second, *instance);
     }
     return entry->second;
 }

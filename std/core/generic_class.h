@@ -1,7 +1,7 @@
-// Generic classes: a C++ class template whose instances get their type info at first use, built
-// from the C++ instantiation (size, super class, method tables, throw thunk) and registered with
-// the runtime under the class's template and type arguments, so that the instance is the same
-// pointer that QV_VCC_GetOrCreateTypeInfo gives for those arguments.
+// Generic classes: a C++ class template whose instances' type info is the runtime's one per
+// argument list (QV_VCC_GetOrCreateTypeInfo). At first C++ use the instantiation describes it
+// (payload size, super class, method tables, throw thunk); the description completes the record
+// in place when the runtime made it bare, so it does not matter which side asked first.
 //
 //   header:  QV_TEMPLATE_FORWARD(Cage, "pkg:Cage", 1);
 //            template <typename T> struct Cage : Animal {
@@ -47,25 +47,28 @@ template <typename C>
 }
 
 // The instance type info of generic class C (an instantiation) with super class Super and type
-// arguments Args: built once per C++ instantiation, then the registered one.
+// arguments Args: described once per C++ instantiation, then the registered one.
 template <typename C, typename Super, typename... Args>
 TypeInfo* GenericClassTypeInfo(TypeTemplate* typeTemplate)
 {
     static TypeInfo* const canonical = [typeTemplate] {
         static TypeInfo* const arguments[] = {TypeInfoOf<Args>()...};
+        // The method tables name the one instance as their extended type.
+        TypeInfo* instance =
+            QV_VCC_GetOrCreateTypeInfo(typeTemplate, static_cast<int32_t>(sizeof...(Args)), arguments);
         static ClassReflection reflection = {&ThrowAs<C>};
-        static TypeInfo record{};
-        record.kind = TypeKind::Class;
-        record.size = sizeof(C);
-        record.alignment = Detail::AlignmentWord(alignof(C));
-        record.typeTemplate = typeTemplate;
-        record.typeArguments = arguments;
-        record.super = TypeInfoOfClass<Super>();
-        record.reflection = &reflection;
-        if constexpr (requires { C::qvExtensions(&record); }) {
-            record.extensions = const_cast<void*>(static_cast<const void*>(C::qvExtensions(&record)));
+        static TypeInfo description{};
+        description.kind = TypeKind::Class;
+        description.size = PayloadSize<C>();
+        description.alignment = Detail::AlignmentWord(alignof(C));
+        description.typeTemplate = typeTemplate;
+        description.typeArguments = arguments;
+        description.super = TypeInfoOfClass<Super>();
+        description.reflection = &reflection;
+        if constexpr (requires { C::qvExtensions(instance); }) {
+            description.extensions = const_cast<void*>(static_cast<const void*>(C::qvExtensions(instance)));
         }
-        return QvStandIn_InternTypeInfo(&record);
+        return QvStandIn_InternTypeInfo(&description);
     }();
     return canonical;
 }

@@ -9,8 +9,8 @@
 //            struct Dog : Animal { ...fields...; void init(...); static ... implementations; };
 //   source:  constexpr Animal::Methods kDogAsAnimal = {&Dog::speakImpl, ...};
 //            QV_DEFINE_CLASS(Dog, Animal, QV_MTABLE(Dog, Animal, kDogAsAnimal));
-// QV_DEFINE_CLASS generates the exported type info "pkg:Dog.ti" (kind, size, super class, the
-// method tables in the order given), and the throw thunk.
+// QV_DEFINE_CLASS generates the exported type info "pkg:Dog.ti" (kind, payload size, super
+// class, the method tables in the order given), and the throw thunk.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +67,8 @@ static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
     __attribute__((section(".qvmetadata.typetemplate"), aligned(alignof(::VorneRuntime::TypeTemplate))))
 // The linkage name of a function ('$' allowed, no ':'), which GCC may split into ".cold" parts.
 #define QV_LINK_NAME(name) __asm__(name)
+// The code section of the package, file and global-variable initialisers.
+#define QV_INITIALISER_SECTION __attribute__((section(".qvinit_function")))
 
 // The type info of a class, exported as "<name>.ti"; found from the class by qvTypeInfoOf (ADL).
 #define QV_CLASS_FORWARD(Cls_, name)                                                                   \
@@ -103,12 +105,20 @@ constexpr uint32_t AlignmentWord(size_t alignment)
 }
 } // namespace Detail
 
-#define QV_DEFINE_TYPE_INFO_(Cls_, kindValue, superInfo, instanceSize, instanceAlignment, reflectionRecord, ...) \
+// The size word of class C's record: its payload, the instance without the object header.
+template <typename C>
+constexpr uint32_t PayloadSize()
+{
+    static_assert(sizeof(C) >= VorneRuntime::kObjectHeaderSize);
+    return static_cast<uint32_t>(sizeof(C) - VorneRuntime::kObjectHeaderSize);
+}
+
+#define QV_DEFINE_TYPE_INFO_(Cls_, kindValue, superInfo, payloadSize, instanceAlignment, reflectionRecord, ...) \
     static const ::Quorvel::Core::MTableEntry* const Cls_##_qvExtensions[] = {__VA_ARGS__ __VA_OPT__(, ) nullptr}; \
     QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo = {                  \
         .name = Cls_##_qvName,                                                                          \
         .kind = kindValue,                                                                              \
-        .size = static_cast<uint32_t>(instanceSize),                                                    \
+        .size = static_cast<uint32_t>(payloadSize),                                                     \
         .alignment = ::Quorvel::Core::Detail::AlignmentWord(instanceAlignment),                        \
         .super = superInfo,                                                                             \
         .extensions = const_cast<void*>(static_cast<const void*>(Cls_##_qvExtensions)),                \
@@ -123,7 +133,7 @@ constexpr uint32_t AlignmentWord(size_t alignment)
     }                                                                                                   \
     static ::Quorvel::Core::ClassReflection Cls_##_qvReflection = {&Cls_##_qvThrow};                  \
     QV_DEFINE_TYPE_INFO_(Cls_, ::Quorvel::Core::TypeKind::Class, ::Quorvel::Core::TypeInfoOfClass<Super>(), \
-                         sizeof(Cls_), alignof(Cls_), &Cls_##_qvReflection, __VA_ARGS__)
+                         ::Quorvel::Core::PayloadSize<Cls_>(), alignof(Cls_), &Cls_##_qvReflection, __VA_ARGS__)
 
 // The root class itself (no super class).
 #define QV_DEFINE_ROOT_CLASS(Cls_, ...)                                                                \
@@ -132,8 +142,8 @@ constexpr uint32_t AlignmentWord(size_t alignment)
         throw static_cast<Cls_*>(object);                                                              \
     }                                                                                                   \
     static ::Quorvel::Core::ClassReflection Cls_##_qvReflection = {&Cls_##_qvThrow};                  \
-    QV_DEFINE_TYPE_INFO_(Cls_, ::Quorvel::Core::TypeKind::Class, nullptr, sizeof(Cls_), alignof(Cls_), \
-                         &Cls_##_qvReflection, __VA_ARGS__)
+    QV_DEFINE_TYPE_INFO_(Cls_, ::Quorvel::Core::TypeKind::Class, nullptr, ::Quorvel::Core::PayloadSize<Cls_>(), \
+                         alignof(Cls_), &Cls_##_qvReflection, __VA_ARGS__)
 
 // An interface: the entries list the interfaces it extends (with no functions of their own).
 #define QV_DEFINE_INTERFACE(Ifc_, ...)                                                             \

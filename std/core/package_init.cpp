@@ -1,6 +1,7 @@
-// std.core's four initialisers. The package initialiser runs the file initialisers
-// _QGFatU<file>$iiHv in the package's fixed order; a source file takes part by defining its
-// own (the references here are weak, so files not written yet are skipped).
+// std.core's four initialisers, in the image's initialiser section. The package initialiser
+// runs the file initialisers _QGFatU<file>$iiHv in the package's fixed order; a source file
+// takes part by defining its own (the references here are weak, so files not written yet are
+// skipped).
 #include "std/core/builtin_type_infos.h"
 
 extern "C" {
@@ -27,14 +28,14 @@ QV_FILE_INITIALISER(atexit)
 // The atexit file's literal initialiser.
 void QvFileLiteralInit_atexit() QV_LINK_NAME("_QGFatUatexit$ilHv") __attribute__((weak));
 
-QV_DLL_EXPORT void QvInitLiterals() QV_LINK_NAME("_QGPatilHv");
-QV_DLL_EXPORT void QvInitPackage() QV_LINK_NAME("_QGPatiiHv");
-QV_DLL_EXPORT void QvInitRearm() QV_LINK_NAME("_QGPatifHv");
+QV_DLL_EXPORT void QvInitLiterals() QV_LINK_NAME("_QGPatilHv") QV_INITIALISER_SECTION;
+QV_DLL_EXPORT void QvInitPackage() QV_LINK_NAME("_QGPatiiHv") QV_INITIALISER_SECTION;
+QV_DLL_EXPORT void QvInitRearm() QV_LINK_NAME("_QGPatifHv") QV_INITIALISER_SECTION;
 struct QvInitCallback {
     void (*function)(void* argument);
     void* argument;
 };
-QV_DLL_EXPORT void QvInitReset(const QvInitCallback* callback) QV_LINK_NAME("_QGPatirHv");
+QV_DLL_EXPORT void QvInitReset(const QvInitCallback* callback) QV_LINK_NAME("_QGPatirHv") QV_INITIALISER_SECTION;
 
 } // extern "C"
 

@@ -144,6 +144,36 @@ TEST(StrcpyS, Table)
     }
 }
 
+// dest == src: the text is measured like any other source; one that does not fit with its
+// terminator is refused and dest left an empty string, nothing touched past destMax.
+TEST(StrcpyS, CopyOntoItselfIsMeasured)
+{
+    struct SameCase {
+        size_t destMax;
+        size_t length;
+        int result;
+    };
+    const SameCase cases[] = {
+        {1, 0, 0}, {8, 0, 0}, {8, 5, 0}, {8, 7, 0}, {1, 1, 162}, {8, 8, 162}, {8, 9, 162}, {4, 20, 162},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "destMax " << c.destMax << ", length " << c.length);
+        const std::string text(kSource, c.length);
+        std::string storage = text; // the text, its terminator, then bytes nobody may write
+        storage.push_back('\0');
+        storage.append(31, 'z');
+        char* data = storage.data();
+        EXPECT_EQ(strcpy_s(data, c.destMax, data), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(std::string(data), text);
+        } else {
+            EXPECT_EQ(data[0], '\0');
+            EXPECT_EQ(storage.substr(1, text.size() - 1), text.substr(1)); // nothing else written
+        }
+        EXPECT_EQ(storage.substr(text.size() + 1), std::string(31, 'z'));
+    }
+}
+
 TEST(StrcpyS, OverlapResetsTheDestination)
 {
     char data[16] = "abcdef";

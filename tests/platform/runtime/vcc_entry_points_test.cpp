@@ -100,7 +100,10 @@ TEST(VccAllocation, FailureRaisesThroughTheRegisteredRaiser)
     } catch (const OutOfMemory& e) {
         EXPECT_EQ(e.kind, 0);
     }
-    // Sizes no memory can hold, and negative lengths, raise the same way.
+    // Sizes no memory can hold, sizes no object can have, and negative lengths raise the same way.
+    EXPECT_THROW(QV_VCC_NewObject(&g_class, -1), OutOfMemory);
+    EXPECT_THROW(QV_VCC_NewObject(&g_class, INT64_MIN), OutOfMemory);
+    EXPECT_THROW(QV_VCC_NewPinnedObject(&g_class, -8, 0), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArray64(&g_rawArray, INT64_MAX), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArrayGeneric(&g_rawArray, INT64_MAX / 2, 3), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArray8(&g_rawArray, -1), OutOfMemory);
@@ -115,6 +118,12 @@ TEST(VccAllocationDeathTest, FailureWithoutRaiserIsFatal)
             QV_VCC_RegisterImplicitExceptionRaisers(nullptr);
             QvStandIn_FailNextAllocations(1);
             QV_VCC_NewObject(&g_class, 40);
+        },
+        "Out of memory");
+    EXPECT_DEATH(
+        {
+            QV_VCC_RegisterImplicitExceptionRaisers(nullptr);
+            QV_VCC_NewObject(&g_class, -1);
         },
         "Out of memory");
 }
@@ -232,6 +241,48 @@ TEST(VccTypes, InstancesAreOnePerArgumentList)
     EXPECT_EQ(QV_VCC_GetOrCreateTypeInfo(&boxTemplate, 1, &int64), &boxOfInt64);
     static TypeInfo duplicate = boxOfInt64;
     EXPECT_EQ(QvStandIn_InternTypeInfo(&duplicate), &boxOfInt64);
+}
+
+TEST(VccTypes, AnInstanceMadeFirstIsCompletedByTheFirstDescription)
+{
+    TypeTemplate cellTemplate{};
+    cellTemplate.name = "test:Cell";
+    cellTemplate.kind = TypeKind::Class;
+    cellTemplate.typeParameterCount = 1;
+    TypeInfo* int64 = &g_int64;
+    TypeInfo* made = QV_VCC_GetOrCreateTypeInfo(&cellTemplate, 1, &int64);
+    EXPECT_EQ(made->size, 0u);
+    EXPECT_EQ(made->super, nullptr);
+
+    static TypeInfo* const arguments[] = {&g_int64};
+    static int reflection;
+    TypeInfo description = MakeType(nullptr, TypeKind::Class, 24);
+    description.typeTemplate = &cellTemplate;
+    description.typeArguments = arguments;
+    description.super = &g_class;
+    description.alignment = 0x80000008u;
+    description.reflection = &reflection;
+    EXPECT_EQ(QvStandIn_InternTypeInfo(&description), made);
+    EXPECT_EQ(made->size, 24u);
+    EXPECT_EQ(made->super, &g_class);
+    EXPECT_EQ(made->alignment, 0x80000008u);
+    EXPECT_EQ(made->reflection, &reflection);
+    EXPECT_STREQ(made->name, "test:Cell<Int64>");
+    EXPECT_NE(made->typeArguments, arguments); // the vector handed out stays
+    EXPECT_EQ(made->typeArguments[0], int64);
+    EXPECT_TRUE(QV_VCC_IsSubType(made, &g_class));
+    // Only the first description completes it.
+    TypeInfo another = description;
+    another.size = 99;
+    EXPECT_EQ(QvStandIn_InternTypeInfo(&another), made);
+    EXPECT_EQ(made->size, 24u);
+
+    // A closure instance: function and environment after the header.
+    TypeTemplate closureTemplate{};
+    closureTemplate.name = "Closure";
+    closureTemplate.kind = TypeKind::Closure;
+    closureTemplate.typeParameterCount = 1;
+    EXPECT_EQ(QV_VCC_GetOrCreateTypeInfo(&closureTemplate, 1, &int64)->size, 2 * sizeof(void*));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST(ObjectModel, TypeInfoRecordsDescribeTheClass)
 {
     EXPECT_STREQ(Dog_qvTypeInfo.name, "tests.zoo:Dog");
     EXPECT_EQ(Dog_qvTypeInfo.kind, TypeKind::Class);
-    EXPECT_EQ(Dog_qvTypeInfo.size, sizeof(Dog));
+    EXPECT_EQ(Dog_qvTypeInfo.size, sizeof(Dog) - sizeof(Object)); // the payload, without the header
     EXPECT_EQ(Dog_qvTypeInfo.super, &Animal_qvTypeInfo);
     EXPECT_EQ(Animal_qvTypeInfo.super, &Object_qvTypeInfo);
     EXPECT_EQ(Object_qvTypeInfo.super, nullptr);
@@ -216,7 +216,7 @@ TEST(GenericTypeInfo, GenericClassInstancesAreRegisteredOncePerArguments)
     EXPECT_EQ(QV_VCC_GetOrCreateTypeInfo(&Cage_qvTemplate, 1, &int64), cageOfInt64);
     EXPECT_STREQ(cageOfInt64->name, "tests.zoo:Cage<Int64>");
     EXPECT_STREQ(cageOfDog->name, "tests.zoo:Cage<tests.zoo:Dog>");
-    EXPECT_EQ(cageOfInt64->size, sizeof(Cage<Int64>));
+    EXPECT_EQ(cageOfInt64->size, sizeof(Cage<Int64>) - sizeof(Object));
     EXPECT_EQ(cageOfInt64->super, &Animal_qvTypeInfo);
     EXPECT_TRUE(QV_VCC_IsSubType(cageOfDog, &Animal_qvTypeInfo));
     EXPECT_FALSE(QV_VCC_IsSubType(cageOfDog, &Dog_qvTypeInfo));
@@ -235,6 +235,47 @@ TEST(GenericTypeInfo, GenericClassInstancesAreRegisteredOncePerArguments)
     } catch (Cage<Dog*>* caught) {
         EXPECT_EQ(caught, dogCage);
     }
+}
+
+// One instantiation of Cage per case, so that nothing else has asked for its record before.
+template <typename T>
+void ExpectCompleteInstance(bool runtimeFirst)
+{
+    SCOPED_TRACE(runtimeFirst ? "runtime first" : "C++ first");
+    TypeInfo* argument = TypeInfoOf<T>();
+    TypeInfo* asked = runtimeFirst ? QV_VCC_GetOrCreateTypeInfo(&Cage_qvTemplate, 1, &argument) : nullptr;
+    TypeInfo* described = TypeInfoOf<Cage<T>*>();
+    if (!runtimeFirst) {
+        asked = QV_VCC_GetOrCreateTypeInfo(&Cage_qvTemplate, 1, &argument);
+    }
+    ASSERT_EQ(asked, described);
+    EXPECT_EQ(asked->size, sizeof(Cage<T>) - sizeof(Object));
+    EXPECT_EQ(asked->super, &Animal_qvTypeInfo);
+    EXPECT_EQ(asked->typeArguments[0], argument);
+    EXPECT_TRUE(QV_VCC_IsSubType(asked, &Animal_qvTypeInfo));
+    EXPECT_TRUE(QV_VCC_IsSubType(asked, &Object_qvTypeInfo));
+    EXPECT_FALSE(QV_VCC_IsSubType(&Animal_qvTypeInfo, asked));
+    EXPECT_EQ(QV_VCC_GetMethodOuterTI(asked, &Animal_qvTypeInfo, 0, 0), asked);
+
+    Animal* cage = New<Cage<T>>(T{});
+    EXPECT_EQ(cage->typeInfo, asked);
+    EXPECT_EQ(cage->sound(), 100 + static_cast<Int64>(sizeof(T)));
+    bool caught = false;
+    try {
+        Throw(cage);
+    } catch (Animal* base) {
+        caught = true;
+        EXPECT_EQ(base, cage);
+    }
+    EXPECT_TRUE(caught);
+}
+
+TEST(GenericTypeInfo, AnInstanceIsCompleteWhicheverSideAskedFirst)
+{
+    ExpectCompleteInstance<Float64>(true);
+    ExpectCompleteInstance<Int16>(true);
+    ExpectCompleteInstance<Float32>(false);
+    ExpectCompleteInstance<UInt16>(false);
 }
 
 TEST(ExportedNames, TypeInfosAreExportedUnderTheirExactNames)

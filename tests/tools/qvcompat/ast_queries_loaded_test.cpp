@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/ast/ty.h"
-#include "tests/tools/qvcompat/diff_fixture.h"
+#include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 
 using QvCompatTest::LoadedPair;

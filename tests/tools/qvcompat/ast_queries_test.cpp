@@ -4,6 +4,7 @@
 #include "quorvel/ast/expr.h"
 #include "quorvel/ast/package.h"
 #include "quorvel/basic/null_pointer_exception.h"
+#include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 
 namespace {
@@ -13,23 +14,8 @@ using Quorvel::MakeOwned;
 using Quorvel::OwnedPtr;
 using Quorvel::Ptr;
 using Quorvel::SrcIdentifier;
-
-SrcIdentifier Id(std::string text, bool raw = false)
-{
-    return SrcIdentifier(std::move(text), {}, {}, raw);
-}
-
-OwnedPtr<FuncParam> Param(std::string name, bool named = false, bool withDefault = false, bool member = false)
-{
-    auto param = MakeOwned<FuncParam>();
-    param->identifier = Id(std::move(name));
-    param->isNamedParam = named;
-    param->isMemberParam = member;
-    if (withDefault) {
-        param->assignment = MakeOwned<LitConstExpr>();
-    }
-    return param;
-}
+using QvCompatTest::Id;
+using QvCompatTest::Param;
 
 // A function with parameter lists of the given sizes; parameter j of a list is named when j is odd.
 OwnedPtr<FuncDecl> Func(std::vector<int> listSizes)

@@ -4,7 +4,7 @@
 #include "quorvel/ast/ty_basic.h"
 #include "quorvel/hash/ast_hasher.h"
 #include "quorvel/sema/type_manager.h"
-#include "tests/tools/qvcompat/diff_fixture.h"
+#include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/body_hash.h"
 
@@ -14,60 +14,55 @@ using namespace Quorvel::AST;
 using Quorvel::MakeOwned;
 using Quorvel::OwnedPtr;
 using QvCompatTest::LoadedPair;
+using QvCompatTest::Param;
+using QvCompatTest::World;
 
 std::uint64_t HashOfWhole(const Node& node)
 {
     return ASTHasher::BodyHash(Quorvel::Ptr<const Node>(&node), {false, false}, false);
 }
 
-OwnedPtr<FuncDecl> ConstFunc(const std::string& name)
+// `const func name()`, kept by `nodes`.
+FuncDecl& ConstFunc(World& nodes, const std::string& name)
 {
-    auto func = MakeOwned<FuncDecl>();
-    func->identifier = Quorvel::SrcIdentifier(name, {}, {}, false);
-    func->isConst = true;
-    func->funcBody = MakeOwned<FuncBody>();
-    func->funcBody->paramLists.push_back(MakeOwned<FuncParamList>());
+    FuncDecl& func = nodes.Func(name, {{}});
+    func.isConst = true;
     return func;
-}
-
-OwnedPtr<FuncParam> Param(const std::string& name, bool named)
-{
-    auto param = MakeOwned<FuncParam>();
-    param->identifier = Quorvel::SrcIdentifier(name, {}, {}, false);
-    param->isNamedParam = named;
-    return param;
 }
 
 TEST(BodyHashTest, FunctionWithoutBlockIsHashedWhole)
 {
-    auto func = ConstFunc("f");
-    std::uint64_t whole = HashOfWhole(*func);
-    EXPECT_EQ(HashBody(*func), whole);
-    HashConstOrFrozenDecl(*func);
-    EXPECT_EQ(func->hash, whole);
+    World nodes;
+    auto& func = ConstFunc(nodes, "f");
+    std::uint64_t whole = HashOfWhole(func);
+    EXPECT_EQ(HashBody(func), whole);
+    HashConstOrFrozenDecl(func);
+    EXPECT_EQ(func.hash, whole);
     // A function of another name hashes differently: the declaration itself went in.
-    auto other = ConstFunc("g");
-    EXPECT_NE(HashBody(*other), whole);
+    auto& other = ConstFunc(nodes, "g");
+    EXPECT_NE(HashBody(other), whole);
 }
 
 TEST(BodyHashTest, OnlyConstOrFrozenDeclarationsAreHashed)
 {
-    auto func = ConstFunc("f");
-    func->isConst = false;
-    func->hash = 7;
-    HashConstOrFrozenDecl(*func);
-    EXPECT_EQ(func->hash, 7u);
-    func->annotations.push_back(MakeOwned<Annotation>());
-    func->annotations.back()->kind = AnnotationKind::FROZEN;
-    HashConstOrFrozenDecl(*func);
-    EXPECT_NE(func->hash, 7u);
+    World nodes;
+    auto& func = ConstFunc(nodes, "f");
+    func.isConst = false;
+    func.hash = 7;
+    HashConstOrFrozenDecl(func);
+    EXPECT_EQ(func.hash, 7u);
+    func.annotations.push_back(MakeOwned<Annotation>());
+    func.annotations.back()->kind = AnnotationKind::FROZEN;
+    HashConstOrFrozenDecl(func);
+    EXPECT_NE(func.hash, 7u);
 }
 
 TEST(BodyHashTest, DefaultValuesGoIntoTheirParameters)
 {
-    auto func = ConstFunc("f");
-    func->funcBody->body = MakeOwned<Block>();
-    auto& params = func->funcBody->paramLists[0]->params;
+    World nodes;
+    auto& func = ConstFunc(nodes, "f");
+    func.funcBody->body = MakeOwned<Block>();
+    auto& params = func.funcBody->paramLists[0]->params;
     params.push_back(Param("a", false));
     params.push_back(Param("b", true));
     auto literal = MakeOwned<LitConstExpr>();
@@ -75,7 +70,7 @@ TEST(BodyHashTest, DefaultValuesGoIntoTheirParameters)
     literal->rawString = "2";
     params[1]->assignment = std::move(literal);
     params[0]->hash = 5;
-    HashBody(*func);
+    HashBody(func);
     EXPECT_EQ(params[0]->hash, 5u);
     EXPECT_NE(params[1]->hash, 0u);
 
@@ -90,47 +85,49 @@ TEST(BodyHashTest, DefaultValuesGoIntoTheirParameters)
 // f(x) where f has the named parameters b and a: the unnamed argument in a named place is named "ab".
 TEST(BodyHashTest, UnnamedArgumentsInNamedPlacesGetTheJoinedNames)
 {
-    auto callee = ConstFunc("callee");
-    callee->ty = &Quorvel::TypeManager::theAnyTy;
-    callee->funcBody->paramLists[0]->params.push_back(Param("b", true));
-    callee->funcBody->paramLists[0]->params.push_back(Param("a", true));
+    World nodes;
+    auto& callee = ConstFunc(nodes, "callee");
+    callee.ty = &Quorvel::TypeManager::theAnyTy;
+    callee.funcBody->paramLists[0]->params.push_back(Param("b", true));
+    callee.funcBody->paramLists[0]->params.push_back(Param("a", true));
 
-    auto caller = [&callee](const std::string& argName) {
-        auto func = ConstFunc("caller");
-        func->funcBody->body = MakeOwned<Block>();
+    auto caller = [&nodes, &callee](const std::string& argName) -> FuncDecl& {
+        auto& func = ConstFunc(nodes, "caller");
+        func.funcBody->body = MakeOwned<Block>();
         auto call = MakeOwned<CallExpr>();
         auto ref = MakeOwned<RefExpr>();
         ref->ref.identifier = Quorvel::SrcIdentifier("callee", {}, {}, false);
-        ref->ref.target = callee.get();
+        ref->ref.target = &callee;
         call->baseFunc = std::move(ref);
-        call->resolvedFunction = callee.get();
+        call->resolvedFunction = &callee;
         auto arg = MakeOwned<FuncArg>();
         arg->name = Quorvel::SrcIdentifier(argName, {}, {}, false);
         arg->expr = MakeOwned<LitConstExpr>();
         call->args.push_back(std::move(arg));
-        func->funcBody->body->body.push_back(std::move(call));
+        func.funcBody->body->body.push_back(std::move(call));
         return func;
     };
-    callee->exportId = "id";
-    auto unnamed = caller("");
-    std::uint64_t rewritten = HashBody(*unnamed);
-    EXPECT_EQ(callee->exportId, "") << "the referenced declaration loses its identification text";
-    EXPECT_EQ(rewritten, HashBody(*caller("ab")));
-    EXPECT_NE(rewritten, HashBody(*caller("ba")));
+    callee.exportId = "id";
+    auto& unnamed = caller("");
+    std::uint64_t rewritten = HashBody(unnamed);
+    EXPECT_EQ(callee.exportId, "") << "the referenced declaration loses its identification text";
+    EXPECT_EQ(rewritten, HashBody(caller("ab")));
+    EXPECT_NE(rewritten, HashBody(caller("ba")));
     // The source body keeps its unnamed argument.
-    auto& call = dynamic_cast<CallExpr&>(*unnamed->funcBody->body->body[0]);
+    auto& call = dynamic_cast<CallExpr&>(*unnamed.funcBody->body->body[0]);
     EXPECT_EQ(call.args[0]->name.Val(), "");
 }
 
 TEST(BodyHashTest, ReferenceToDeclarationWithoutTypeThrows)
 {
+    World nodes;
     auto target = MakeOwned<VarDecl>();
-    auto func = ConstFunc("f");
-    func->funcBody->body = MakeOwned<Block>();
+    auto& func = ConstFunc(nodes, "f");
+    func.funcBody->body = MakeOwned<Block>();
     auto ref = MakeOwned<RefExpr>();
     ref->ref.target = target.get();
-    func->funcBody->body->body.push_back(std::move(ref));
-    EXPECT_THROW(HashBody(*func), Quorvel::NullPointerException);
+    func.funcBody->body->body.push_back(std::move(ref));
+    EXPECT_THROW(HashBody(func), Quorvel::NullPointerException);
 }
 
 TEST(BodyHashTest, LoadedConstBodiesCompareByContent)

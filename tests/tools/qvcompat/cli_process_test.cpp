@@ -32,6 +32,7 @@ const std::string VERSION = "Quorvel Compliance: 1.3.0-alpha.06\n"
 const std::string OLD_MISSING = ERROR + "Essential argument --old wrong or missing!\n";
 const std::string NEW_MISSING = ERROR + "Essential argument --new wrong or missing!\n";
 
+// The usage text as reviewed (data/usage.txt, kept by hand).
 std::string Usage()
 {
     return ReadDataFile("usage.txt");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/basic/null_pointer_exception.h"
-#include "tests/tools/qvcompat/diff_fixture.h"
+#include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/consts/program_constants.h"
 #include "tools/qvcompat/report/logger.h"

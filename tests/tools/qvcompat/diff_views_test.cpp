@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quorvel/ast/ast.h"
-#include "tests/tools/qvcompat/diff_fixture.h"
+#include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 
 namespace {

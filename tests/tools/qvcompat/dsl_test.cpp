@@ -11,170 +11,24 @@
 #include "quorvel/ast/ty_nominal.h"
 #include "quorvel/basic/null_pointer_exception.h"
 #include "quorvel/sema/type_manager.h"
+#include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/dsl/dsl.h"
 
 namespace {
 
-using Quorvel::OwnedPtr;
-using Quorvel::Position;
 using Quorvel::Ptr;
-using Quorvel::SrcIdentifier;
 using Quorvel::TypeManager;
 using namespace Quorvel::AST;
+using QvCompatTest::Call;
+using QvCompatTest::Literal;
+using QvCompatTest::Named;
+using QvCompatTest::Ref;
+using QvCompatTest::TypeNode;
+using QvCompatTest::World;
 
 Ty* Prim(TypeKind kind)
 {
     return TypeManager::GetPrimitiveTy(kind);
-}
-
-// A type node standing for a semantic type.
-OwnedPtr<Type> TypeNode(Ty* ty, const std::string& text)
-{
-    auto node = std::make_unique<RefType>();
-    node->ref = SrcIdentifier(text, Position{}, Position{}, false);
-    node->ty = ty;
-    return OwnedPtr<Type>(node.release());
-}
-
-template <typename T> T* Named(T* decl, const std::string& name, std::vector<Attribute> attrs = {})
-{
-    decl->identifier = SrcIdentifier(name, Position{}, Position{}, false);
-    for (Attribute attr : attrs) {
-        decl->EnableAttr(attr);
-    }
-    return decl;
-}
-
-// Owns the declarations of one test and builds them.
-class World {
-public:
-    // `type name<params> = aliased`, its generic parameters made by `GenericParam`.
-    TypeAliasDecl& Alias(const std::string& name, Ty* aliased)
-    {
-        auto& alias = Keep<TypeAliasDecl>(name);
-        alias.type = TypeNode(aliased, "aliased");
-        return alias;
-    }
-    TypeAliasTy* AliasTy(TypeAliasDecl& alias, std::vector<Ty*> args = {})
-    {
-        return manager.GetTypeAliasTy(alias, args);
-    }
-    // A generic parameter of `owner` (added to its generic part).
-    GenericsTy* GenericParam(Decl& owner, const std::string& name)
-    {
-        if (!owner.generic) {
-            owner.generic = OwnedPtr<Generic>(new Generic());
-        }
-        auto* param = Named(new GenericParamDecl(), name);
-        param->outerDecl = &owner;
-        owner.generic->typeParameters.emplace_back(param);
-        GenericsTy* ty = manager.GetGenericsTy(*param);
-        param->ty = ty;
-        return ty;
-    }
-
-    // `func name(params...)`, one parameter list per entry of `lists`.
-    FuncDecl& Func(const std::string& name, std::vector<std::vector<Ty*>> lists, std::vector<Attribute> attrs = {})
-    {
-        auto& func = Keep<FuncDecl>(name, attrs);
-        func.funcBody = OwnedPtr<FuncBody>(new FuncBody());
-        for (const auto& list : lists) {
-            auto* params = new FuncParamList();
-            for (Ty* ty : list) {
-                auto* param = Named(new FuncParam(), "p");
-                param->ty = ty;
-                params->params.emplace_back(param);
-            }
-            func.funcBody->paramLists.emplace_back(params);
-        }
-        return func;
-    }
-    // A member function, owned by the caller's body.
-    FuncDecl* MemberFunc(const std::string& name, std::vector<Ty*> params, std::vector<Attribute> attrs = {})
-    {
-        auto* func = Named(new FuncDecl(), name, attrs);
-        func->funcBody = OwnedPtr<FuncBody>(new FuncBody());
-        auto* list = new FuncParamList();
-        for (Ty* ty : params) {
-            auto* param = new FuncParam();
-            param->ty = ty;
-            list->params.emplace_back(param);
-        }
-        func->funcBody->paramLists.emplace_back(list);
-        return func;
-    }
-
-    template <typename DeclT> DeclT& TypeDecl(const std::string& name, std::vector<Attribute> attrs = {})
-    {
-        auto& decl = Keep<DeclT>(name, attrs);
-        decl.body = OwnedPtr<std::remove_reference_t<decltype(*decl.body)>>(new std::remove_reference_t<decltype(*decl.body)>());
-        return decl;
-    }
-    // A class-like declaration with these members and its own type.
-    template <typename DeclT>
-    DeclT& Bodied(const std::string& name, std::vector<Decl*> members, std::vector<Attribute> attrs = {})
-    {
-        auto& decl = TypeDecl<DeclT>(name, attrs);
-        for (Decl* member : members) {
-            decl.body->decls.emplace_back(member);
-        }
-        decl.ty = manager.GetDeclaredTy(decl);
-        return decl;
-    }
-    InterfaceDecl& Interface(const std::string& name, std::vector<Decl*> members, std::vector<Attribute> attrs = {})
-    {
-        return Bodied<InterfaceDecl>(name, std::move(members), std::move(attrs));
-    }
-    ClassDecl& Class(const std::string& name, std::vector<Decl*> members, std::vector<Attribute> attrs = {})
-    {
-        return Bodied<ClassDecl>(name, std::move(members), std::move(attrs));
-    }
-    // `sub <: super`.
-    static void Inherit(InheritableDecl& sub, Decl& super)
-    {
-        sub.inheritedTypes.push_back(TypeNode(super.ty.get(), super.identifier.Val()));
-    }
-
-    VarDecl& Var(const std::string& name, Ty* ty, Expr* initializer = nullptr, std::vector<Attribute> attrs = {})
-    {
-        auto& var = Keep<VarDecl>(name, attrs);
-        var.ty = ty;
-        var.initializer = OwnedPtr<Expr>(initializer);
-        return var;
-    }
-
-    TypeManager manager;
-
-private:
-    template <typename T> T& Keep(const std::string& name, std::vector<Attribute> attrs = {})
-    {
-        auto* decl = Named(new T(), name, attrs);
-        decls.emplace_back(decl);
-        return *decl;
-    }
-    std::vector<std::unique_ptr<Decl>> decls;
-};
-
-Expr* Literal(const std::string& text)
-{
-    auto* lit = new LitConstExpr();
-    lit->stringValue = text;
-    lit->rawString = text;
-    return lit;
-}
-
-Expr* Ref(const std::string& name)
-{
-    auto* ref = new RefExpr();
-    ref->ref.identifier = SrcIdentifier(name, Position{}, Position{}, false);
-    return ref;
-}
-
-Expr* Call(const std::string& callee)
-{
-    auto* call = new CallExpr();
-    call->baseFunc = OwnedPtr<Expr>(Ref(callee));
-    return call;
 }
 
 struct DslTest : ::testing::Test {

@@ -1,4 +1,5 @@
-// The front-end header constants the program carries, against their independent transcription.
+// The front-end header constants the program carries, against the reviewed expected values of
+// data/*.tsv.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,7 +18,7 @@ namespace {
 using namespace Quorvel;
 using QvCompatTest::ReadTsv;
 
-TEST(AstKindNamesTest, MatchesTranscription)
+TEST(AstKindNamesTest, EveryKindHasItsReviewedWord)
 {
     auto rows = ReadTsv("ast_kind_words.tsv");
     ASSERT_EQ(rows.size(), 114u);
@@ -41,7 +42,7 @@ TEST(AstKindNamesTest, EdgeWords)
     }
 }
 
-TEST(ProgramConstantsTest, TextsMatchTranscription)
+TEST(ProgramConstantsTest, EveryTextHasItsReviewedValue)
 {
     const std::map<std::string, const std::string*> variables = {
         {"ITER_COMPILER", &Quorvel::ITER_COMPILER},
@@ -205,7 +206,7 @@ TEST(DiagPrefixesTest, BuiltFromColours)
         "\nPlease report this to Quorvel team and include the project. Error Code: ");
 }
 
-TEST(ManglingTablesTest, PackageCodesMatchTranscription)
+TEST(ManglingTablesTest, EveryStdPackageHasItsReviewedCode)
 {
     auto rows = ReadTsv("std_pkg_codes.tsv");
     ASSERT_EQ(rows.size(), 66u);
@@ -325,7 +326,7 @@ TEST(UnitTablesTest, InvalidLocation)
     EXPECT_EQ(QHIR::INVALID_LOCATION.beginLine + QHIR::INVALID_LOCATION.endColumn, 0u);
 }
 
-TEST(UnitTablesTest, PackageShortNamesMatchTranscription)
+TEST(UnitTablesTest, EveryStdPackageHasItsReviewedShortName)
 {
     auto rows = ReadTsv("std_package_short_names.tsv");
     ASSERT_EQ(rows.size(), STD_PACKAGE_SHORT_NAMES.size());
@@ -344,7 +345,7 @@ std::map<std::size_t, std::string> Numbered(const Map& map)
     return result;
 }
 
-TEST(UnitTablesTest, QhirTablesMatchTranscription)
+TEST(UnitTablesTest, EveryQhirNumberHasItsReviewedName)
 {
     std::map<std::string, std::map<std::size_t, std::string>> expected;
     for (const auto& row : ReadTsv("qhir_tables.tsv")) {

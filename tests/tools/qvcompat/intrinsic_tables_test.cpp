@@ -1,4 +1,4 @@
-// The intrinsic-function tables against their independent transcription.
+// The intrinsic-function tables against the reviewed expected values of data/intrinsic_*.tsv.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,7 +27,7 @@ const std::map<std::string, const std::unordered_map<std::string, IntrinsicKind>
     return maps;
 }
 
-TEST(IntrinsicTablesTest, MapsMatchTranscription)
+TEST(IntrinsicTablesTest, EveryMapHoldsItsReviewedNamesAndKinds)
 {
     std::map<std::string, std::map<std::string, IntrinsicKind>> expected;
     for (const auto& row : ReadTsv("intrinsic_maps.tsv")) {
@@ -81,7 +81,7 @@ TEST(IntrinsicTablesTest, NamesOutsideEveryMap)
     }
 }
 
-TEST(IntrinsicTablesTest, NameTextsMatchTranscription)
+TEST(IntrinsicTablesTest, NameTextsAreTheReviewedOnes)
 {
     std::vector<std::string> expected;
     for (const auto& row : ReadTsv("intrinsic_texts.tsv")) {

@@ -5,6 +5,7 @@
 
 #include "quorvel/ast/decl.h"
 #include "quorvel/ast/expr.h"
+#include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/report/logger.h"
 
 namespace {
@@ -12,19 +13,18 @@ namespace {
 using Quorvel::Position;
 using Quorvel::Ptr;
 using Quorvel::SourceManager;
-using Quorvel::SrcIdentifier;
 using namespace Quorvel::AST;
+using QvCompatTest::Placed;
+using QvCompatTest::World;
 
 constexpr int OLD_TAG = 7;
 constexpr int NEW_TAG = 8;
 
-template <typename T> std::unique_ptr<T> MakeDecl(std::string name, int tag, Position begin, Position end, bool raw = false)
+// A declaration of a side with its source range; `raw` makes its identifier raw.
+template <typename T> T& MakeDecl(World& nodes, std::string name, int tag, Position begin, Position end, bool raw = false)
 {
-    auto decl = std::make_unique<T>();
-    decl->identifier = SrcIdentifier(std::move(name), begin, begin, raw);
-    decl->tag = tag;
-    decl->begin = begin;
-    decl->end = end;
+    T& decl = Placed(nodes.Declare<T>(name), tag, begin, end);
+    decl.identifier.isRaw = raw;
     return decl;
 }
 
@@ -47,25 +47,27 @@ struct Sides {
 
 TEST(LoggerTest, NoEntriesIsCompatible)
 {
+    World nodes;
     Sides sides;
     Logger logger(true, true);
-    auto shape = MakeDecl<ClassDecl>("Shape", OLD_TAG, {0, 3, 1}, {0, 9, 2});
-    logger.Report(9, {shape.get()}, true);
+    auto& shape = MakeDecl<ClassDecl>(nodes, "Shape", OLD_TAG, {0, 3, 1}, {0, 9, 2});
+    logger.Report(9, {&shape}, true);
     EXPECT_TRUE(logger.GetReports().empty());
     EXPECT_EQ(sides.Write(logger), "Compatible!\n");
 }
 
 TEST(LoggerTest, ReportKeepsEveryFailureInOrder)
 {
+    World nodes;
     Logger logger(true, true);
-    auto shape = MakeDecl<ClassDecl>("Shape", OLD_TAG, {0, 3, 1}, {0, 9, 2});
-    logger.Report(9, {shape.get()}, false);
-    logger.Report(9, {shape.get()}, false);
+    auto& shape = MakeDecl<ClassDecl>(nodes, "Shape", OLD_TAG, {0, 3, 1}, {0, 9, 2});
+    logger.Report(9, {&shape}, false);
+    logger.Report(9, {&shape}, false);
     logger.Report(1, {}, false);
     ASSERT_EQ(logger.GetReports().size(), 3u);
     EXPECT_EQ(logger.GetReports()[0].ruleId, 9u);
     EXPECT_EQ(logger.GetReports()[2].ruleId, 1u);
-    EXPECT_EQ(logger.GetReports()[1].decls.front().get(), shape.get());
+    EXPECT_EQ(logger.GetReports()[1].decls.front().get(), &shape);
 }
 
 // Rule 9 carries both flags, rule 1 only abi, rule 97 only api.
@@ -89,23 +91,21 @@ TEST_P(LoggerModeTest, TagWordsFollowRuleFlagsAndModes)
 
 TEST_P(LoggerModeTest, GoldenReport)
 {
+    World nodes;
     const ModeCase& mode = GetParam();
     Sides sides;
-    auto oldShape = MakeDecl<ClassDecl>("Shape", OLD_TAG, {0, 3, 1}, {0, 9, 2});
-    auto newShape = MakeDecl<ClassDecl>("Shape", NEW_TAG, {0, 4, 1}, {0, 10, 2});
-    auto rawFunc = MakeDecl<FuncDecl>("type", OLD_TAG, {1, 2, 5}, {1, 2, 30}, true);
-    auto enumCtor = MakeDecl<FuncDecl>("Red", NEW_TAG, {0, 12, 7}, {0, 12, 16});
-    enumCtor->EnableAttr(Attribute::ENUM_CONSTRUCTOR);
-    auto reference = std::make_unique<RefExpr>();
-    reference->tag = OLD_TAG;
-    reference->begin = {1, 5, 9};
-    reference->end = {1, 5, 12};
-    auto strayFile = MakeDecl<VarDecl>("x", OLD_TAG, {42, 1, 1}, {42, 1, 10});
+    auto& oldShape = MakeDecl<ClassDecl>(nodes, "Shape", OLD_TAG, {0, 3, 1}, {0, 9, 2});
+    auto& newShape = MakeDecl<ClassDecl>(nodes, "Shape", NEW_TAG, {0, 4, 1}, {0, 10, 2});
+    auto& rawFunc = MakeDecl<FuncDecl>(nodes, "type", OLD_TAG, {1, 2, 5}, {1, 2, 30}, true);
+    auto& enumCtor = MakeDecl<FuncDecl>(nodes, "Red", NEW_TAG, {0, 12, 7}, {0, 12, 16});
+    enumCtor.EnableAttr(Attribute::ENUM_CONSTRUCTOR);
+    auto& reference = Placed(nodes.Make<RefExpr>(), OLD_TAG, {1, 5, 9}, {1, 5, 12});
+    auto& strayFile = MakeDecl<VarDecl>(nodes, "x", OLD_TAG, {42, 1, 1}, {42, 1, 10});
 
     Logger logger(mode.api, mode.abi);
-    logger.Report(9, {oldShape.get(), newShape.get()}, false);
-    logger.Report(1, {rawFunc.get(), enumCtor.get()}, false);
-    logger.Report(97, {reference.get(), strayFile.get()}, false);
+    logger.Report(9, {&oldShape, &newShape}, false);
+    logger.Report(1, {&rawFunc, &enumCtor}, false);
+    logger.Report(97, {&reference, &strayFile}, false);
     logger.Report(231, {}, false);
 
     std::string expected = std::string("Incompatible!\n\n") +
@@ -144,10 +144,11 @@ TEST(LoggerTest, FilePathFallsBackToFileZeroThenToAClearWord)
 
 TEST(LoggerTest, NodeLinesOfAnEmptySourceTableNameNoEmptyPath)
 {
+    World nodes;
     SourceManager none;
-    auto decl = MakeDecl<VarDecl>("x", NEW_TAG, {5, 1, 1}, {5, 1, 2});
+    auto& decl = MakeDecl<VarDecl>(nodes, "x", NEW_TAG, {5, 1, 1}, {5, 1, 2});
     Logger logger(true, true);
-    logger.Report(0, {decl.get()}, false);
+    logger.Report(0, {&decl}, false);
     std::ostringstream out;
     logger.Write(out, ReportSides{OLD_TAG, none, none});
     EXPECT_NE(out.str().find("  var_decl x: [AFTER] <unknown file>:1:1-1:2\n"), std::string::npos) << out.str();

@@ -1,4 +1,5 @@
-// The rule catalogue against its independent transcription, and its invariants.
+// The rule catalogue against the reviewed expected values of data/rule_infos.tsv, and its
+// invariants.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,7 +11,7 @@ namespace {
 
 using QvCompatTest::ReadTsv;
 
-TEST(RuleInfosTest, MatchesTranscription)
+TEST(RuleInfosTest, EveryRuleHasItsReviewedFlagsAndMessage)
 {
     auto rows = ReadTsv("rule_infos.tsv");
     ASSERT_EQ(rows.size(), RULE_INFOS.size());
@@ -97,14 +98,14 @@ TEST(RuleInfosTest, GateByModes)
     for (const auto& m : modes) {
         std::size_t open = 0;
         for (const auto& info : RULE_INFOS) {
-            open += IsRuleEnabled(info.id, m.api, m.abi) ? 1 : 0;
+            open += IsRuleEnabled(RuleId{info.id}, m.api, m.abi) ? 1 : 0;
         }
         EXPECT_EQ(open, m.open) << "api " << m.api << " abi " << m.abi;
     }
-    EXPECT_FALSE(IsRuleEnabled(1, true, false));
-    EXPECT_TRUE(IsRuleEnabled(1, false, true));
-    EXPECT_FALSE(IsRuleEnabled(97, false, true));
-    EXPECT_TRUE(IsRuleEnabled(97, true, false));
+    EXPECT_FALSE(IsRuleEnabled(RuleId::PrivateGlobalVarMoved, true, false));
+    EXPECT_TRUE(IsRuleEnabled(RuleId::PrivateGlobalVarMoved, false, true));
+    EXPECT_FALSE(IsRuleEnabled(RuleId::InterfaceMemberFuncWithoutDefaultAddedApiOnly, false, true));
+    EXPECT_TRUE(IsRuleEnabled(RuleId::InterfaceMemberFuncWithoutDefaultAddedApiOnly, true, false));
 }
 
 } // namespace

@@ -3,137 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "quorvel/ast/ast.h"
 #include "quorvel/sema/type_manager.h"
-#include "tools/qvcompat/diff/diff.h"
-#include "tools/qvcompat/dsl/dsl.h"
-#include "tools/qvcompat/report/logger.h"
+#include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/rules/toplevel_rules.h"
 
 namespace {
 
-using Quorvel::Position;
-using Quorvel::Ptr;
-using Quorvel::SrcIdentifier;
 using namespace Quorvel::AST;
 
-constexpr int OLD_TAG = 1;
-constexpr int NEW_TAG = 2;
-
-enum class Mode { BOTH, API, ABI };
-
-// One entry as the tests compare it: the rule and the nodes, by name and side.
-struct Entry {
-    std::uint64_t rule;
-    std::vector<std::string> nodes;
-    bool operator==(const Entry&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Entry& entry)
-{
-    out << entry.rule << " [";
-    for (const auto& node : entry.nodes) {
-        out << " " << node;
-    }
-    return out << " ]";
-}
-
-class RuleBench {
-public:
-    RuleBench()
-    {
-        oldPackage.fullPackageName = "lib";
-        newPackage.fullPackageName = "lib";
-        oldPackage.tag = OLD_TAG;
-        newPackage.tag = NEW_TAG;
-    }
-
-    // A declaration of the old side; `visible` puts it into the old visible set.
-    template <typename T> T& Old(const std::string& name, std::vector<Attribute> attrs, bool visible)
-    {
-        return Make<T>(name, attrs, visible, OLD_TAG);
-    }
-    template <typename T> T& New(const std::string& name, std::vector<Attribute> attrs, bool visible)
-    {
-        return Make<T>(name, attrs, visible, NEW_TAG);
-    }
-
-    void Deleted(Decl& decl) { diff.deletedDecls.insert(&decl); }
-    void Added(Decl& decl) { diff.addedDecls.insert(&decl); }
-    void Modified(Decl& oldDecl, Decl& newDecl)
-    {
-        diff.modifiedDecls[&oldDecl] = &newDecl;
-        diff.modifiedDeclKeys.insert(&oldDecl);
-    }
-
-    // Runs one rule function in a mode; the entries it recorded.
-    std::vector<Entry> Run(RuleFunction rule, Mode mode = Mode::BOTH)
-    {
-        const bool api = mode != Mode::ABI;
-        const bool abi = mode != Mode::API;
-        Dsl dsl(nullptr, nullptr, api, abi);
-        Logger logger(api, abi);
-        Checker self(rule, 100, {});
-        lastResult = rule(dsl, diff, logger, self);
-        std::vector<Entry> entries;
-        for (const auto& report : logger.GetReports()) {
-            Entry entry{report.ruleId, {}};
-            for (const auto& node : report.decls) {
-                const auto* decl = dynamic_cast<const Decl*>(node.get());
-                entry.nodes.push_back((node->tag == OLD_TAG ? "old:" : "new:") + (decl ? decl->identifier.Val() : "?"));
-            }
-            entries.push_back(std::move(entry));
-        }
-        EXPECT_EQ(lastResult, entries.empty()) << "the result is false exactly when an entry was recorded";
-        return entries;
-    }
-
-    // Two nodes in the order of the diff's sets (pointer order).
-    template <typename T> static std::pair<T*, T*> InSetOrder(T& a, T& b)
-    {
-        return std::less<Decl*>{}(&a, &b) ? std::pair<T*, T*>{&a, &b} : std::pair<T*, T*>{&b, &a};
-    }
-
-    Package oldPackage;
-    Package newPackage;
-    Diff diff{&oldPackage, &newPackage, nullptr, nullptr, OLD_TAG};
-    bool lastResult = false;
-
-private:
-    template <typename T> T& Make(const std::string& name, const std::vector<Attribute>& attrs, bool visible, int tag)
-    {
-        auto node = std::make_unique<T>();
-        node->identifier = SrcIdentifier(name, Position{}, Position{}, false);
-        node->tag = tag;
-        for (Attribute attr : attrs) {
-            node->EnableAttr(attr);
-        }
-        T& ref = *node;
-        if (visible) {
-            (tag == OLD_TAG ? diff.oldVisibleDecls : diff.newVisibleDecls).insert(&ref);
-        }
-        nodes.push_back(std::move(node));
-        return ref;
-    }
-
-    std::vector<std::unique_ptr<Node>> nodes;
-};
+using QvCompatTest::Entry;
+using QvCompatTest::Mode;
+using QvCompatTest::HandDiff;
 
 const std::vector<Attribute> PUBLIC{Attribute::PUBLIC};
 const std::vector<Attribute> PRIVATE{Attribute::PRIVATE};
 const std::vector<Attribute> NONE{};
 
+// Every registered rule function, whichever families have landed.
 TEST(TopLevelRulesTest, EmptyDiffPassesEveryRule)
 {
-    for (RuleFunction rule : {CheckVarDeclDeleted, CheckFuncDeclDeleted, CheckStructDeclDeleted, CheckEnumDeclDeleted,
-             CheckClassDeclDeleted, CheckInterfaceDeclDeleted, CheckExtendDeclDeleted, CheckImportSpecsChanged,
-             CheckTypeAliasDeclsChanged, CheckPackage}) {
-        RuleBench bench;
-        EXPECT_TRUE(bench.Run(rule).empty());
+    const std::vector<Checker> registry = CreateCheckers();
+    ASSERT_FALSE(registry.empty());
+    for (const Checker& entry : registry) {
+        const RuleFunction* rule = entry.rule.target<RuleFunction>();
+        ASSERT_NE(rule, nullptr);
+        HandDiff bench;
+        EXPECT_TRUE(bench.Run(*rule).empty());
         EXPECT_TRUE(bench.lastResult);
     }
 }
@@ -144,15 +43,15 @@ struct DeletedCase {
     RuleFunction rule;
     std::vector<Attribute> attrs;
     bool visible;
-    std::vector<std::uint64_t> expected;
+    std::vector<RuleId> expected;
 };
 
 template <typename T> void RunDeletedCase(const DeletedCase& c)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(bench.Old<T>("x", c.attrs, c.visible));
     std::vector<Entry> expected;
-    for (std::uint64_t rule : c.expected) {
+    for (RuleId rule : c.expected) {
         expected.push_back({rule, {"old:x"}});
     }
     EXPECT_EQ(bench.Run(c.rule), expected) << c.what;
@@ -160,18 +59,18 @@ template <typename T> void RunDeletedCase(const DeletedCase& c)
 
 TEST(TopLevelRulesTest, DeletedWithoutSuccessor)
 {
-    RunDeletedCase<VarDecl>({"public var", CheckVarDeclDeleted, PUBLIC, true, {0}});
-    RunDeletedCase<VarDecl>({"visible private var", CheckVarDeclDeleted, PRIVATE, true, {0}});
+    RunDeletedCase<VarDecl>({"public var", CheckVarDeclDeleted, PUBLIC, true, {RuleId::GlobalVarDeleted}});
+    RunDeletedCase<VarDecl>({"visible private var", CheckVarDeclDeleted, PRIVATE, true, {RuleId::GlobalVarDeleted}});
     RunDeletedCase<VarDecl>({"invisible public var", CheckVarDeclDeleted, PUBLIC, false, {}});
-    RunDeletedCase<FuncDecl>({"public func", CheckFuncDeclDeleted, PUBLIC, true, {2}});
+    RunDeletedCase<FuncDecl>({"public func", CheckFuncDeclDeleted, PUBLIC, true, {RuleId::GlobalFuncDeleted}});
     RunDeletedCase<FuncDecl>({"visible private func", CheckFuncDeclDeleted, PRIVATE, true, {}});
-    RunDeletedCase<StructDecl>({"public struct", CheckStructDeclDeleted, PUBLIC, true, {5}});
+    RunDeletedCase<StructDecl>({"public struct", CheckStructDeclDeleted, PUBLIC, true, {RuleId::StructDeleted}});
     RunDeletedCase<StructDecl>({"visible non-public struct", CheckStructDeclDeleted, NONE, true, {}});
-    RunDeletedCase<EnumDecl>({"public enum", CheckEnumDeclDeleted, PUBLIC, true, {7}});
+    RunDeletedCase<EnumDecl>({"public enum", CheckEnumDeclDeleted, PUBLIC, true, {RuleId::EnumDeleted}});
     RunDeletedCase<EnumDecl>({"visible private enum", CheckEnumDeclDeleted, PRIVATE, true, {}});
-    RunDeletedCase<ClassDecl>({"public class", CheckClassDeclDeleted, PUBLIC, true, {9}});
+    RunDeletedCase<ClassDecl>({"public class", CheckClassDeclDeleted, PUBLIC, true, {RuleId::ClassDeleted}});
     RunDeletedCase<ClassDecl>({"visible private class", CheckClassDeclDeleted, PRIVATE, true, {}});
-    RunDeletedCase<InterfaceDecl>({"public interface", CheckInterfaceDeclDeleted, PUBLIC, true, {11}});
+    RunDeletedCase<InterfaceDecl>({"public interface", CheckInterfaceDeclDeleted, PUBLIC, true, {RuleId::InterfaceDeleted}});
     RunDeletedCase<InterfaceDecl>({"visible private interface", CheckInterfaceDeclDeleted, PRIVATE, true, {}});
     // A kind the rule does not handle.
     RunDeletedCase<ClassDecl>({"class under the struct rule", CheckStructDeclDeleted, PUBLIC, true, {}});
@@ -179,11 +78,11 @@ TEST(TopLevelRulesTest, DeletedWithoutSuccessor)
 
 TEST(TopLevelRulesTest, PrivateFunctionMovedIsAnAbiChange)
 {
-    RuleBench bench;
+    HandDiff bench;
     auto& moved = bench.Old<FuncDecl>("helper", PRIVATE, true);
     bench.Deleted(moved);
     bench.Added(bench.New<FuncDecl>("helper", PRIVATE, true));
-    const std::vector<Entry> abiEntries{{3, {"old:helper"}}};
+    const std::vector<Entry> abiEntries{{RuleId::PrivateGlobalFuncMoved, {"old:helper"}}};
     EXPECT_EQ(bench.Run(CheckFuncDeclDeleted), abiEntries);
     EXPECT_EQ(bench.Run(CheckFuncDeclDeleted, Mode::ABI), abiEntries);
     EXPECT_TRUE(bench.Run(CheckFuncDeclDeleted, Mode::API).empty());
@@ -192,7 +91,7 @@ TEST(TopLevelRulesTest, PrivateFunctionMovedIsAnAbiChange)
 
 TEST(TopLevelRulesTest, OneEntryPerSameNamedVisibleSuccessor)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(bench.Old<VarDecl>("v", PRIVATE, true));
     bench.Added(bench.New<VarDecl>("v", PUBLIC, true));
     bench.Added(bench.New<VarDecl>("v", PRIVATE, true));
@@ -200,12 +99,13 @@ TEST(TopLevelRulesTest, OneEntryPerSameNamedVisibleSuccessor)
     bench.Added(bench.New<VarDecl>("v", PUBLIC, false));
     bench.Added(bench.New<FuncDecl>("v", PUBLIC, true));
     bench.Added(bench.New<VarDecl>("w", PUBLIC, true));
-    EXPECT_EQ(bench.Run(CheckVarDeclDeleted), (std::vector<Entry>{{1, {"old:v"}}, {1, {"old:v"}}}));
+    EXPECT_EQ(bench.Run(CheckVarDeclDeleted),
+        (std::vector<Entry>{{RuleId::PrivateGlobalVarMoved, {"old:v"}}, {RuleId::PrivateGlobalVarMoved, {"old:v"}}}));
 }
 
 TEST(TopLevelRulesTest, PublicFunctionWithAddedOverloadPasses)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(bench.Old<FuncDecl>("f", PUBLIC, true));
     bench.Added(bench.New<FuncDecl>("f", PUBLIC, true));
     EXPECT_TRUE(bench.Run(CheckFuncDeclDeleted).empty());
@@ -213,41 +113,43 @@ TEST(TopLevelRulesTest, PublicFunctionWithAddedOverloadPasses)
 
 TEST(TopLevelRulesTest, RawNameDiffersFromPlainName)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(bench.Old<FuncDecl>("f", PUBLIC, true));
     auto& raw = bench.New<FuncDecl>("f", PUBLIC, true);
     raw.identifier.isRaw = true;
     bench.Added(raw);
-    EXPECT_EQ(bench.Run(CheckFuncDeclDeleted), (std::vector<Entry>{{2, {"old:f"}}}));
+    EXPECT_EQ(bench.Run(CheckFuncDeclDeleted), (std::vector<Entry>{{RuleId::GlobalFuncDeleted, {"old:f"}}}));
 }
 
-TEST(TopLevelRulesTest, InterfaceMadeNonPublicGivesRule230Only)
+TEST(TopLevelRulesTest, InterfaceMadeNonPublicReportsOnlyThePublicDeletedRule)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(bench.Old<InterfaceDecl>("I", PUBLIC, true));
     bench.Added(bench.New<InterfaceDecl>("I", NONE, true));
-    EXPECT_EQ(bench.Run(CheckInterfaceDeclDeleted), (std::vector<Entry>{{230, {"old:I", "new:I"}}}));
+    EXPECT_EQ(bench.Run(CheckInterfaceDeclDeleted),
+        (std::vector<Entry>{{RuleId::InterfacePublicDeleted, {"old:I", "new:I"}}}));
 }
 
 TEST(TopLevelRulesTest, PrivateInterfaceMovedGivesLocationRule)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(bench.Old<InterfaceDecl>("I", PRIVATE, true));
     bench.Added(bench.New<InterfaceDecl>("I", PRIVATE, true));
-    EXPECT_EQ(bench.Run(CheckInterfaceDeclDeleted), (std::vector<Entry>{{12, {"old:I"}}}));
+    EXPECT_EQ(bench.Run(CheckInterfaceDeclDeleted), (std::vector<Entry>{{RuleId::PrivateInterfaceMoved, {"old:I"}}}));
     EXPECT_TRUE(bench.Run(CheckInterfaceDeclDeleted, Mode::API).empty());
 }
 
 TEST(TopLevelRulesTest, EntriesFollowTheDeletedSetOrder)
 {
-    RuleBench bench;
+    HandDiff bench;
     auto& a = bench.Old<ClassDecl>("A", PUBLIC, true);
     auto& b = bench.Old<ClassDecl>("B", PUBLIC, true);
     bench.Deleted(a);
     bench.Deleted(b);
-    auto [first, second] = RuleBench::InSetOrder(a, b);
+    auto [first, second] = HandDiff::InSetOrder(a, b);
     EXPECT_EQ(bench.Run(CheckClassDeclDeleted),
-        (std::vector<Entry>{{9, {"old:" + first->identifier.Val()}}, {9, {"old:" + second->identifier.Val()}}}));
+        (std::vector<Entry>{{RuleId::ClassDeleted, {"old:" + first->identifier.Val()}},
+            {RuleId::ClassDeleted, {"old:" + second->identifier.Val()}}}));
 }
 
 // Imports: `import a.b.<name>`, paired by path.
@@ -261,32 +163,33 @@ ImportSpec& MakeImport(ImportSpec& spec, std::vector<std::string> prefix)
 
 TEST(TopLevelRulesTest, ImportsDeletedAddedAndReplaced)
 {
-    RuleBench bench;
-    // Public import replaced by one of the same path: 208 for the old, 207 for the new one.
+    HandDiff bench;
+    // Public import replaced by one of the same path: ImportDeleted for the old, ImportAdded for the new one.
     auto& replacedOld = MakeImport(bench.Old<ImportSpec>("C", PUBLIC, false), {"a", "b"});
     auto& replacedNew = MakeImport(bench.New<ImportSpec>("D", NONE, false), {"a", "b"});
     bench.Deleted(replacedOld);
     bench.Added(replacedNew);
-    EXPECT_EQ(bench.Run(CheckImportSpecsChanged), (std::vector<Entry>{{208, {"old:C"}}, {207, {"new:D"}}}));
+    EXPECT_EQ(bench.Run(CheckImportSpecsChanged),
+        (std::vector<Entry>{{RuleId::ImportDeleted, {"old:C"}}, {RuleId::ImportAdded, {"new:D"}}}));
     // Only ABI cares for the added one.
-    EXPECT_EQ(bench.Run(CheckImportSpecsChanged, Mode::API), (std::vector<Entry>{{208, {"old:C"}}}));
+    EXPECT_EQ(bench.Run(CheckImportSpecsChanged, Mode::API), (std::vector<Entry>{{RuleId::ImportDeleted, {"old:C"}}}));
 }
 
 TEST(TopLevelRulesTest, ImportsWithoutSuccessor)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(MakeImport(bench.Old<ImportSpec>("P", PUBLIC, false), {"x"}));
     bench.Deleted(MakeImport(bench.Old<ImportSpec>("Q", NONE, false), {"y"}));
     auto entries = bench.Run(CheckImportSpecsChanged);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.rule < b.rule; });
-    EXPECT_EQ(entries, (std::vector<Entry>{{208, {"old:P"}}, {209, {"old:Q"}}}));
-    // 209 is ABI only.
-    EXPECT_EQ(bench.Run(CheckImportSpecsChanged, Mode::API), (std::vector<Entry>{{208, {"old:P"}}}));
+    EXPECT_EQ(entries, (std::vector<Entry>{{RuleId::ImportDeleted, {"old:P"}}, {RuleId::NonPublicImportDeleted, {"old:Q"}}}));
+    // NonPublicImportDeleted is ABI only.
+    EXPECT_EQ(bench.Run(CheckImportSpecsChanged, Mode::API), (std::vector<Entry>{{RuleId::ImportDeleted, {"old:P"}}}));
 }
 
 TEST(TopLevelRulesTest, NonPublicImportReplacedGivesNothing)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(MakeImport(bench.Old<ImportSpec>("C", NONE, false), {"a"}));
     bench.Added(MakeImport(bench.New<ImportSpec>("D", NONE, false), {"a"}));
     EXPECT_TRUE(bench.Run(CheckImportSpecsChanged).empty());
@@ -294,38 +197,39 @@ TEST(TopLevelRulesTest, NonPublicImportReplacedGivesNothing)
 
 TEST(TopLevelRulesTest, SecondImportOfTheSamePathCountsAsAdded)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(MakeImport(bench.Old<ImportSpec>("C", NONE, false), {"a"}));
     auto& d = MakeImport(bench.New<ImportSpec>("D", NONE, false), {"a"});
     auto& e = MakeImport(bench.New<ImportSpec>("E", NONE, false), {"a"});
     bench.Added(d);
     bench.Added(e);
-    auto [first, second] = RuleBench::InSetOrder(d, e);
+    auto [first, second] = HandDiff::InSetOrder(d, e);
     (void)first;
-    EXPECT_EQ(bench.Run(CheckImportSpecsChanged), (std::vector<Entry>{{207, {"new:" + second->identifier.Val()}}}));
+    EXPECT_EQ(bench.Run(CheckImportSpecsChanged),
+        (std::vector<Entry>{{RuleId::ImportAdded, {"new:" + second->identifier.Val()}}}));
 }
 
 TEST(TopLevelRulesTest, KeptImportMadePublic)
 {
-    RuleBench bench;
+    HandDiff bench;
     auto& madePublicOld = bench.Old<ImportSpec>("C", NONE, false);
     auto& madePublicNew = bench.New<ImportSpec>("C", PUBLIC, false);
     bench.Modified(madePublicOld, madePublicNew);
     auto& madePrivateOld = bench.Old<ImportSpec>("D", PUBLIC, false);
     auto& madePrivateNew = bench.New<ImportSpec>("D", NONE, false);
     bench.Modified(madePrivateOld, madePrivateNew);
-    EXPECT_EQ(bench.Run(CheckImportSpecsChanged), (std::vector<Entry>{{207, {"new:C"}}}));
+    EXPECT_EQ(bench.Run(CheckImportSpecsChanged), (std::vector<Entry>{{RuleId::ImportAdded, {"new:C"}}}));
     EXPECT_TRUE(bench.Run(CheckImportSpecsChanged, Mode::API).empty());
 }
 
 TEST(TopLevelRulesTest, TypeAliasDeleted)
 {
-    RuleBench bench;
+    HandDiff bench;
     bench.Deleted(bench.Old<TypeAliasDecl>("T", PUBLIC, true));
     bench.Deleted(bench.Old<TypeAliasDecl>("U", NONE, false));
     // Not paired with a same-named added alias.
     bench.Added(bench.New<TypeAliasDecl>("T", PUBLIC, true));
-    EXPECT_EQ(bench.Run(CheckTypeAliasDeclsChanged), (std::vector<Entry>{{210, {"old:T"}}}));
+    EXPECT_EQ(bench.Run(CheckTypeAliasDeclsChanged), (std::vector<Entry>{{RuleId::TypeAliasDeleted, {"old:T"}}}));
 }
 
 // `extend <type>`.
@@ -339,7 +243,7 @@ ExtendDecl& Extending(ExtendDecl& extend, const std::string& typeName)
 
 TEST(TopLevelRulesTest, ExtendsPairByExtendedType)
 {
-    RuleBench bench;
+    HandDiff bench;
     // Paired with a visible extend of the same type, whatever the modifiers.
     bench.Deleted(Extending(bench.Old<ExtendDecl>("", NONE, true), "Int64"));
     bench.Added(Extending(bench.New<ExtendDecl>("", NONE, true), "Int64"));
@@ -347,19 +251,19 @@ TEST(TopLevelRulesTest, ExtendsPairByExtendedType)
     bench.Deleted(Extending(bench.Old<ExtendDecl>("", NONE, true), "Float64"));
     bench.Added(Extending(bench.New<ExtendDecl>("", NONE, false), "Float64"));
     bench.Added(Extending(bench.New<ExtendDecl>("", NONE, true), "UInt8"));
-    EXPECT_EQ(bench.Run(CheckExtendDeclDeleted), (std::vector<Entry>{{13, {"old:"}}}));
+    EXPECT_EQ(bench.Run(CheckExtendDeclDeleted), (std::vector<Entry>{{RuleId::ExtendDeleted, {"old:"}}}));
 }
 
 TEST(TopLevelRulesTest, TypeAliasModified)
 {
-    RuleBench bench;
+    HandDiff bench;
     auto aliasOf = [](TypeAliasDecl& alias, TypeKind kind) -> TypeAliasDecl& {
         auto type = std::make_unique<PrimitiveType>();
         type->ty = Quorvel::TypeManager::GetPrimitiveTy(kind);
         alias.type = Quorvel::OwnedPtr<Type>(type.release());
         return alias;
     };
-    // Same aliased type: passes; another one: 211; the new side's visibility is not asked.
+    // Same aliased type: passes; another one: TypeAliasChanged; the new side's visibility is not asked.
     bench.Modified(aliasOf(bench.Old<TypeAliasDecl>("Same", PUBLIC, true), TypeKind::INT64),
         aliasOf(bench.New<TypeAliasDecl>("Same", PUBLIC, true), TypeKind::INT64));
     bench.Modified(aliasOf(bench.Old<TypeAliasDecl>("Changed", PUBLIC, true), TypeKind::INT64),
@@ -367,7 +271,7 @@ TEST(TopLevelRulesTest, TypeAliasModified)
     // An alias not visible in the old version is not compared.
     bench.Modified(aliasOf(bench.Old<TypeAliasDecl>("Hidden", NONE, false), TypeKind::INT64),
         aliasOf(bench.New<TypeAliasDecl>("Hidden", PUBLIC, true), TypeKind::BOOLEAN));
-    EXPECT_EQ(bench.Run(CheckTypeAliasDeclsChanged), (std::vector<Entry>{{211, {"old:Changed"}}}));
+    EXPECT_EQ(bench.Run(CheckTypeAliasDeclsChanged), (std::vector<Entry>{{RuleId::TypeAliasChanged, {"old:Changed"}}}));
 }
 
 TEST(TopLevelRulesTest, PackageNameOrAccessChanged)
@@ -379,14 +283,46 @@ TEST(TopLevelRulesTest, PackageNameOrAccessChanged)
     };
     for (const Case& c : {Case{"lib", AccessLevel::PUBLIC, true}, Case{"lib2", AccessLevel::PUBLIC, false},
              Case{"li", AccessLevel::PUBLIC, false}, Case{"lib", AccessLevel::INTERNAL, false}}) {
-        RuleBench bench;
+        HandDiff bench;
         bench.newPackage.fullPackageName = c.newName;
         bench.newPackage.accessible = c.newAccess;
         for (Mode mode : {Mode::BOTH, Mode::API, Mode::ABI}) {
-            const std::vector<Entry> expected = c.passes ? std::vector<Entry>{} : std::vector<Entry>{{231, {}}};
+            const std::vector<Entry> expected =
+                c.passes ? std::vector<Entry>{} : std::vector<Entry>{{RuleId::PackageChanged, {}}};
             EXPECT_EQ(bench.Run(CheckPackage, mode), expected) << c.newName;
         }
     }
 }
 
 } // namespace
+
+// The family over loaded pairs, one row per (texts, mode); a null rule runs the whole registry.
+TEST(TopLevelRulesTest, LoadedPairsTable)
+{
+    using QvCompatTest::RuleCase;
+    const std::string kept = "public package demo\npublic class Kept {}\n";
+    const std::string withLegacy = "public package demo\npublic class Legacy {}\npublic class Kept {}\n";
+    const std::string helperHere = "public package demo\npublic const func twice(x: Int64): Int64 { helper(x) }\n"
+                                   "private const func helper(x: Int64): Int64 { x * 2 }\n";
+    const std::string helperMoved = "public package demo\npublic const func twice(x: Int64): Int64 { helper(x) }\n"
+                                    "#file \"src/helpers.qv\"\nprivate const func helper(x: Int64): Int64 { x * 2 }\n";
+    QvCompatTest::ExpectRuleCases(CheckClassDeclDeleted,
+        {
+            {"public class deleted", withLegacy, kept, Mode::BOTH, {{RuleId::ClassDeleted, {"old:Legacy"}}}},
+            {"the same under --api", withLegacy, kept, Mode::API, {{RuleId::ClassDeleted, {"old:Legacy"}}}},
+            {"a class added", kept, withLegacy, Mode::BOTH, {}},
+        });
+    QvCompatTest::ExpectRuleCases(CheckFuncDeclDeleted,
+        {
+            {"private helper moved", helperHere, helperMoved, Mode::ABI,
+                {{RuleId::PrivateGlobalFuncMoved, {"old:helper"}}}},
+            {"its rule is ABI only", helperHere, helperMoved, Mode::API, {}},
+        });
+    const std::string renamed = "public package demo2\npublic class Kept {}\n";
+    QvCompatTest::ExpectRuleCases(nullptr,
+        {
+            {"registry: a renamed package stops every later rule", withLegacy, renamed, Mode::BOTH,
+                {{RuleId::PackageChanged, {}}}},
+            {"registry: the class rule alone", withLegacy, kept, Mode::BOTH, {{RuleId::ClassDeleted, {"old:Legacy"}}}},
+        });
+}

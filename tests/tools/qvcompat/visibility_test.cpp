@@ -1,7 +1,7 @@
 // Visibility outside the module over loaded fixture pairs (both sides load the same text).
 #include <gtest/gtest.h>
 
-#include "tests/tools/qvcompat/diff_fixture.h"
+#include "tests/tools/qvcompat/rule_harness.h"
 
 namespace {
 

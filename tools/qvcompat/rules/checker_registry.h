@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
 #include "quorvel/ast/node.h"
 #include "tools/qvcompat/rules/checker.h"
+#include "tools/qvcompat/rules/rule_infos.h"
 
 // One row of the registration table. `rule` is null while the rule function is not part of the
 // build; such a row is not registered.
@@ -17,6 +19,34 @@ struct CheckerTableRow {
     std::uint64_t priority;
     std::vector<std::uint64_t> ruleIds;
 };
+
+// The numbers of a row's rules, named by symbol (a bare number does not convert).
+inline std::vector<std::uint64_t> RuleNumbers(std::initializer_list<RuleId> ids)
+{
+    std::vector<std::uint64_t> numbers;
+    numbers.reserve(ids.size());
+    for (RuleId id : ids) {
+        numbers.push_back(RuleNumber(id));
+    }
+    return numbers;
+}
+
+struct PendingRuleFunction;
+
+// A table row of a declared rule function: its name from the token, the function, its priority
+// and its rules as RuleId symbols.
+#define QV_CHECKER(Function, priority, ...)                                                            \
+    CheckerTableRow{#Function, &Function, priority, RuleNumbers({__VA_ARGS__})}
+// A row whose function has not landed: no function, so not registered. It declares a variable of
+// an incomplete type under the function's name, so when the function is already declared (its
+// family's header is included) the row fails to compile instead of staying pending by mistake.
+#define QV_CHECKER_PENDING(Function, priority, ...)                                                    \
+    CheckerTableRow{#Function,                                                                         \
+        [] {                                                                                           \
+            [[maybe_unused]] extern const PendingRuleFunction Function;                                \
+            return RuleFunction{nullptr};                                                              \
+        }(),                                                                                           \
+        priority, RuleNumbers({__VA_ARGS__})}
 
 inline constexpr std::size_t CHECKER_TABLE_SIZE = 92;
 

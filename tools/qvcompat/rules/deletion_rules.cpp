@@ -1,7 +1,7 @@
 // The deletion family: a top-level declaration visible outside the module that the new package
 // no longer has under its key, paired by name (extends: by extended type) with the visible
 // declarations the new package added.
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,23 +19,19 @@ using Quorvel::AST::Node;
 
 namespace {
 
-constexpr std::uint64_t NO_RULE = UINT64_MAX;
-
 struct DeletionRule {
     bool (*isKind)(Ptr<const Node>);
-    // Changed location of a private declaration; NO_RULE when the family member has none.
-    std::uint64_t moved;
     // Deleted or made private.
-    std::uint64_t deleted;
+    RuleId deleted;
+    // Changed location of a private declaration, for the kinds that have such a rule.
+    std::optional<RuleId> moved = std::nullopt;
     // The deletion check applies only to an old declaration that carries PUBLIC.
-    bool deletionNeedsPublic;
-    // Rule 230 on a public interface whose successor lost PUBLIC.
-    bool checksLostPublic;
+    bool deletionNeedsPublic = false;
+    // A public interface whose successor lost PUBLIC.
+    bool checksLostPublic = false;
     // Paired by extended type instead of by name.
-    bool byExtendedType;
+    bool byExtendedType = false;
 };
-
-constexpr std::uint64_t RULE_INTERFACE_LOST_PUBLIC = 230;
 
 // The text pairing looks up: the raw name, or the extended-type text of an extend (empty when
 // the extend can pair with nothing).
@@ -79,11 +75,11 @@ bool RunDeletionRule(const DeletionRule& rule, const Dsl& dsl, const Diff& diff,
                     continue;
                 }
                 found = true;
-                if (rule.moved != NO_RULE && oldDecl->TestAttr(Attribute::PRIVATE)) {
-                    checks.Check(rule.moved, {oldDecl}, false);
+                if (rule.moved && oldDecl->TestAttr(Attribute::PRIVATE)) {
+                    checks.Check(*rule.moved, {oldDecl}, false);
                 }
                 if (rule.checksLostPublic) {
-                    checks.Check(RULE_INTERFACE_LOST_PUBLIC, {oldDecl, newDecl},
+                    checks.Check(RuleId::InterfacePublicDeleted, {oldDecl, newDecl},
                         !(IsPublicDecl(oldDecl) && !IsPublicDecl(newDecl)));
                 }
             }
@@ -95,39 +91,63 @@ bool RunDeletionRule(const DeletionRule& rule, const Dsl& dsl, const Diff& diff,
     return checks.Result();
 }
 
+// The rows of the family.
+constexpr DeletionRule VAR_DELETION{
+    .isKind = IsVarDecl, .deleted = RuleId::GlobalVarDeleted, .moved = RuleId::PrivateGlobalVarMoved};
+constexpr DeletionRule FUNC_DELETION{.isKind = IsFuncDecl,
+    .deleted = RuleId::GlobalFuncDeleted,
+    .moved = RuleId::PrivateGlobalFuncMoved,
+    .deletionNeedsPublic = true};
+constexpr DeletionRule STRUCT_DELETION{.isKind = IsStructDecl,
+    .deleted = RuleId::StructDeleted,
+    .moved = RuleId::PrivateStructMoved,
+    .deletionNeedsPublic = true};
+constexpr DeletionRule ENUM_DELETION{
+    .isKind = IsEnumDecl, .deleted = RuleId::EnumDeleted, .moved = RuleId::PrivateEnumMoved, .deletionNeedsPublic = true};
+constexpr DeletionRule CLASS_DELETION{.isKind = IsClassDecl,
+    .deleted = RuleId::ClassDeleted,
+    .moved = RuleId::PrivateClassMoved,
+    .deletionNeedsPublic = true};
+constexpr DeletionRule INTERFACE_DELETION{.isKind = IsInterfaceDecl,
+    .deleted = RuleId::InterfaceDeleted,
+    .moved = RuleId::PrivateInterfaceMoved,
+    .deletionNeedsPublic = true,
+    .checksLostPublic = true};
+constexpr DeletionRule EXTEND_DELETION{.isKind = IsExtendDecl, .deleted = RuleId::ExtendDeleted, .byExtendedType = true};
+
 } // namespace
 
 bool CheckVarDeclDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeletionRule({IsVarDecl, 1, 0, false, false, false}, dsl, diff, logger);
+    return RunDeletionRule(VAR_DELETION, dsl, diff, logger);
 }
 
 bool CheckFuncDeclDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeletionRule({IsFuncDecl, 3, 2, true, false, false}, dsl, diff, logger);
+    return RunDeletionRule(FUNC_DELETION, dsl, diff, logger);
 }
 
 bool CheckStructDeclDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeletionRule({IsStructDecl, 6, 5, true, false, false}, dsl, diff, logger);
+    return RunDeletionRule(STRUCT_DELETION, dsl, diff, logger);
 }
 
 bool CheckEnumDeclDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeletionRule({IsEnumDecl, 8, 7, true, false, false}, dsl, diff, logger);
+    return RunDeletionRule(ENUM_DELETION, dsl, diff, logger);
 }
 
 bool CheckClassDeclDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeletionRule({IsClassDecl, 10, 9, true, false, false}, dsl, diff, logger);
+    return RunDeletionRule(CLASS_DELETION, dsl, diff, logger);
 }
 
 bool CheckInterfaceDeclDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeletionRule({IsInterfaceDecl, 12, 11, true, true, false}, dsl, diff, logger);
+    return RunDeletionRule(INTERFACE_DELETION, dsl, diff, logger);
 }
 
 bool CheckExtendDeclDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeletionRule({IsExtendDecl, NO_RULE, 13, false, false, true}, dsl, diff, logger);
+    return RunDeletionRule(EXTEND_DELETION, dsl, diff, logger);
 }

@@ -13,16 +13,6 @@ using Quorvel::Ptr;
 using Quorvel::AST::Decl;
 using Quorvel::AST::Node;
 
-namespace {
-
-constexpr std::uint64_t RULE_IMPORT_ADDED = 207;
-constexpr std::uint64_t RULE_IMPORT_DELETED = 208;
-constexpr std::uint64_t RULE_NON_PUBLIC_IMPORT_DELETED = 209;
-constexpr std::uint64_t RULE_TYPE_ALIAS_DELETED = 210;
-constexpr std::uint64_t RULE_TYPE_ALIAS_MODIFIED = 211;
-
-} // namespace
-
 bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
@@ -36,18 +26,18 @@ bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const C
             if (IsImportSpec(newImport) && !ContainsNode(paired, newImport) && IsSameImportPath(oldImport, newImport)) {
                 paired.emplace_back(newImport);
                 if (IsPublicDecl(oldImport)) {
-                    checks.Check(RULE_IMPORT_DELETED, {oldImport}, false);
-                    checks.Check(RULE_IMPORT_ADDED, {newImport}, false);
+                    checks.Check(RuleId::ImportDeleted, {oldImport}, false);
+                    checks.Check(RuleId::ImportAdded, {newImport}, false);
                 }
                 found = true;
                 break;
             }
         }
-        checks.Check(IsPublicDecl(oldImport) ? RULE_IMPORT_DELETED : RULE_NON_PUBLIC_IMPORT_DELETED, {oldImport}, found);
+        checks.Check(IsPublicDecl(oldImport) ? RuleId::ImportDeleted : RuleId::NonPublicImportDeleted, {oldImport}, found);
     }
     for (const Ptr<Decl>& newImport : diff.GetAddedDecls()) {
         if (IsImportSpec(newImport) && !ContainsNode(paired, newImport)) {
-            checks.Check(RULE_IMPORT_ADDED, {newImport}, false);
+            checks.Check(RuleId::ImportAdded, {newImport}, false);
         }
     }
     // The modified pairs in the order of their old declarations (the map's keys are exactly the
@@ -55,7 +45,7 @@ bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const C
     for (const auto& [oldImport, newImport] : diff.GetModifiedDeclMap()) {
         if (IsImportSpec(oldImport) && !IsPublicDecl(oldImport)) {
             if (IsPublicDecl(newImport)) {
-                checks.Check(RULE_IMPORT_ADDED, {newImport}, false);
+                checks.Check(RuleId::ImportAdded, {newImport}, false);
             }
         }
     }
@@ -67,15 +57,15 @@ bool CheckTypeAliasDeclsChanged(Dsl& dsl, const Diff& diff, Logger& logger, cons
     RuleChecks checks(dsl, logger);
     for (const Ptr<Decl>& oldAlias : diff.GetDeletedDecls()) {
         if (IsTypeAliasDecl(oldAlias) && diff.IsVisibleOutsideModule(oldAlias)) {
-            checks.Check(RULE_TYPE_ALIAS_DELETED, {oldAlias}, false);
+            checks.Check(RuleId::TypeAliasDeleted, {oldAlias}, false);
         }
     }
     for (const auto& [oldAlias, newAlias] : diff.GetModifiedDeclMap()) {
         if (!IsTypeAliasDecl(oldAlias) || !diff.IsVisibleOutsideModule(oldAlias)) {
             continue;
         }
-        if (checks.IsOpen(RULE_TYPE_ALIAS_MODIFIED)) {
-            checks.Check(RULE_TYPE_ALIAS_MODIFIED, {oldAlias},
+        if (checks.IsOpen(RuleId::TypeAliasChanged)) {
+            checks.Check(RuleId::TypeAliasChanged, {oldAlias},
                 dsl.IsSameType(GetAliasedTy(oldAlias), GetAliasedTy(newAlias)));
         }
     }

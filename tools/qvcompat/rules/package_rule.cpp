@@ -5,20 +5,14 @@
 #include "tools/qvcompat/rules/rule_check.h"
 #include "tools/qvcompat/rules/toplevel_rules.h"
 
-namespace {
-
-constexpr std::uint64_t RULE_PACKAGE_CHANGED = 231;
-
-} // namespace
-
 bool CheckPackage(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    if (!checks.IsOpen(RULE_PACKAGE_CHANGED)) {
+    if (!checks.IsOpen(RuleId::PackageChanged)) {
         return true;
     }
     const bool passed = diff.oldPackage->accessible == diff.newPackage->accessible &&
         diff.oldPackage->fullPackageName == diff.newPackage->fullPackageName;
-    checks.Check(RULE_PACKAGE_CHANGED, {}, passed);
+    checks.Check(RuleId::PackageChanged, {}, passed);
     return checks.Result();
 }

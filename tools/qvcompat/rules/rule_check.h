@@ -1,8 +1,8 @@
 // The check step every rule function shares: behind the mode gate of the rule, report the
-// verdict to the Logger and fold it into the function's result.
+// verdict to the Logger and fold it into the function's result. Rule functions report through it
+// only, naming each rule by its RuleId.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "quorvel/ast/node.h"
@@ -15,15 +15,15 @@ public:
     RuleChecks(const Dsl& dsl, Logger& logger) : dsl(dsl), logger(logger) {}
 
     // The gate of rule `id` is open for this run's modes.
-    bool IsOpen(std::uint64_t id) const { return IsRuleEnabled(id, dsl.api, dsl.abi); }
+    bool IsOpen(RuleId id) const { return IsRuleEnabled(id, dsl.api, dsl.abi); }
 
     // Through an open gate: report and AND the verdict into the result; a closed gate does nothing.
-    void Check(std::uint64_t id, std::vector<Quorvel::Ptr<Quorvel::AST::Node>>&& nodes, bool passed)
+    void Check(RuleId id, std::vector<Quorvel::Ptr<Quorvel::AST::Node>>&& nodes, bool passed)
     {
         if (!IsOpen(id)) {
             return;
         }
-        logger.Report(id, std::move(nodes), passed);
+        logger.Report(RuleNumber(id), std::move(nodes), passed);
         result = result && passed;
     }
 

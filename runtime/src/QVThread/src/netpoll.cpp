@@ -23,8 +23,7 @@ QV_SCHED_API Netpoll* QV_NetpollCreate(void)
         free(netpoll);
         return nullptr;
     }
-    Quorvel::Scheduler::NetpollCreated();
-    QV_GEpollRegister.registered.store(1);
+    Quorvel::Scheduler::NetpollCounted(netpoll);
     pthread_mutex_unlock(&QV_GEpollRegister.lock);
     return netpoll;
 }
@@ -41,6 +40,8 @@ QV_SCHED_API int QV_NetpollCreateImpl(int32_t* out)
         QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "epoll create failed");
         return error;
     }
+    // `out` is the epfd of the netpoll record it fills (the record's only field).
+    Quorvel::Scheduler::NetpollCounted(reinterpret_cast<const Netpoll*>(out));
     return 0;
 }
 

@@ -34,6 +34,7 @@ struct EpollRegister {
 struct Netpoll {
     int32_t epfd;
 };
+static_assert(sizeof(Netpoll) == sizeof(int32_t), "a netpoll record is its epoll descriptor");
 
 extern "C" QV_DLL_EXPORT EpollRegister QV_GEpollRegister;
 
@@ -49,9 +50,11 @@ QV_SCHED_API int QV_NetpollFnRegister(EpollCreateFunc epollCreate, EpollCtlFunc 
 QV_SCHED_API int QV_NetpollFnUnregister(void);
 
 namespace Quorvel::Scheduler {
-// Counts the netpolls alive; `registered` is cleared only when the last one exits.
-void NetpollCreated();
-bool NetpollExited();  // true when no netpoll is left
+// The netpolls alive that got their descriptor through the table, by either route: a record
+// is counted once however often it is given a descriptor. Counting sets `registered`; the
+// exit of the last counted netpoll clears it; the exit of one never counted changes nothing.
+void NetpollCounted(const Netpoll* netpoll);
+void NetpollUncounted(const Netpoll* netpoll);
 // The errno of a failed table call; EIO when the function left errno at 0.
 int FailureErrno();
 }  // namespace Quorvel::Scheduler

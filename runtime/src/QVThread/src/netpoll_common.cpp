@@ -1,8 +1,11 @@
 // The epoll function table, its registration, and the netpoll record's allocation and exit.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "platform/scheduler/sched_log.h"
 #include "edgeguard/edgeguard.h"
@@ -17,17 +20,39 @@ EpollRegister QV_GEpollRegister = {
 namespace Quorvel::Scheduler {
 
 namespace {
-std::atomic<uint32_t> gLiveNetpolls{0};
+// A leaf lock: nothing else is taken while it is held.
+std::mutex gCountedMutex;
+
+// Never destroyed: a netpoll may exit during the process's own exit.
+std::vector<const Netpoll*>& Counted()
+{
+    static auto* counted = new std::vector<const Netpoll*>();
+    return *counted;
+}
+}  // namespace
+
+void NetpollCounted(const Netpoll* netpoll)
+{
+    std::lock_guard<std::mutex> hold(gCountedMutex);
+    std::vector<const Netpoll*>& counted = Counted();
+    if (std::find(counted.begin(), counted.end(), netpoll) == counted.end()) {
+        counted.push_back(netpoll);
+    }
+    QV_GEpollRegister.registered.store(1);
 }
 
-void NetpollCreated()
+void NetpollUncounted(const Netpoll* netpoll)
 {
-    gLiveNetpolls.fetch_add(1);
-}
-
-bool NetpollExited()
-{
-    return gLiveNetpolls.fetch_sub(1) == 1;
+    std::lock_guard<std::mutex> hold(gCountedMutex);
+    std::vector<const Netpoll*>& counted = Counted();
+    auto found = std::find(counted.begin(), counted.end(), netpoll);
+    if (found == counted.end()) {
+        return;
+    }
+    counted.erase(found);
+    if (counted.empty()) {
+        QV_GEpollRegister.registered.store(0);
+    }
 }
 
 int FailureErrno()
@@ -59,9 +84,7 @@ QV_SCHED_API void QV_NetpollExit(Netpoll* netpoll)
         return;
     }
     QV_GEpollRegister.close(netpoll->epfd);
-    if (Quorvel::Scheduler::NetpollExited()) {
-        QV_GEpollRegister.registered.store(0);
-    }
+    Quorvel::Scheduler::NetpollUncounted(netpoll);
     free(netpoll);
 }
 

@@ -139,14 +139,83 @@ TEST_F(Netpolls, CreateImplReportsTheDescriptorOrTheErrno)
 {
     ASSERT_EQ(0, RegisterFake());
     FakeEpoll::Get().creates = {{41, 0}, {-1, ENFILE}};
-    int32_t fd = 0;
-    EXPECT_EQ(0, QV_NetpollCreateImpl(&fd));
-    EXPECT_EQ(41, fd);
-    EXPECT_EQ(ENFILE, QV_NetpollCreateImpl(&fd));
-    EXPECT_EQ(-1, fd);
+    Netpoll* netpoll = QV_NetpollMetaDataInit();
+    ASSERT_NE(nullptr, netpoll);
+    EXPECT_EQ(0, QV_NetpollCreateImpl(&netpoll->epfd));
+    EXPECT_EQ(41, netpoll->epfd);
+    EXPECT_EQ(ENFILE, QV_NetpollCreateImpl(&netpoll->epfd));
+    EXPECT_EQ(-1, netpoll->epfd);
     ExpectOneLine(ENFILE, "epoll create failed");
     EXPECT_EQ(int{NETPOLL_ERR_NULL_ARG}, QV_NetpollCreateImpl(nullptr));
     ExpectOneLine(NETPOLL_ERR_NULL_ARG, "arg is nullptr");
+    QV_NetpollExit(netpoll);
+    EXPECT_EQ(0, QV_GEpollRegister.registered.load());
+}
+
+// Netpolls made by either route and ended in either order: registering a table is refused
+// exactly while one of them is alive. A record that never got a descriptor through the table
+// does not count, and its exit unlocks nothing; many rounds leave the table usable.
+TEST_F(Netpolls, TheTableIsLockedExactlyWhileACountedNetpollLives)
+{
+    enum class Route { Create, MetaDataAndImpl };
+    auto make = [](Route route) -> Netpoll* {
+        if (route == Route::Create) {
+            return QV_NetpollCreate();
+        }
+        Netpoll* netpoll = QV_NetpollMetaDataInit();
+        EXPECT_NE(nullptr, netpoll);
+        EXPECT_EQ(0, QV_NetpollCreateImpl(&netpoll->epfd));
+        return netpoll;
+    };
+    auto bare = [] {
+        Netpoll* netpoll = QV_NetpollMetaDataInit();
+        EXPECT_NE(nullptr, netpoll);
+        netpoll->epfd = -1;  // no descriptor: the exit closes nothing
+        return netpoll;
+    };
+    // The model: some counted netpoll alive. Registration answers by it; a successful one is
+    // undone at once, so the netpolls keep the system's functions.
+    auto expectModel = [](size_t alive, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(alive > 0 ? 1 : 0, QV_GEpollRegister.registered.load());
+        if (alive > 0) {
+            EXPECT_EQ(int{NETPOLL_ERR_DOUBLE_REGISTERED}, RegisterFake());
+        } else {
+            EXPECT_EQ(0, RegisterFake());
+            EXPECT_EQ(0, QV_NetpollFnUnregister());
+        }
+    };
+    const Route routes[] = {Route::Create, Route::MetaDataAndImpl};
+    for (Route firstRoute : routes) {
+        for (Route secondRoute : routes) {
+            for (bool firstExitsFirst : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "routes " << int(firstRoute) << int(secondRoute) << ", "
+                                                << (firstExitsFirst ? "first" : "second") << " exits first");
+                Netpoll* first = make(firstRoute);
+                ASSERT_NE(nullptr, first);
+                expectModel(1, "one made");
+                Netpoll* second = make(secondRoute);
+                ASSERT_NE(nullptr, second);
+                expectModel(2, "two made");
+                QV_NetpollExit(bare());
+                expectModel(2, "an uncounted record ended");
+                QV_NetpollExit(firstExitsFirst ? first : second);
+                expectModel(1, "one ended");
+                QV_NetpollExit(firstExitsFirst ? second : first);
+                expectModel(0, "both ended");
+            }
+        }
+    }
+    for (int round = 0; round < 1000; ++round) {
+        QV_NetpollExit(bare());
+        QV_NetpollExit(make(round % 2 == 0 ? Route::Create : Route::MetaDataAndImpl));
+    }
+    expectModel(0, "after many rounds");
+    Netpoll* last = make(Route::MetaDataAndImpl);
+    expectModel(1, "after many rounds, one made");
+    QV_NetpollExit(last);
+    expectModel(0, "after many rounds, all ended");
+    Lines();  // the refusals' lines
 }
 
 TEST_F(Netpolls, AddIsAlwaysEdgeTriggered)
