@@ -75,6 +75,7 @@ bool HasAttributeBit(Ptr<const Node> node, unsigned int bit)
     return node && node->attributes.TestAttr(bit);
 }
 
+bool HasAttribute(Ptr<const Node> node, Attribute attr) { return Carries(node, attr); }
 bool IsGlobalDecl(Ptr<const Node> node) { return Carries(node, Attribute::GLOBAL); }
 bool HasAttribute5(Ptr<const Node> node) { return HasAttributeBit(node, ATTRIBUTE_5); }
 bool IsStaticDecl(Ptr<const Node> node) { return Carries(node, Attribute::STATIC); }

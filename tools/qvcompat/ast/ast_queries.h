@@ -45,6 +45,7 @@ bool IsImportSpec(QvAst::Ptr<const QvAst::Node> node);
 
 // Attribute tests.
 bool HasAttributeBit(QvAst::Ptr<const QvAst::Node> node, unsigned int bit);
+bool HasAttribute(QvAst::Ptr<const QvAst::Node> node, Quorvel::AST::Attribute attr);
 bool IsGlobalDecl(QvAst::Ptr<const QvAst::Node> node);
 bool HasAttribute5(QvAst::Ptr<const QvAst::Node> node);
 bool IsStaticDecl(QvAst::Ptr<const QvAst::Node> node);
