@@ -49,7 +49,8 @@ TEST(ClassMemberRulesTest, AddedOverridingMembers)
             {"static property overriding a static one", Derived(""),
                 Derived("    public static prop sp: Int64 { get() { 1 } }\n"), Mode::BOTH,
                 {{RuleId::ClassOverridingStaticPropAdded, {"new:sp"}}}},
-            {"static overriding is ABI only", Derived(""), Derived("    public static func s(): Unit {}\n"), Mode::API, {}},
+            {"static overriding is ABI only", Derived(""), Derived("    public static func s(): Unit {}\n"), Mode::API,
+                {}},
             {"instance function overriding an open one", Derived(""), Derived("    public func f(): Unit {}\n"),
                 Mode::BOTH, {{RuleId::ClassOverridingInstanceFuncAdded, {"new:f"}}}},
             {"instance property overriding an open one", Derived(""),
@@ -83,8 +84,8 @@ TEST(ClassMemberRulesTest, AddedOpenMembersBeforeTheLastKeptOne)
                 Mode::BOTH, {}},
             {"no kept open member", ClassC("    public func a(): Unit {}\n"),
                 ClassC("    public open func n(): Unit {}\n    public func a(): Unit {}\n"), Mode::BOTH, {}},
-            {"an added member that is not open", ClassC(kept), ClassC("    public func n(): Unit {}\n" + kept), Mode::BOTH,
-                {}},
+            {"an added member that is not open", ClassC(kept), ClassC("    public func n(): Unit {}\n" + kept),
+                Mode::BOTH, {}},
             {"an abstract member counts as open", ClassC(kept, "public abstract class C"),
                 ClassC("    public func n(): Unit\n" + kept, "public abstract class C"), Mode::BOTH,
                 {{RuleId::ClassOpenMemberFuncAdded, {"new:n"}}}},
@@ -104,10 +105,10 @@ TEST(ClassMemberRulesTest, OrderOfOpenMembers)
     const Entry funcOrder{RuleId::ClassOpenMemberFuncOrderChanged, {"old:C"}};
     ExpectRuleCases(CheckClassOpenMemberOrder,
         {
-            {"[a, b, c] to [b, a, c]: one entry, at position 1", funcs({"a", "b", "c"}), funcs({"b", "a", "c"}), Mode::BOTH,
-                {funcOrder}},
-            {"[a, b, c] to [c, b, a]: the last position only", funcs({"a", "b", "c"}), funcs({"c", "b", "a"}), Mode::BOTH,
-                {funcOrder}},
+            {"[a, b, c] to [b, a, c]: one entry, at position 1", funcs({"a", "b", "c"}), funcs({"b", "a", "c"}),
+                Mode::BOTH, {funcOrder}},
+            {"[a, b, c] to [c, b, a]: the last position only", funcs({"a", "b", "c"}), funcs({"c", "b", "a"}),
+                Mode::BOTH, {funcOrder}},
             {"[a, b, c, d] to [b, a, d, c]: every later differing position", funcs({"a", "b", "c", "d"}),
                 funcs({"b", "a", "d", "c"}), Mode::BOTH, {funcOrder, funcOrder, funcOrder}},
             {"[a, b] to [b, a]: the second position", funcs({"a", "b"}), funcs({"b", "a"}), Mode::BOTH, {funcOrder}},
@@ -116,12 +117,17 @@ TEST(ClassMemberRulesTest, OrderOfOpenMembers)
             {"[a, b] to [a, b, c]: lengths differ", funcs({"a", "b"}), funcs({"a", "b", "c"}), Mode::BOTH, {}},
             {"[a, b] to [c, a, b]: lengths differ, whatever the order", funcs({"a", "b"}), funcs({"c", "a", "b"}),
                 Mode::BOTH, {}},
-            {"properties", ClassC("    public open prop a: Int64 { get() { 0 } }\n    public open prop b: Int64 { get() { 0 } }\n"),
-                ClassC("    public open prop b: Int64 { get() { 0 } }\n    public open prop a: Int64 { get() { 0 } }\n"),
+            {"properties",
+                ClassC(
+                    "    public open prop a: Int64 { get() { 0 } }\n    public open prop b: Int64 { get() { 0 } }\n"),
+                ClassC(
+                    "    public open prop b: Int64 { get() { 0 } }\n    public open prop a: Int64 { get() { 0 } }\n"),
                 Mode::BOTH, {{RuleId::ClassOpenMemberPropOrderChanged, {"old:C"}}}},
             {"members that are not open do not count",
-                ClassC("    public open func a(): Unit {}\n    public func x(): Unit {}\n    public open func b(): Unit {}\n"),
-                ClassC("    public func x(): Unit {}\n    public open func a(): Unit {}\n    public open func b(): Unit {}\n"),
+                ClassC("    public open func a(): Unit {}\n    public func x(): Unit {}\n    public open func b(): "
+                       "Unit {}\n"),
+                ClassC("    public func x(): Unit {}\n    public open func a(): Unit {}\n    public open func b(): "
+                       "Unit {}\n"),
                 Mode::BOTH, {}},
             {"ABI only", funcs({"a", "b", "c"}), funcs({"b", "a", "c"}), Mode::API, {}},
         });
@@ -133,10 +139,10 @@ TEST(ClassMemberRulesTest, DeletedProperties)
         {
             {"protected static property", ClassC("    protected static prop p: Int64 { get() { 0 } }\n"), ClassC(""),
                 Mode::BOTH, {}},
-            {"protected instance property", ClassC("    protected prop p: Int64 { get() { 0 } }\n"), ClassC(""), Mode::BOTH,
-                {{RuleId::ClassMemberPropDeleted, {"old:p"}}}},
-            {"public static property", ClassC("    public static prop p: Int64 { get() { 0 } }\n"), ClassC(""), Mode::BOTH,
-                {{RuleId::ClassMemberPropDeleted, {"old:p"}}}},
+            {"protected instance property", ClassC("    protected prop p: Int64 { get() { 0 } }\n"), ClassC(""),
+                Mode::BOTH, {{RuleId::ClassMemberPropDeleted, {"old:p"}}}},
+            {"public static property", ClassC("    public static prop p: Int64 { get() { 0 } }\n"), ClassC(""),
+                Mode::BOTH, {{RuleId::ClassMemberPropDeleted, {"old:p"}}}},
             {"private property", ClassC("    private prop p: Int64 { get() { 0 } }\n"), ClassC(""), Mode::BOTH, {}},
             {"deleted function", ClassC("    public func f(): Unit {}\n"), ClassC(""), Mode::BOTH, {}},
             {"class not global-visible on the new side", ClassC("    public prop p: Int64 { get() { 0 } }\n"),
@@ -145,7 +151,8 @@ TEST(ClassMemberRulesTest, DeletedProperties)
 }
 
 // A class C with one member `member` before and `after` after.
-RuleCase Kept(const char* what, const std::string& before, const std::string& after, Mode mode, std::vector<Entry> expected)
+RuleCase Kept(
+    const char* what, const std::string& before, const std::string& after, Mode mode, std::vector<Entry> expected)
 {
     return {what, ClassC("    " + before + "\n"), ClassC("    " + after + "\n"), mode, std::move(expected)};
 }
@@ -154,21 +161,28 @@ TEST(ClassMemberRulesTest, KeptMemberVisibility)
 {
     ExpectRuleCases(CheckClassMemberVisibilityChanged,
         {
-            Kept("public function made protected", "public func f(): Unit {}", "protected func f(): Unit {}", Mode::BOTH,
-                {{RuleId::ClassMemberFuncVisibilityChanged, {"old:f"}}}),
-            Kept("protected function made private", "protected func f(): Unit {}", "private func f(): Unit {}", Mode::BOTH,
-                {{RuleId::ClassMemberFuncVisibilityChanged, {"old:f"}}}),
-            Kept("private function made public", "private func f(): Unit {}", "public func f(): Unit {}", Mode::BOTH, {}),
+            Kept("public function made protected", "public func f(): Unit {}", "protected func f(): Unit {}",
+                Mode::BOTH, {{RuleId::ClassMemberFuncVisibilityChanged, {"old:f"}}}),
+            Kept("protected function made private", "protected func f(): Unit {}", "private func f(): Unit {}",
+                Mode::BOTH, {{RuleId::ClassMemberFuncVisibilityChanged, {"old:f"}}}),
+            Kept("private function made public", "private func f(): Unit {}", "public func f(): Unit {}", Mode::BOTH,
+                {}),
             Kept("public constructor made internal", "public init() {}", "internal init() {}", Mode::BOTH,
                 {{RuleId::ClassCtorVisibilityChanged, {"old:init"}}}),
             Kept("public property made protected", "public prop p: Int64 { get() { 0 } }",
-                "protected prop p: Int64 { get() { 0 } }", Mode::BOTH, {{RuleId::ClassMemberPropVisibilityChanged, {"old:p"}}}),
+                "protected prop p: Int64 { get() { 0 } }", Mode::BOTH,
+                {{RuleId::ClassMemberPropVisibilityChanged, {"old:p"}}}),
+            // PUBLIC and PROTECTED on one member read as public made protected, unchanged or not.
+            Kept("unchanged member both public and protected", "@Attributes[12]\n    public func f(): Unit {}",
+                "@Attributes[12]\n    public func f(): Unit {}", Mode::BOTH,
+                {{RuleId::ClassMemberFuncVisibilityChanged, {"old:f"}}}),
         });
     // Functions (pass 1) come before properties (pass 2), whatever the member order.
     ExpectRuleCases(CheckClassMemberVisibilityChanged,
         {{"functions first", ClassC("    public prop p: Int64 { get() { 0 } }\n    public func f(): Unit {}\n"),
             ClassC("    private prop p: Int64 { get() { 0 } }\n    private func f(): Unit {}\n"), Mode::BOTH,
-            {{RuleId::ClassMemberFuncVisibilityChanged, {"old:f"}}, {RuleId::ClassMemberPropVisibilityChanged, {"old:p"}}}}});
+            {{RuleId::ClassMemberFuncVisibilityChanged, {"old:f"}},
+                {RuleId::ClassMemberPropVisibilityChanged, {"old:p"}}}}});
 }
 
 TEST(ClassMemberRulesTest, KeptMemberModifiers)
@@ -191,19 +205,22 @@ TEST(ClassMemberRulesTest, KeptMemberModifiers)
         });
     ExpectRuleCases(CheckClassMemberPropStaticChanged,
         {
-            Kept("property made static", "public prop p: Int64 { get() { 0 } }", "public static prop p: Int64 { get() { 0 } }",
-                Mode::BOTH, {{RuleId::ClassMemberPropStaticAdded, {"old:p", "new:p"}}}),
+            Kept("property made static", "public prop p: Int64 { get() { 0 } }",
+                "public static prop p: Int64 { get() { 0 } }", Mode::BOTH,
+                {{RuleId::ClassMemberPropStaticAdded, {"old:p", "new:p"}}}),
             Kept("property no longer static", "protected static prop p: Int64 { get() { 0 } }",
-                "protected prop p: Int64 { get() { 0 } }", Mode::BOTH, {{RuleId::ClassMemberPropStaticDeleted, {"old:p", "new:p"}}}),
-            Kept("made private as well", "public prop p: Int64 { get() { 0 } }", "private static prop p: Int64 { get() { 0 } }",
-                Mode::BOTH, {}),
+                "protected prop p: Int64 { get() { 0 } }", Mode::BOTH,
+                {{RuleId::ClassMemberPropStaticDeleted, {"old:p", "new:p"}}}),
+            Kept("made private as well", "public prop p: Int64 { get() { 0 } }",
+                "private static prop p: Int64 { get() { 0 } }", Mode::BOTH, {}),
         });
     ExpectRuleCases(CheckClassMemberPropMutDeleted,
         {
-            Kept("mut deleted", "public mut prop p: Int64 { get() { 0 } set(v) {} }", "public prop p: Int64 { get() { 0 } }",
-                Mode::BOTH, {{RuleId::ClassMemberPropMutDeleted, {"old:p", "new:p"}}}),
-            Kept("mut added", "public prop p: Int64 { get() { 0 } }", "public mut prop p: Int64 { get() { 0 } set(v) {} }",
-                Mode::BOTH, {}),
+            Kept("mut deleted", "public mut prop p: Int64 { get() { 0 } set(v) {} }",
+                "public prop p: Int64 { get() { 0 } }", Mode::BOTH,
+                {{RuleId::ClassMemberPropMutDeleted, {"old:p", "new:p"}}}),
+            Kept("mut added", "public prop p: Int64 { get() { 0 } }",
+                "public mut prop p: Int64 { get() { 0 } set(v) {} }", Mode::BOTH, {}),
         });
     ExpectRuleCases(CheckClassMemberUnsafeAdded,
         {
@@ -219,7 +236,8 @@ TEST(ClassMemberRulesTest, KeptMemberModifiers)
             Kept("const added to a static function", "public static func f(): Int64 { 1 }",
                 "public static const func f(): Int64 { 1 }", Mode::BOTH, {}),
             Kept("const added to a constructor", "public init() {}", "public const init() {}", Mode::BOTH, {}),
-            Kept("const added is ABI only", "public func f(): Int64 { 1 }", "public const func f(): Int64 { 1 }", Mode::API, {}),
+            Kept("const added is ABI only", "public func f(): Int64 { 1 }", "public const func f(): Int64 { 1 }",
+                Mode::API, {}),
         });
     ExpectRuleCases(CheckClassMemberConstDeleted,
         {
@@ -236,10 +254,11 @@ TEST(ClassMemberRulesTest, KeptMemberAnnotations)
         {
             Kept("constructor loses @Frozen", "@Frozen\n    public init() {}", "public init() {}", Mode::BOTH,
                 {{RuleId::ClassCtorFrozenDeleted, {"old:init", "new:init"}}}),
-            Kept("function loses @Frozen", "@Frozen\n    public func f(): Unit {}", "public func f(): Unit {}", Mode::BOTH,
-                {{RuleId::ClassMemberFuncFrozenDeleted, {"old:f", "new:f"}}}),
+            Kept("function loses @Frozen", "@Frozen\n    public func f(): Unit {}", "public func f(): Unit {}",
+                Mode::BOTH, {{RuleId::ClassMemberFuncFrozenDeleted, {"old:f", "new:f"}}}),
             Kept("property loses @Frozen", "@Frozen\n    public prop p: Int64 { get() { 0 } }",
-                "public prop p: Int64 { get() { 0 } }", Mode::BOTH, {{RuleId::ClassMemberPropFrozenDeleted, {"old:p", "new:p"}}}),
+                "public prop p: Int64 { get() { 0 } }", Mode::BOTH,
+                {{RuleId::ClassMemberPropFrozenDeleted, {"old:p", "new:p"}}}),
             Kept("@Frozen added", "public func f(): Unit {}", "@Frozen\n    public func f(): Unit {}", Mode::BOTH, {}),
             Kept("ABI only", "@Frozen\n    public init() {}", "public init() {}", Mode::API, {}),
         });
@@ -247,24 +266,28 @@ TEST(ClassMemberRulesTest, KeptMemberAnnotations)
     const std::string loose = "@Deprecated\n    ";
     ExpectRuleCases(CheckClassMemberDeprecatedChanged,
         {
-            Kept("public constructor gains a strict @Deprecated", "public init() {}", strict + "public init() {}", Mode::BOTH,
-                {{RuleId::ClassCtorDeprecatedAdded, {"old:init", "new:init"}}}),
-            Kept("non-public constructor gains a strict @Deprecated", "protected init() {}", strict + "protected init() {}",
-                Mode::BOTH, {}),
+            Kept("public constructor gains a strict @Deprecated", "public init() {}", strict + "public init() {}",
+                Mode::BOTH, {{RuleId::ClassCtorDeprecatedAdded, {"old:init", "new:init"}}}),
+            Kept("non-public constructor gains a strict @Deprecated", "protected init() {}",
+                strict + "protected init() {}", Mode::BOTH, {}),
             Kept("function gains a strict @Deprecated", "public func f(): Unit {}", strict + "public func f(): Unit {}",
                 Mode::BOTH, {{RuleId::ClassMemberFuncDeprecatedAdded, {"old:f", "new:f"}}}),
-            Kept("function's @Deprecated made strict", loose + "public func f(): Unit {}", strict + "public func f(): Unit {}",
-                Mode::BOTH, {{RuleId::ClassMemberFuncDeprecatedChanged, {"old:f", "new:f"}}}),
+            Kept("function's @Deprecated made strict", loose + "public func f(): Unit {}",
+                strict + "public func f(): Unit {}", Mode::BOTH,
+                {{RuleId::ClassMemberFuncDeprecatedChanged, {"old:f", "new:f"}}}),
             Kept("property's @Deprecated made strict", loose + "public prop p: Int64 { get() { 0 } }",
                 strict + "public prop p: Int64 { get() { 0 } }", Mode::BOTH,
                 {{RuleId::ClassMemberPropDeprecatedChanged, {"old:p", "new:p"}}}),
             Kept("property gains a strict @Deprecated", "public prop p: Int64 { get() { 0 } }",
                 strict + "public prop p: Int64 { get() { 0 } }", Mode::BOTH,
                 {{RuleId::ClassMemberPropDeprecatedAdded, {"old:p", "new:p"}}}),
-            Kept("public constructor's @Deprecated made strict", loose + "public init() {}", strict + "public init() {}",
-                Mode::BOTH, {{RuleId::ClassCtorDeprecatedChanged, {"old:init", "new:init"}}}),
-            Kept("@Deprecated without strict", "public func f(): Unit {}", loose + "public func f(): Unit {}", Mode::BOTH, {}),
-            Kept("strict dropped", strict + "public func f(): Unit {}", loose + "public func f(): Unit {}", Mode::BOTH, {}),
+            Kept("public constructor's @Deprecated made strict", loose + "public init() {}",
+                strict + "public init() {}", Mode::BOTH,
+                {{RuleId::ClassCtorDeprecatedChanged, {"old:init", "new:init"}}}),
+            Kept("@Deprecated without strict", "public func f(): Unit {}", loose + "public func f(): Unit {}",
+                Mode::BOTH, {}),
+            Kept("strict dropped", strict + "public func f(): Unit {}", loose + "public func f(): Unit {}", Mode::BOTH,
+                {}),
         });
 }
 

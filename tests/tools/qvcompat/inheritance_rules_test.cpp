@@ -12,10 +12,11 @@ namespace {
 
 using namespace QvCompatTest;
 
-const std::string INTERFACES = "public interface I1 {}\npublic interface I2 {}\npublic interface I3 {}\npublic interface I4 {}\n"
-                               "public open class A {}\npublic open class B {}\n"
-                               "public interface J {\n    func j(): Unit\n}\n"
-                               "public interface Defaults {\n    func d(): Unit {}\n}\n";
+const std::string INTERFACES =
+    "public interface I1 {}\npublic interface I2 {}\npublic interface I3 {}\npublic interface I4 {}\n"
+    "public open class A {}\npublic open class B {}\n"
+    "public interface J {\n    func j(): Unit\n}\n"
+    "public interface Defaults {\n    func d(): Unit {}\n}\n";
 
 std::string Pkg(const std::string& body)
 {
@@ -43,8 +44,9 @@ const std::vector<TypeKind> KINDS = {
         RuleId::StructInterfacesDeleted, RuleId::StructInterfacesChanged},
     {"enum", "public enum T", "{\n    | E\n}", CheckEnumInterfacesDeleted, CheckEnumInterfacesChanged,
         RuleId::EnumInterfacesDeleted, RuleId::EnumInterfacesChanged},
-    {"interface", "public interface T", "{}", CheckInterfaceSuperInterfacesDeleted, CheckInterfaceSuperInterfacesChanged,
-        RuleId::InterfaceSuperInterfacesDeleted, RuleId::InterfaceSuperInterfacesChanged},
+    {"interface", "public interface T", "{}", CheckInterfaceSuperInterfacesDeleted,
+        CheckInterfaceSuperInterfacesChanged, RuleId::InterfaceSuperInterfacesDeleted,
+        RuleId::InterfaceSuperInterfacesChanged},
     {"class", "public open class T", "{}", CheckClassInterfacesDeleted, CheckClassInterfacesChanged,
         RuleId::ClassInterfacesDeleted, RuleId::ClassInterfacesChanged},
 };
@@ -81,7 +83,8 @@ TEST(InheritanceRulesTest, TypesThatAreNotGlobalVisibleOrKeptAreNotExamined)
 {
     ExpectRuleCases(CheckClassInterfacesDeleted,
         {
-            {"not visible in the new version", Pkg("public class T <: I1 {}"), Pkg("internal class T {}"), Mode::BOTH, {}},
+            {"not visible in the new version", Pkg("public class T <: I1 {}"), Pkg("internal class T {}"), Mode::BOTH,
+                {}},
             {"kind changed", Pkg("public class T <: I1 {}"), Pkg("public struct T {}"), Mode::BOTH, {}},
         });
 }
@@ -106,7 +109,8 @@ TEST(InheritanceRulesTest, SuperClasses)
         });
     ExpectRuleCases(CheckClassSuperClassesChanged,
         {
-            {"super class changed", ClassC("A"), ClassC("B"), Mode::BOTH, {{RuleId::ClassSuperClassChanged, {"old:C", "new:C"}}}},
+            {"super class changed", ClassC("A"), ClassC("B"), Mode::BOTH,
+                {{RuleId::ClassSuperClassChanged, {"old:C", "new:C"}}}},
             {"super class lost", ClassC("A"), ClassC(""), Mode::BOTH, {}},
             {"super class gained", ClassC(""), ClassC("A"), Mode::BOTH, {}},
             {"an interface added", ClassC("A"), ClassC("A & I1"), Mode::BOTH, {}},
@@ -118,11 +122,12 @@ TEST(InheritanceRulesTest, InterfacesInheritedAnewWithUnimplementedMembers)
     const Entry abstractClass{RuleId::AbstractClassUnimplementedInterfaceAdded, {"old:C", "new:C"}};
     ExpectRuleCases(CheckAbstractClassAddsUnimplementedInterface,
         {
-            {"abstract class", ClassC("", "public abstract class C"), ClassC("J", "public abstract class C"), Mode::BOTH,
-                {abstractClass}},
+            {"abstract class", ClassC("", "public abstract class C"), ClassC("J", "public abstract class C"),
+                Mode::BOTH, {abstractClass}},
             {"abstract class defining the member itself", ClassC("", "public abstract class C"),
                 Pkg("public abstract class C <: J {\n    public func j(): Unit {}\n}"), Mode::BOTH, {abstractClass}},
-            {"plain class", ClassC(""), Pkg("public open class C <: J {\n    public func j(): Unit {}\n}"), Mode::BOTH, {}},
+            {"plain class", ClassC(""), Pkg("public open class C <: J {\n    public func j(): Unit {}\n}"), Mode::BOTH,
+                {}},
             {"interface with defaults only", ClassC("", "public abstract class C"),
                 ClassC("Defaults", "public abstract class C"), Mode::BOTH, {}},
             {"API only", ClassC("", "public abstract class C"), ClassC("J", "public abstract class C"), Mode::ABI, {}},
@@ -133,8 +138,8 @@ TEST(InheritanceRulesTest, InterfacesInheritedAnewWithUnimplementedMembers)
         {
             {"super interface with an abstract member", Pkg("public interface K {}"), Pkg("public interface K <: J {}"),
                 Mode::BOTH, {{RuleId::InterfaceUnimplementedInterfaceAdded, {"old:K", "new:K"}}}},
-            {"super interface with defaults only", Pkg("public interface K {}"), Pkg("public interface K <: Defaults {}"),
-                Mode::BOTH, {}},
+            {"super interface with defaults only", Pkg("public interface K {}"),
+                Pkg("public interface K <: Defaults {}"), Mode::BOTH, {}},
             {"the same super interface as before", Pkg("public interface K <: J {}"), Pkg("public interface K <: J {}"),
                 Mode::BOTH, {}},
         });
@@ -175,7 +180,8 @@ TEST(InheritanceRulesTest, ExtendInterfaces)
         });
     ExpectRuleCases(CheckExtendInterfacesChanged,
         {
-            {"interface replaced in place", Pkg(Extend("a.qv", "I1")), Pkg(Extend("a.qv", "I2")), Mode::BOTH, {changed}},
+            {"interface replaced in place", Pkg(Extend("a.qv", "I1")), Pkg(Extend("a.qv", "I2")), Mode::BOTH,
+                {changed}},
             {"two replaced: two identical entries", Pkg(Extend("a.qv", "I1 & I2")), Pkg(Extend("a.qv", "I3 & I4")),
                 Mode::BOTH, {changed, changed}},
             {"interface dropped: left to 205", Pkg(Extend("a.qv", "I1")), Pkg(Extend("a.qv", "")), Mode::BOTH, {}},

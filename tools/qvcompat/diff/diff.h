@@ -44,6 +44,8 @@ public:
     // in the order of GetModifiedDeclMap, and the member difference of one old declaration, in
     // the order of the copying member accessors above.
     std::span<const DeclPair> ModifiedPairs(Quorvel::AST::ASTKind kind) const;
+    // Parallel to ModifiedPairs(kind): per pair the PairUnchanged bits of what it kept unchanged.
+    std::span<const std::uint8_t> ModifiedPairsUnchanged(Quorvel::AST::ASTKind kind) const;
     MemberDiffView Members(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
     // Both are extends whose extended-type texts are non-empty and equal.
     static bool IsSameExtendedType(Quorvel::Ptr<Quorvel::AST::Node> oldNode, Quorvel::Ptr<Quorvel::AST::Node> newNode);
@@ -97,6 +99,12 @@ private:
     private:
         static constexpr std::size_t LINEAR_LIMIT = 8;
     };
+    // A modified pair as Build collects it, with what it kept unchanged (PairUnchanged bits).
+    struct ModifiedEntry {
+        Quorvel::Ptr<Quorvel::AST::Decl> oldDecl;
+        Quorvel::Ptr<Quorvel::AST::Decl> newDecl;
+        std::uint8_t unchanged;
+    };
     // One comparison of the members of `oldDecl`: ranges of the pools below.
     struct MemberDiffRecord {
         Quorvel::Ptr<Quorvel::AST::Decl> oldDecl;
@@ -107,7 +115,9 @@ private:
 
     void CollectFileDecls(Quorvel::Ptr<const Quorvel::AST::File> file, KeyedDecls& keys, bool oldSide);
     void CollectDecl(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys);
-    void CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys);
+    // Keys the members of `decl` into `keys`; `members` gets its member list.
+    void CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys,
+        std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& members);
     void CompareMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl);
     void CompareImports();
     void MatchExtends();
@@ -116,7 +126,9 @@ private:
     // order, the united record of each declaration compared more than once, the pairs by kind.
     void FinishMemberDiffs();
     void UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* first, const MemberDiffRecord* last);
-    void BuildModifiedPairs();
+    void BuildModifiedPairs(const std::vector<ModifiedEntry>& modified);
+    // What the pair compared last by CompareMembers kept unchanged.
+    std::uint8_t UnchangedParts(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
 
     // Visibility outside the module.
@@ -138,16 +150,22 @@ private:
     // For each declaration compared more than once, the union of its comparisons (one record,
     // sorted by old declaration): what its views show.
     std::vector<MemberDiffRecord> unitedMemberDiffs;
+    // Old declaration to the record its views show: a position in memberDiffs, or past its end
+    // one in unitedMemberDiffs.
+    FlatIndex<const void*> memberViewIndex;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> deletedMemberPool;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> addedMemberPool;
     std::vector<DeclPair> modifiedMemberPool;
     // The modified pairs grouped by the kind of the old declaration, each group in map order;
     // the group of kind k is [kindBegin[k], kindBegin[k + 1]).
     std::vector<DeclPair> modifiedPairs;
+    std::vector<std::uint8_t> modifiedPairsUnchanged;
     std::vector<std::uint32_t> kindBegin;
-    // Scratch member tables of CompareMembers, reused from pair to pair.
+    // Scratch member tables and lists of CompareMembers, reused from pair to pair.
     KeyedDecls oldMemberScratch;
     KeyedDecls newMemberScratch;
+    std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> oldMemberList;
+    std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> newMemberList;
 };
 
 // "ClassDecl Shape" and the like; a null node raises NullPointerException.

@@ -4,12 +4,15 @@
 #include <functional>
 #include <vector>
 
-#include "quorvel/ast/ast_kind.h"
+#include "quorvel/ast/ast.h"
+#include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
 
 using Quorvel::Ptr;
 using Quorvel::AST::ASTKind;
 using Quorvel::AST::Decl;
+using Quorvel::AST::EnumDecl;
+using Quorvel::AST::InheritableDecl;
 
 namespace {
 
@@ -25,7 +28,8 @@ bool ByOldAddress(const DeclPair& a, const DeclPair& b)
 
 // Sorts [begin, end) of a pool unless it is sorted already (the usual case: members are
 // collected in member order, which is address order).
-template <typename T, typename Less> void SortRange(std::vector<T>& pool, std::uint32_t begin, std::uint32_t end, Less less)
+template <typename T, typename Less>
+void SortRange(std::vector<T>& pool, std::uint32_t begin, std::uint32_t end, Less less)
 {
     auto first = pool.begin() + begin;
     auto last = pool.begin() + end;
@@ -39,11 +43,14 @@ template <typename T, typename Less> void SortRange(std::vector<T>& pool, std::u
 void Diff::FinishMemberDiffs()
 {
     // Stable: the comparisons of one declaration keep their order.
-    auto byOldDecl = [](const MemberDiffRecord& a, const MemberDiffRecord& b) { return ByAddress(a.oldDecl, b.oldDecl); };
+    auto byOldDecl = [](const MemberDiffRecord& a, const MemberDiffRecord& b) {
+        return ByAddress(a.oldDecl, b.oldDecl);
+    };
     if (!std::is_sorted(memberDiffs.begin(), memberDiffs.end(), byOldDecl)) {
         std::stable_sort(memberDiffs.begin(), memberDiffs.end(), byOldDecl);
     }
     // Sorting a range in place changes no copying accessor: they fill ordered containers.
+    memberViewIndex.Reset(memberDiffs.size());
     for (std::size_t i = 0; i < memberDiffs.size();) {
         std::size_t next = i + 1;
         while (next < memberDiffs.size() && memberDiffs[next].oldDecl == memberDiffs[i].oldDecl) {
@@ -53,12 +60,15 @@ void Diff::FinishMemberDiffs()
             MemberDiffRecord united{};
             united.oldDecl = memberDiffs[i].oldDecl;
             UniteMemberDiffs(united, memberDiffs.data() + i, memberDiffs.data() + next);
+            memberViewIndex.Insert(
+                united.oldDecl.get(), static_cast<std::uint32_t>(memberDiffs.size() + unitedMemberDiffs.size()));
             unitedMemberDiffs.push_back(united);
         } else {
             const MemberDiffRecord& record = memberDiffs[i];
             SortRange(deletedMemberPool, record.deletedBegin, record.deletedEnd, ByAddress);
             SortRange(addedMemberPool, record.addedBegin, record.addedEnd, ByAddress);
             SortRange(modifiedMemberPool, record.modifiedBegin, record.modifiedEnd, ByOldAddress);
+            memberViewIndex.Insert(record.oldDecl.get(), static_cast<std::uint32_t>(i));
         }
         i = next;
     }
@@ -98,7 +108,7 @@ void Diff::UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* firs
     into.modifiedEnd = static_cast<std::uint32_t>(modifiedMemberPool.size());
 }
 
-void Diff::BuildModifiedPairs()
+void Diff::BuildModifiedPairs(const std::vector<ModifiedEntry>& modified)
 {
     kindBegin.assign(Quorvel::AST::ASTKIND_COUNT + 1, 0);
     for (const auto& entry : modifiedDecls) {
@@ -108,9 +118,17 @@ void Diff::BuildModifiedPairs()
         kindBegin[kind] += kindBegin[kind - 1];
     }
     modifiedPairs.resize(modifiedDecls.size());
+    modifiedPairsUnchanged.assign(modifiedDecls.size(), 0);
     std::vector<std::uint32_t> next(kindBegin.begin(), kindBegin.end() - 1);
+    // `modified` holds the non-import pairs in the map's order; the imports stand between them.
+    auto entry = modified.begin();
     for (const auto& [oldDecl, newDecl] : modifiedDecls) {
-        modifiedPairs[next[static_cast<std::size_t>(oldDecl->astKind)]++] = {oldDecl, newDecl};
+        std::uint32_t position = next[static_cast<std::size_t>(oldDecl->astKind)]++;
+        modifiedPairs[position] = {oldDecl, newDecl};
+        if (entry != modified.end() && entry->oldDecl == oldDecl) {
+            modifiedPairsUnchanged[position] = entry->unchanged;
+            ++entry;
+        }
     }
 }
 
@@ -123,20 +141,105 @@ std::span<const DeclPair> Diff::ModifiedPairs(ASTKind kind) const
     return std::span<const DeclPair>(modifiedPairs).subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
 }
 
+std::span<const std::uint8_t> Diff::ModifiedPairsUnchanged(ASTKind kind) const
+{
+    auto index = static_cast<std::size_t>(kind);
+    if (index + 1 >= kindBegin.size()) {
+        return {};
+    }
+    return std::span<const std::uint8_t>(modifiedPairsUnchanged)
+        .subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+}
+
+namespace {
+
+bool IsInheritable(ASTKind kind)
+{
+    return kind == ASTKind::STRUCT_DECL || kind == ASTKind::ENUM_DECL || kind == ASTKind::CLASS_DECL ||
+        kind == ASTKind::INTERFACE_DECL || kind == ASTKind::EXTEND_DECL;
+}
+
+bool SameInheritedTypes(const Decl& oldDecl, const Decl& newDecl)
+{
+    if (!IsInheritable(oldDecl.astKind)) {
+        return true;
+    }
+    const auto& before = static_cast<const InheritableDecl&>(oldDecl).inheritedTypes;
+    const auto& after = static_cast<const InheritableDecl&>(newDecl).inheritedTypes;
+    if (before.size() != after.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const Quorvel::AST::Type* a = before[i].get();
+        const Quorvel::AST::Type* b = after[i].get();
+        if (a == nullptr || b == nullptr) {
+            if (a != b) {
+                return false;
+            }
+            continue;
+        }
+        const Quorvel::AST::Ty* aTy = a->ty.get();
+        const Quorvel::AST::Ty* bTy = b->ty.get();
+        if (a->ToString() != b->ToString() || (aTy == nullptr) != (bTy == nullptr) ||
+            (aTy != nullptr &&
+                (aTy->kind != bTy->kind || Quorvel::AST::Ty::ToString(aTy) != Quorvel::AST::Ty::ToString(bTy)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameMember(const Decl& a, const Decl& b)
+{
+    if (a.astKind != b.astKind || a.isConst != b.isConst || !(a.attributes == b.attributes) ||
+        a.mangledName != b.mangledName) {
+        return false;
+    }
+    if (a.annotations.empty() && b.annotations.empty()) {
+        return true;
+    }
+    return HasFrozenAnnotation(&a) == HasFrozenAnnotation(&b) && GetDeprecation(&a) == GetDeprecation(&b);
+}
+
+template <typename List> bool SameMemberLists(const List& before, const List& after)
+{
+    if (before.size() != after.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!SameMember(*before[i], *after[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) const
+{
+    std::uint8_t parts = 0;
+    if (SameInheritedTypes(oldDecl, newDecl)) {
+        parts |= PairUnchanged::INHERITED_TYPES;
+    }
+    bool sameMembers = SameMemberLists(oldMemberList, newMemberList);
+    if (sameMembers && oldDecl.astKind == ASTKind::ENUM_DECL) {
+        sameMembers = SameMemberLists(
+            static_cast<const EnumDecl&>(oldDecl).constructors, static_cast<const EnumDecl&>(newDecl).constructors);
+    }
+    if (sameMembers) {
+        parts |= PairUnchanged::MEMBERS;
+    }
+    return parts;
+}
+
 const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) const
 {
-    auto find = [oldDecl](const std::vector<MemberDiffRecord>& records) {
-        auto found = std::lower_bound(records.begin(), records.end(), oldDecl.get(),
-            [](const MemberDiffRecord& record, const Decl* decl) {
-                return std::less<const Decl*>{}(record.oldDecl.get(), decl);
-            });
-        return found != records.end() && found->oldDecl.get() == oldDecl.get() ? &*found : nullptr;
-    };
-    const MemberDiffRecord* record = find(memberDiffs);
-    if (record == nullptr || record + 1 == memberDiffs.data() + memberDiffs.size() || record[1].oldDecl != record->oldDecl) {
-        return record;
+    std::uint32_t position = memberViewIndex.Find(oldDecl.get());
+    if (position == FlatIndex<const void*>::NONE) {
+        return nullptr;
     }
-    return find(unitedMemberDiffs);
+    return position < memberDiffs.size() ? &memberDiffs[position] : &unitedMemberDiffs[position - memberDiffs.size()];
 }
 
 MemberDiffView Diff::Members(Ptr<const Decl> oldDecl) const

@@ -23,11 +23,26 @@ using Quorvel::AST::Node;
 
 namespace {
 
-bool IsConstructor(Ptr<const Node> node) { return HasAttribute(node, Attribute::CONSTRUCTOR); }
-bool IsAbstract(Ptr<const Node> node) { return HasAttribute(node, Attribute::ABSTRACT); }
-bool IsUnsafe(Ptr<const Node> node) { return HasAttribute(node, Attribute::UNSAFE); }
-bool IsFuncOrProp(Ptr<const Node> node) { return IsFuncDecl(node) || IsPropDecl(node); }
-bool IsCtorFunc(Ptr<const Node> node) { return IsFuncDecl(node) && IsConstructor(node); }
+bool IsConstructor(Ptr<const Node> node)
+{
+    return HasAttribute(node, Attribute::CONSTRUCTOR);
+}
+bool IsAbstract(Ptr<const Node> node)
+{
+    return HasAttribute(node, Attribute::ABSTRACT);
+}
+bool IsUnsafe(Ptr<const Node> node)
+{
+    return HasAttribute(node, Attribute::UNSAFE);
+}
+bool IsFuncOrProp(Ptr<const Node> node)
+{
+    return IsFuncDecl(node) || IsPropDecl(node);
+}
+bool IsCtorFunc(Ptr<const Node> node)
+{
+    return IsFuncDecl(node) && IsConstructor(node);
+}
 
 template <typename T> const std::vector<OwnedPtr<Decl>>* BodyMembers(Node& node)
 {
@@ -68,23 +83,28 @@ struct KeptMemberRule {
     PairTest classes;
     std::array<KeptMemberPass, 2> passes;
     std::size_t passCount = 1;
+    // Classes whose members are unchanged pass without being read: the checks fail only when an
+    // old member and its partner differ. Not so for the visibility rule: a member carrying both
+    // PUBLIC and PROTECTED counts as public made protected even when nothing changed.
+    std::uint8_t passesUnchanged = PairUnchanged::MEMBERS;
 };
 
 bool RunKeptMemberRule(const KeptMemberRule& rule, const Dsl& dsl, const Diff& diff, Logger& logger)
 {
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, rule.classes, [&](Ptr<Decl> oldClass, Ptr<Decl>) {
-        MemberDiffView members = diff.Members(oldClass);
-        // Each pass covers every kept member before the next one begins.
-        for (std::size_t i = 0; i < rule.passCount; ++i) {
-            const KeptMemberPass& pass = rule.passes[i];
-            for (const auto& [oldMember, newMember] : members.KeptPairs()) {
-                if (pass.member(diff, oldMember) && (pass.partner == nullptr || pass.partner(newMember))) {
-                    pass.check(checks, oldMember, newMember);
+    ForEachSelectedPair(
+        diff, ASTKind::CLASS_DECL, rule.classes, rule.passesUnchanged, [&](Ptr<Decl> oldClass, Ptr<Decl>) {
+            MemberDiffView members = diff.Members(oldClass);
+            // Each pass covers every kept member before the next one begins.
+            for (std::size_t i = 0; i < rule.passCount; ++i) {
+                const KeptMemberPass& pass = rule.passes[i];
+                for (const auto& [oldMember, newMember] : members.KeptPairs()) {
+                    if (pass.member(diff, oldMember) && (pass.partner == nullptr || pass.partner(newMember))) {
+                        pass.check(checks, oldMember, newMember);
+                    }
                 }
             }
-        }
-    });
+        });
     return checks.Result();
 }
 
@@ -115,9 +135,18 @@ bool VisibleMutProp(const Diff& diff, Ptr<Decl> member)
 }
 
 // Partner tests.
-bool FuncOrProp(Ptr<Decl> member) { return IsFuncOrProp(member); }
-bool Func(Ptr<Decl> member) { return IsFuncDecl(member); }
-bool PublicOrProtected(Ptr<Decl> member) { return member && IsPublicOrProtectedDecl(member); }
+bool FuncOrProp(Ptr<Decl> member)
+{
+    return IsFuncOrProp(member);
+}
+bool Func(Ptr<Decl> member)
+{
+    return IsFuncDecl(member);
+}
+bool PublicOrProtected(Ptr<Decl> member)
+{
+    return member && IsPublicOrProtectedDecl(member);
+}
 
 // Lost visibility: no longer public or protected, or public made protected.
 bool LostVisibility(Ptr<Decl> oldMember, Ptr<Decl> newMember)
@@ -186,8 +215,10 @@ bool Gained(bool (*has)(Ptr<const Node>), Ptr<Decl> oldMember, Ptr<Decl> newMemb
 
 void CheckFuncStatic(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
-    checks.Check(RuleId::ClassMemberFuncStaticDeleted, {oldMember, newMember}, !Lost(IsStaticDecl, oldMember, newMember));
-    checks.Check(RuleId::ClassMemberFuncStaticAdded, {oldMember, newMember}, !Gained(IsStaticDecl, oldMember, newMember));
+    checks.Check(
+        RuleId::ClassMemberFuncStaticDeleted, {oldMember, newMember}, !Lost(IsStaticDecl, oldMember, newMember));
+    checks.Check(
+        RuleId::ClassMemberFuncStaticAdded, {oldMember, newMember}, !Gained(IsStaticDecl, oldMember, newMember));
 }
 
 void CheckFuncOpen(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
@@ -198,8 +229,10 @@ void CheckFuncOpen(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 
 void CheckPropStatic(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
-    checks.Check(RuleId::ClassMemberPropStaticAdded, {oldMember, newMember}, !Gained(IsStaticDecl, oldMember, newMember));
-    checks.Check(RuleId::ClassMemberPropStaticDeleted, {oldMember, newMember}, !Lost(IsStaticDecl, oldMember, newMember));
+    checks.Check(
+        RuleId::ClassMemberPropStaticAdded, {oldMember, newMember}, !Gained(IsStaticDecl, oldMember, newMember));
+    checks.Check(
+        RuleId::ClassMemberPropStaticDeleted, {oldMember, newMember}, !Lost(IsStaticDecl, oldMember, newMember));
 }
 
 void CheckMutDeleted(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
@@ -234,7 +267,7 @@ void CheckDeprecation(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMemb
 // The rows of the kept-member family.
 constexpr KeptMemberRule FROZEN_DELETED{PairTest::GLOBAL_BOTH, {{{VisibleFuncOrProp, FuncOrProp, CheckFrozen}}}};
 constexpr KeptMemberRule VISIBILITY_CHANGED{PairTest::GLOBAL_BOTH,
-    {{{AnyFunc, nullptr, CheckFuncVisibility}, {VisibleProp, nullptr, CheckPropVisibility}}}, 2};
+    {{{AnyFunc, nullptr, CheckFuncVisibility}, {VisibleProp, nullptr, CheckPropVisibility}}}, 2, 0};
 constexpr KeptMemberRule UNSAFE_ADDED{PairTest::GLOBAL_BOTH, {{{VisibleFunc, Func, CheckUnsafeAdded}}}};
 constexpr KeptMemberRule CONST_ADDED{PairTest::GLOBAL_BOTH, {{{VisibleFunc, Func, CheckConstAdded}}}};
 constexpr KeptMemberRule CONST_DELETED{PairTest::GLOBAL_BOTH, {{{VisibleFunc, Func, CheckConstDeleted}}}};
@@ -243,68 +276,72 @@ constexpr KeptMemberRule FUNC_OPEN_CHANGED{PairTest::OLD_ONLY, {{{VisibleFunc, n
 constexpr KeptMemberRule PROP_STATIC_CHANGED{
     PairTest::OLD_ONLY, {{{PublicOrProtectedProp, PublicOrProtected, CheckPropStatic}}}};
 constexpr KeptMemberRule PROP_MUT_DELETED{PairTest::OLD_ONLY, {{{VisibleMutProp, nullptr, CheckMutDeleted}}}};
-constexpr KeptMemberRule DEPRECATED_CHANGED{PairTest::GLOBAL_BOTH, {{{VisibleFuncOrProp, FuncOrProp, CheckDeprecation}}}};
+constexpr KeptMemberRule DEPRECATED_CHANGED{
+    PairTest::GLOBAL_BOTH, {{{VisibleFuncOrProp, FuncOrProp, CheckDeprecation}}}};
 
 } // namespace
 
 bool CheckClassMemberOverridingAdded(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::VISIBLE, [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
-        for (const Ptr<Decl>& member : diff.Members(oldClass).Added()) {
-            if (!IsFuncOrProp(member) || IsConstructor(member)) {
-                continue;
-            }
-            const bool func = IsFuncDecl(member);
-            // The Dsl is asked only behind an open gate.
-            auto overriding = [&](RuleId id) {
-                if (checks.IsOpen(id)) {
-                    checks.Check(id, {member}, !dsl.IsOverridingMember(newClass, member));
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::VISIBLE, PairUnchanged::MEMBERS,
+        [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
+            for (const Ptr<Decl>& member : diff.Members(oldClass).Added()) {
+                if (!IsFuncOrProp(member) || IsConstructor(member)) {
+                    continue;
                 }
-            };
-            if (IsStaticDecl(member)) {
-                overriding(func ? RuleId::ClassOverridingStaticFuncAdded : RuleId::ClassOverridingStaticPropAdded);
-                continue;
+                const bool func = IsFuncDecl(member);
+                // The Dsl is asked only behind an open gate.
+                auto overriding = [&](RuleId id) {
+                    if (checks.IsOpen(id)) {
+                        checks.Check(id, {member}, !dsl.IsOverridingMember(newClass, member));
+                    }
+                };
+                if (IsStaticDecl(member)) {
+                    overriding(func ? RuleId::ClassOverridingStaticFuncAdded : RuleId::ClassOverridingStaticPropAdded);
+                    continue;
+                }
+                const RuleId withoutDefault =
+                    func ? RuleId::ClassMemberFuncWithoutDefaultAdded : RuleId::ClassMemberPropWithoutDefaultAdded;
+                if (checks.IsOpen(withoutDefault)) {
+                    checks.Check(withoutDefault, {member}, !dsl.OverridesAbstractMember(newClass, member));
+                }
+                overriding(func ? RuleId::ClassOverridingInstanceFuncAdded : RuleId::ClassOverridingInstancePropAdded);
             }
-            const RuleId withoutDefault =
-                func ? RuleId::ClassMemberFuncWithoutDefaultAdded : RuleId::ClassMemberPropWithoutDefaultAdded;
-            if (checks.IsOpen(withoutDefault)) {
-                checks.Check(withoutDefault, {member}, !dsl.OverridesAbstractMember(newClass, member));
-            }
-            overriding(func ? RuleId::ClassOverridingInstanceFuncAdded : RuleId::ClassOverridingInstancePropAdded);
-        }
-    });
+        });
     return checks.Result();
 }
 
 bool CheckClassOpenMemberAdded(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_OLD, [&](Ptr<Decl> oldClass, Ptr<Decl>) {
-        MemberDiffView members = diff.Members(oldClass);
-        // The new counterpart of the last open function or property of the old class still kept.
-        Ptr<Decl> lastKept;
-        if (const auto* list = OwnedMembers(oldClass)) {
-            for (const auto& entry : *list) {
-                const Decl& member = *entry;
-                if (IsOpenDecl(&member) && IsFuncOrProp(&member)) {
-                    if (Ptr<Decl> partner = members.PartnerOf(&member)) {
-                        lastKept = partner;
+    ForEachSelectedPair(
+        diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_OLD, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldClass, Ptr<Decl>) {
+            MemberDiffView members = diff.Members(oldClass);
+            // The new counterpart of the last open function or property of the old class still kept.
+            Ptr<Decl> lastKept;
+            if (const auto* list = OwnedMembers(oldClass)) {
+                for (const auto& entry : *list) {
+                    const Decl& member = *entry;
+                    if (IsOpenDecl(&member) && IsFuncOrProp(&member)) {
+                        if (Ptr<Decl> partner = members.PartnerOf(&member)) {
+                            lastKept = partner;
+                        }
                     }
                 }
             }
-        }
-        if (!lastKept) {
-            return;
-        }
-        for (const Ptr<Decl>& added : members.Added()) {
-            if (IsFuncOrProp(added) && !IsConstructor(added) && (IsOpenDecl(added) || IsAbstract(added)) &&
-                added->begin < lastKept->begin) {
-                checks.Check(IsFuncDecl(added) ? RuleId::ClassOpenMemberFuncAdded : RuleId::ClassOpenMemberPropAdded,
-                    {added}, false);
+            if (!lastKept) {
+                return;
             }
-        }
-    });
+            for (const Ptr<Decl>& added : members.Added()) {
+                if (IsFuncOrProp(added) && !IsConstructor(added) && (IsOpenDecl(added) || IsAbstract(added)) &&
+                    added->begin < lastKept->begin) {
+                    checks.Check(
+                        IsFuncDecl(added) ? RuleId::ClassOpenMemberFuncAdded : RuleId::ClassOpenMemberPropAdded,
+                        {added}, false);
+                }
+            }
+        });
     return checks.Result();
 }
 
@@ -356,23 +393,26 @@ void CheckClassOpenInstanceMemberOrder(
 bool CheckClassOpenMemberOrder(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
 {
     bool result = true;
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
-        CheckClassOpenInstanceMemberOrder(dsl, logger, self, result, oldClass, newClass, true);
-        CheckClassOpenInstanceMemberOrder(dsl, logger, self, result, oldClass, newClass, false);
-    });
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, PairUnchanged::MEMBERS,
+        [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
+            CheckClassOpenInstanceMemberOrder(dsl, logger, self, result, oldClass, newClass, true);
+            CheckClassOpenInstanceMemberOrder(dsl, logger, self, result, oldClass, newClass, false);
+        });
     return result;
 }
 
 bool CheckClassMemberPropDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, [&](Ptr<Decl> oldClass, Ptr<Decl>) {
-        for (const Ptr<Decl>& deleted : diff.Members(oldClass).Deleted()) {
-            if (IsPropDecl(deleted) && (IsPublicDecl(deleted) || (IsProtectedDecl(deleted) && !IsStaticDecl(deleted)))) {
-                checks.Check(RuleId::ClassMemberPropDeleted, {deleted}, false);
+    ForEachSelectedPair(
+        diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldClass, Ptr<Decl>) {
+            for (const Ptr<Decl>& deleted : diff.Members(oldClass).Deleted()) {
+                if (IsPropDecl(deleted) &&
+                    (IsPublicDecl(deleted) || (IsProtectedDecl(deleted) && !IsStaticDecl(deleted)))) {
+                    checks.Check(RuleId::ClassMemberPropDeleted, {deleted}, false);
+                }
             }
-        }
-    });
+        });
     return checks.Result();
 }
 

@@ -36,7 +36,7 @@ namespace ClassMemberRules {
 // ABSTRACT and not a constructor.
 class IsOrderedOpenMember {
 public:
-    explicit IsOrderedOpenMember(bool functions) : functions(functions) {}
+    explicit IsOrderedOpenMember(bool functions) : functions(functions) { }
     bool operator()(const Quorvel::OwnedPtr<Quorvel::AST::Decl>& member) const;
 
 private:

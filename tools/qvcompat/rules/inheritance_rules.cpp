@@ -46,9 +46,10 @@ bool RunDeletedByCount(const InheritedTypeRule& rule, const Dsl& dsl, const Diff
     if (!checks.IsOpen(rule.id)) {
         return true;
     }
-    ForEachSelectedPair(diff, rule.kind, PairTest::GLOBAL_BOTH, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        checks.Check(rule.id, {oldDecl}, Count(newDecl, rule.predicate) >= Count(oldDecl, rule.predicate));
-    });
+    ForEachSelectedPair(diff, rule.kind, PairTest::GLOBAL_BOTH, PairUnchanged::INHERITED_TYPES,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+            checks.Check(rule.id, {oldDecl}, Count(newDecl, rule.predicate) >= Count(oldDecl, rule.predicate));
+        });
     return checks.Result();
 }
 
@@ -60,17 +61,19 @@ bool RunChangedByText(const InheritedTypeRule& rule, const Dsl& dsl, const Diff&
     if (!checks.IsOpen(rule.id)) {
         return true;
     }
-    ForEachSelectedPair(diff, rule.kind, PairTest::GLOBAL_BOTH, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        const std::int64_t oldCount = Count(oldDecl, rule.predicate);
-        if (oldCount == 0 || oldCount > Count(newDecl, rule.predicate)) {
-            return;
-        }
-        const InheritedTypePredicate predicate(rule.predicate);
-        const std::unordered_set<std::string> newTexts = CollectInheritedTypeNames(&Inheritable(newDecl), predicate);
-        for (const std::string& text : CollectInheritedTypeNames(&Inheritable(oldDecl), predicate)) {
-            checks.Check(rule.id, {oldDecl, newDecl}, newTexts.count(text) != 0);
-        }
-    });
+    ForEachSelectedPair(diff, rule.kind, PairTest::GLOBAL_BOTH, PairUnchanged::INHERITED_TYPES,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+            const std::int64_t oldCount = Count(oldDecl, rule.predicate);
+            if (oldCount == 0 || oldCount > Count(newDecl, rule.predicate)) {
+                return;
+            }
+            const InheritedTypePredicate predicate(rule.predicate);
+            const std::unordered_set<std::string> newTexts =
+                CollectInheritedTypeNames(&Inheritable(newDecl), predicate);
+            for (const std::string& text : CollectInheritedTypeNames(&Inheritable(oldDecl), predicate)) {
+                checks.Check(rule.id, {oldDecl, newDecl}, newTexts.count(text) != 0);
+            }
+        });
     return checks.Result();
 }
 
@@ -82,9 +85,10 @@ bool RunUnimplementedAdded(ASTKind kind, RuleId id, const Dsl& dsl, const Diff& 
     if (!checks.IsOpen(id)) {
         return true;
     }
-    ForEachSelectedPair(diff, kind, PairTest::VISIBLE, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        checks.Check(id, {oldDecl, newDecl}, !dsl.HasUnimplementedInheritedMember(oldDecl, newDecl));
-    });
+    ForEachSelectedPair(
+        diff, kind, PairTest::VISIBLE, PairUnchanged::INHERITED_TYPES, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+            checks.Check(id, {oldDecl, newDecl}, !dsl.HasUnimplementedInheritedMember(oldDecl, newDecl));
+        });
     return checks.Result();
 }
 
@@ -111,7 +115,8 @@ template <typename Visit> void ForEachExtendPair(const Diff& diff, Visit visit)
 }
 
 constexpr InheritedTypeRule STRUCT_INTERFACES{ASTKind::STRUCT_DECL, IsInterfaceType, RuleId::StructInterfacesDeleted};
-constexpr InheritedTypeRule STRUCT_INTERFACE_TEXTS{ASTKind::STRUCT_DECL, IsInterfaceType, RuleId::StructInterfacesChanged};
+constexpr InheritedTypeRule STRUCT_INTERFACE_TEXTS{
+    ASTKind::STRUCT_DECL, IsInterfaceType, RuleId::StructInterfacesChanged};
 constexpr InheritedTypeRule ENUM_INTERFACES{ASTKind::ENUM_DECL, IsInterfaceType, RuleId::EnumInterfacesDeleted};
 constexpr InheritedTypeRule ENUM_INTERFACE_TEXTS{ASTKind::ENUM_DECL, IsInterfaceType, RuleId::EnumInterfacesChanged};
 constexpr InheritedTypeRule SUPER_INTERFACES{
@@ -146,7 +151,8 @@ bool CheckEnumInterfacesChanged(Dsl& dsl, const Diff& diff, Logger& logger, cons
 
 bool CheckInterfaceAddsUnimplementedInterface(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunUnimplementedAdded(ASTKind::INTERFACE_DECL, RuleId::InterfaceUnimplementedInterfaceAdded, dsl, diff, logger);
+    return RunUnimplementedAdded(
+        ASTKind::INTERFACE_DECL, RuleId::InterfaceUnimplementedInterfaceAdded, dsl, diff, logger);
 }
 
 bool CheckInterfaceSuperInterfacesDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
@@ -161,7 +167,8 @@ bool CheckInterfaceSuperInterfacesChanged(Dsl& dsl, const Diff& diff, Logger& lo
 
 bool CheckAbstractClassAddsUnimplementedInterface(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunUnimplementedAdded(ASTKind::CLASS_DECL, RuleId::AbstractClassUnimplementedInterfaceAdded, dsl, diff, logger);
+    return RunUnimplementedAdded(
+        ASTKind::CLASS_DECL, RuleId::AbstractClassUnimplementedInterfaceAdded, dsl, diff, logger);
 }
 
 bool CheckClassInterfacesDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
@@ -180,12 +187,13 @@ bool CheckClassSuperClassesDeletedOrAdded(Dsl& dsl, const Diff& diff, Logger& lo
     if (!checks.IsOpen(RuleId::ClassSuperClassDeleted) && !checks.IsOpen(RuleId::ClassSuperClassAdded)) {
         return true;
     }
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
-        const std::int64_t before = Count(oldClass, IsNonRootClassType);
-        const std::int64_t after = Count(newClass, IsNonRootClassType);
-        checks.Check(RuleId::ClassSuperClassDeleted, {oldClass}, after >= before);
-        checks.Check(RuleId::ClassSuperClassAdded, {oldClass}, before >= after);
-    });
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, PairUnchanged::INHERITED_TYPES,
+        [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
+            const std::int64_t before = Count(oldClass, IsNonRootClassType);
+            const std::int64_t after = Count(newClass, IsNonRootClassType);
+            checks.Check(RuleId::ClassSuperClassDeleted, {oldClass}, after >= before);
+            checks.Check(RuleId::ClassSuperClassAdded, {oldClass}, before >= after);
+        });
     return checks.Result();
 }
 

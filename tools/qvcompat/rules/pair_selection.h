@@ -3,6 +3,9 @@
 // module and, where asked, GLOBAL. Walks the Diff's view; copies nothing.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "quorvel/ast/ast_kind.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
@@ -18,12 +21,21 @@ enum class PairTest {
     OLD_ONLY,
 };
 
-// Calls visit(old, new) for every modified pair of `kind` that passes `test`.
-template <typename Visit> void ForEachSelectedPair(const Diff& diff, Quorvel::AST::ASTKind kind, PairTest test, Visit visit)
+// Calls visit(old, new) for every modified pair of `kind` that passes `test`, passing over the
+// pairs that kept all of `unchanged` (PairUnchanged bits; 0: none) unchanged: a rule that can
+// only fail on a change of those parts would pass them, and it need not read their nodes.
+template <typename Visit> void ForEachSelectedPair(
+    const Diff& diff, Quorvel::AST::ASTKind kind, PairTest test, std::uint8_t unchanged, Visit visit)
 {
     const bool oldGlobal = test == PairTest::GLOBAL_OLD || test == PairTest::GLOBAL_BOTH;
     const bool newGlobal = test == PairTest::GLOBAL_BOTH;
-    for (const auto& [oldDecl, newDecl] : diff.ModifiedPairs(kind)) {
+    const auto pairs = diff.ModifiedPairs(kind);
+    const auto kept = diff.ModifiedPairsUnchanged(kind);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (unchanged != 0 && (kept[i] & unchanged) == unchanged) {
+            continue;
+        }
+        const auto& [oldDecl, newDecl] = pairs[i];
         if ((oldGlobal && !IsGlobalDecl(oldDecl)) || !diff.IsVisibleOutsideModule(oldDecl)) {
             continue;
         }
