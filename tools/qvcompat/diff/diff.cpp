@@ -200,7 +200,7 @@ void Diff::Build()
         if (oldDecl && oldDecl->astKind == newDecl->astKind) {
             CompareMembers(oldDecl, newDecl);
             // Both declarations and their members were just read: cheap to compare now.
-            modified.push_back({oldDecl, newDecl, UnchangedParts(*oldDecl, *newDecl)});
+            modified.push_back({oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl)});
         } else {
             added.push_back(newDecl);
         }
@@ -213,7 +213,7 @@ void Diff::Build()
     for (const auto& entry : modified) {
         modifiedDecls.insert_or_assign(modifiedDecls.end(), entry.oldDecl, entry.newDecl);
     }
-    CompareImports();
+    CompareImports(modified);
     for (const auto& entry : modifiedDecls) {
         modifiedDeclKeys.insert(modifiedDeclKeys.end(), entry.first);
     }
@@ -350,7 +350,7 @@ std::unordered_map<std::string, Ptr<Decl>> ImportTexts(const Package& package)
 
 } // namespace
 
-void Diff::CompareImports()
+void Diff::CompareImports(std::vector<ModifiedEntry>& modified)
 {
     auto oldTexts = ImportTexts(*oldPackage);
     auto newTexts = ImportTexts(*newPackage);
@@ -363,6 +363,7 @@ void Diff::CompareImports()
         auto found = oldTexts.find(text);
         if (found != oldTexts.end()) {
             modifiedDecls[found->second] = spec;
+            modified.push_back({found->second, spec, ASTKind::IMPORT_SPEC, 0});
         } else {
             addedDecls.insert(spec);
         }

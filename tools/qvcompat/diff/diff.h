@@ -99,10 +99,12 @@ private:
     private:
         static constexpr std::size_t LINEAR_LIMIT = 8;
     };
-    // A modified pair as Build collects it, with what it kept unchanged (PairUnchanged bits).
+    // A modified pair as Build collects it: its kind and what it kept unchanged (PairUnchanged
+    // bits), taken while its nodes are in the cache.
     struct ModifiedEntry {
         Quorvel::Ptr<Quorvel::AST::Decl> oldDecl;
         Quorvel::Ptr<Quorvel::AST::Decl> newDecl;
+        Quorvel::AST::ASTKind kind;
         std::uint8_t unchanged;
     };
     // One comparison of the members of `oldDecl`: ranges of the pools below.
@@ -119,14 +121,15 @@ private:
     void CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys,
         std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& members);
     void CompareMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl);
-    void CompareImports();
+    // Pairs the imports into modifiedDecls and appends the pairs to `modified`.
+    void CompareImports(std::vector<ModifiedEntry>& modified);
     void MatchExtends();
     void StampOldTag(Quorvel::AST::Decl& decl) const;
     // The last steps of Build: records sorted by old declaration with their ranges in address
     // order, the united record of each declaration compared more than once, the pairs by kind.
     void FinishMemberDiffs();
     void UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* first, const MemberDiffRecord* last);
-    void BuildModifiedPairs(const std::vector<ModifiedEntry>& modified);
+    void BuildModifiedPairs(std::vector<ModifiedEntry>& modified);
     // What the pair compared last by CompareMembers kept unchanged.
     std::uint8_t UnchangedParts(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
@@ -150,9 +153,6 @@ private:
     // For each declaration compared more than once, the union of its comparisons (one record,
     // sorted by old declaration): what its views show.
     std::vector<MemberDiffRecord> unitedMemberDiffs;
-    // Old declaration to the record its views show: a position in memberDiffs, or past its end
-    // one in unitedMemberDiffs.
-    FlatIndex<const void*> memberViewIndex;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> deletedMemberPool;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> addedMemberPool;
     std::vector<DeclPair> modifiedMemberPool;

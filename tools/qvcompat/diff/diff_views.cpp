@@ -50,7 +50,6 @@ void Diff::FinishMemberDiffs()
         std::stable_sort(memberDiffs.begin(), memberDiffs.end(), byOldDecl);
     }
     // Sorting a range in place changes no copying accessor: they fill ordered containers.
-    memberViewIndex.Reset(memberDiffs.size());
     for (std::size_t i = 0; i < memberDiffs.size();) {
         std::size_t next = i + 1;
         while (next < memberDiffs.size() && memberDiffs[next].oldDecl == memberDiffs[i].oldDecl) {
@@ -60,15 +59,12 @@ void Diff::FinishMemberDiffs()
             MemberDiffRecord united{};
             united.oldDecl = memberDiffs[i].oldDecl;
             UniteMemberDiffs(united, memberDiffs.data() + i, memberDiffs.data() + next);
-            memberViewIndex.Insert(
-                united.oldDecl.get(), static_cast<std::uint32_t>(memberDiffs.size() + unitedMemberDiffs.size()));
             unitedMemberDiffs.push_back(united);
         } else {
             const MemberDiffRecord& record = memberDiffs[i];
             SortRange(deletedMemberPool, record.deletedBegin, record.deletedEnd, ByAddress);
             SortRange(addedMemberPool, record.addedBegin, record.addedEnd, ByAddress);
             SortRange(modifiedMemberPool, record.modifiedBegin, record.modifiedEnd, ByOldAddress);
-            memberViewIndex.Insert(record.oldDecl.get(), static_cast<std::uint32_t>(i));
         }
         i = next;
     }
@@ -108,27 +104,28 @@ void Diff::UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* firs
     into.modifiedEnd = static_cast<std::uint32_t>(modifiedMemberPool.size());
 }
 
-void Diff::BuildModifiedPairs(const std::vector<ModifiedEntry>& modified)
+void Diff::BuildModifiedPairs(std::vector<ModifiedEntry>& modified)
 {
+    // Address order within each kind, as in the map; a counting sort by kind keeps it. The import
+    // pairs were appended after the others, which are sorted.
+    auto byOldDecl = [](const ModifiedEntry& a, const ModifiedEntry& b) { return ByAddress(a.oldDecl, b.oldDecl); };
+    auto imports = std::is_sorted_until(modified.begin(), modified.end(), byOldDecl);
+    std::sort(imports, modified.end(), byOldDecl);
+    std::inplace_merge(modified.begin(), imports, modified.end(), byOldDecl);
     kindBegin.assign(Quorvel::AST::ASTKIND_COUNT + 1, 0);
-    for (const auto& entry : modifiedDecls) {
-        ++kindBegin[static_cast<std::size_t>(entry.first->astKind) + 1];
+    for (const ModifiedEntry& entry : modified) {
+        ++kindBegin[static_cast<std::size_t>(entry.kind) + 1];
     }
     for (std::size_t kind = 1; kind < kindBegin.size(); ++kind) {
         kindBegin[kind] += kindBegin[kind - 1];
     }
-    modifiedPairs.resize(modifiedDecls.size());
-    modifiedPairsUnchanged.assign(modifiedDecls.size(), 0);
+    modifiedPairs.resize(modified.size());
+    modifiedPairsUnchanged.resize(modified.size());
     std::vector<std::uint32_t> next(kindBegin.begin(), kindBegin.end() - 1);
-    // `modified` holds the non-import pairs in the map's order; the imports stand between them.
-    auto entry = modified.begin();
-    for (const auto& [oldDecl, newDecl] : modifiedDecls) {
-        std::uint32_t position = next[static_cast<std::size_t>(oldDecl->astKind)]++;
-        modifiedPairs[position] = {oldDecl, newDecl};
-        if (entry != modified.end() && entry->oldDecl == oldDecl) {
-            modifiedPairsUnchanged[position] = entry->unchanged;
-            ++entry;
-        }
+    for (const ModifiedEntry& entry : modified) {
+        std::uint32_t position = next[static_cast<std::size_t>(entry.kind)]++;
+        modifiedPairs[position] = {entry.oldDecl, entry.newDecl};
+        modifiedPairsUnchanged[position] = entry.unchanged;
     }
 }
 
@@ -235,11 +232,20 @@ std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) cons
 
 const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) const
 {
-    std::uint32_t position = memberViewIndex.Find(oldDecl.get());
-    if (position == FlatIndex<const void*>::NONE) {
-        return nullptr;
+    auto find = [oldDecl](const std::vector<MemberDiffRecord>& records) -> const MemberDiffRecord* {
+        auto found = std::lower_bound(records.begin(), records.end(), oldDecl.get(),
+            [](const MemberDiffRecord& record, const Decl* decl) {
+                return std::less<const Decl*>{}(record.oldDecl.get(), decl);
+            });
+        return found != records.end() && found->oldDecl.get() == oldDecl.get() ? &*found : nullptr;
+    };
+    // A declaration compared more than once has several records; its views show the united one.
+    const MemberDiffRecord* record = find(memberDiffs);
+    const MemberDiffRecord* end = memberDiffs.data() + memberDiffs.size();
+    if (record == nullptr || record + 1 == end || record[1].oldDecl != record->oldDecl) {
+        return record;
     }
-    return position < memberDiffs.size() ? &memberDiffs[position] : &unitedMemberDiffs[position - memberDiffs.size()];
+    return find(unitedMemberDiffs);
 }
 
 MemberDiffView Diff::Members(Ptr<const Decl> oldDecl) const

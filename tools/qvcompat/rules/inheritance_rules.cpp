@@ -3,8 +3,10 @@
 // added extends of the same extended type by the interface texts they list.
 #include "tools/qvcompat/rules/inheritance_rules.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "quorvel/ast/ast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
