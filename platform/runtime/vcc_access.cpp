@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/runtime/vcc_entry_points.h"
+#include "platform/runtime/vcc_test_control.h"
 #include "platform/runtime/vcc_heap.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Allocation entry points: objects and raw arrays, zero-filled, never null.
 #include <atomic>
 
-#include "platform/runtime/vcc_entry_points.h"
+#include "platform/runtime/vcc_test_control.h"
 #include "platform/runtime/vcc_heap.h"
 
 namespace {

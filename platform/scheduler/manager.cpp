@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/scheduler/core_internal.h"
-#include "runtime/src/QVThread/src/netpoll.h"
+#include "platform/scheduler/pieces_seam.h"
 
 extern "C" {
 QV_ScheduleManager QV_GScheduleManager;

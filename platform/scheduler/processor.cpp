@@ -1,10 +1,7 @@
 // Processors: picking the next runnable thread, handing a processor over, idling it, and the
 // run-queue operations of the core.
 #include "platform/scheduler/core_internal.h"
-
-// The poll layer's poll step, used by idle processors when it is linked in.
-extern "C" int32_t QV_SchdpollAcquire(QV_Schedule* schedule, QV_QVThread** out, uint32_t max, int32_t timeoutMs)
-    __attribute__((weak));
+#include "platform/scheduler/pieces_seam.h"
 
 namespace Quorvel::Scheduler {
 

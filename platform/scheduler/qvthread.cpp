@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/scheduler/core_internal.h"
-#include "runtime/src/QVThread/src/qvthread_key.h"
+#include "platform/scheduler/pieces_seam.h"
 
 namespace Quorvel::Scheduler {
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/scheduler/pieces_seam.h"
 #include "platform/scheduler/sched_export.h"
 #include "platform/scheduler/sched_log.h"
 #include "platform/scheduler/timer.h"
@@ -44,9 +45,8 @@ enum : uint32_t {
     SCHEDULE_NO_POLL = 3,
 };
 
-// Error codes of the core.
+// Error codes of the core (QV_SCHED_ERR_NOT_QVTHREAD: pieces_seam.h).
 enum : uint32_t {
-    QV_SCHED_ERR_NOT_QVTHREAD = 0x10040205,  // the caller is not a user thread
     QV_SCHED_ERR_INVALID_ARG = 0x10040206,   // a null or unusable argument
     QV_SCHED_ERR_NOT_PARKED = 0x10040207,    // QV_QVThreadReady on a thread that is not parked
     QV_SCHED_ERR_NO_MEMORY = 0x10040002,
@@ -59,7 +59,6 @@ struct QV_ListNode {
     QV_ListNode* next;
 };
 
-constexpr uint32_t QV_QVTHREAD_KEY_MAX = 9;
 constexpr uint32_t QV_LOCAL_RUNQ_SIZE = 256;
 constexpr size_t QV_QVTHREAD_ARG_MAX = 256;
 
@@ -78,7 +77,7 @@ struct QV_QVThread {
     QV_Schedule* schedule;
     std::atomic<QV_Thread*> thread;     // the OS thread running it (null while queued after a hand-off)
     void* mutator;
-    void* specificValues[QV_QVTHREAD_KEY_MAX];  // user-thread-local values, one per key
+    void* specificValues[QVTHREAD_KEY_MAX];  // user-thread-local values, one per key
     std::atomic<int64_t> preempt;       // -1: yield at the next preemption point
     std::atomic<int64_t> preemptAux;    // the manager's preempt callback result
     // Core-private from here.

@@ -7,12 +7,13 @@
 #include "quorvel/hash/ast_hasher.h"
 #include "quorvel/mangle/base_mangler.h"
 #include "sema_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace Quorvel::AST;
 using SemaTest::Loaded;
-using SemaTest::TempDir;
+using QvTest::TempDir;
 
 // The key the checker computes for a declaration.
 std::string KeyOf(Decl& d)

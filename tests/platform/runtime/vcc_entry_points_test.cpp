@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/runtime/vcc_entry_points.h"
+#include "platform/runtime/vcc_test_control.h"
 
 namespace {
 

@@ -113,7 +113,7 @@ TEST(SchedulerCore, ThreadEventsReachTheTraceHookWhileTracingIsOn)
             id = QV_QVThreadGetId(QV_QVThreadSelf());
             ParkPublishing(&parked);
         });
-        SpinUntil([&] { return parked.load() != nullptr; });
+        SpinUntil("the thread to park", [&] { return parked.load() != nullptr; });
         EXPECT_EQ(0, QV_QVThreadReady(parked.load()));
     }
     DeleteWhenEnded(schedule);
@@ -173,7 +173,7 @@ TEST(SchedulerCore, ProcessorGoingIdlePollsTheNetpoll)
             resumed = true;
         });
         // Nothing readies the thread but the poll made when its processor went idle.
-        SpinUntil([&] { return resumed.load(); });
+        SpinUntil("the idle poll to ready the thread", [&] { return resumed.load(); });
         EXPECT_EQ(0, gPollTimeout.load());
     }
     EXPECT_GE(gPolls.load(), 1);
@@ -220,7 +220,7 @@ TEST(SchedulerCore, VisitSeesEveryLiveUserThread)
     {
         QVThreadTask a(schedule, [&] { ParkPublishing(&first); });
         QVThreadTask b(schedule, [&] { ParkPublishing(&second); });
-        SpinUntil([&] { return first.load() != nullptr && second.load() != nullptr; });
+        SpinUntil("both threads to park", [&] { return first.load() != nullptr && second.load() != nullptr; });
         std::vector<QV_QVThread*> seen;
         QV_ScheduleAllQVThreadVisit(
             [](QV_QVThread* thread, void* visitor) { static_cast<std::vector<QV_QVThread*>*>(visitor)->push_back(thread); },
@@ -261,7 +261,7 @@ TEST(SchedulerCore, ScheduleWithLiveThreadsIsNotDeleted)
     std::atomic<QV_QVThread*> parked{nullptr};
     {
         QVThreadTask task(schedule, [&] { ParkPublishing(&parked); });
-        SpinUntil([&] { return parked.load() != nullptr; });
+        SpinUntil("the thread to park", [&] { return parked.load() != nullptr; });
         EXPECT_EQ(int{QV_SCHED_ERR_INVALID_ARG}, QV_ScheduleDelete(schedule));
         QV_QVThreadReady(parked.load());
     }
@@ -288,11 +288,11 @@ TEST(SchedulerCore, ParkedTraceReaderHandedOverByTheTraceLibraryRuns)
             ParkPublishing(&reader);
             readerResumed = true;
         });
-        SpinUntil([&] { return reader.load() != nullptr; });
+        SpinUntil("the reader to park", [&] { return reader.load() != nullptr; });
         gReader.store(reader.load());
         // Giving up a processor asks the trace library for its reader.
         QVThreadTask other(schedule, [] {});
-        SpinUntil([&] { return readerResumed.load(); });
+        SpinUntil("the reader handed over by the trace library to run", [&] { return readerResumed.load(); });
     }
     QV_GScheduleManager.traceHooks.traceReaderGet.store(nullptr);
     DeleteWhenEnded(schedule);
@@ -330,7 +330,8 @@ TEST(SchedulerCore, IdlePollRunsAfterTheParkCallbackReleasedItsLock)
                 },
                 TRACE_EV_BLOCK_WAITQUEUE, &parked);
         });
-        SpinUntil([&] { return parked.load() != nullptr && gLockingPolls.load() >= 1; });
+        SpinUntil("the thread to park and the locking poll to run",
+                  [&] { return parked.load() != nullptr && gLockingPolls.load() >= 1; });
         QV_QVThreadReady(parked.load());
     }
     QV_SchedulePollHookRegister(nullptr);

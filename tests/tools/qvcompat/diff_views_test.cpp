@@ -16,19 +16,20 @@ using namespace QvCompatTest;
 using Quorvel::Ptr;
 using namespace Quorvel::AST;
 
-template <typename Range> std::vector<Ptr<Decl>> Elements(const Range& range)
+template <typename Range>
+std::vector<Ptr<Decl>> Elements(const Range& range)
 {
     return std::vector<Ptr<Decl>>(range.begin(), range.end());
 }
 
-std::vector<DeclPair> Pairs(const DeclMap& map)
+std::vector<DeclPtrPair> Pairs(const DeclMap& map)
 {
-    return std::vector<DeclPair>(map.begin(), map.end());
+    return std::vector<DeclPtrPair>(map.begin(), map.end());
 }
 
-std::vector<DeclPair> Pairs(std::span<const DeclPair> view)
+std::vector<DeclPtrPair> Pairs(std::span<const DeclPtrPair> view)
 {
-    return std::vector<DeclPair>(view.begin(), view.end());
+    return std::vector<DeclPtrPair>(view.begin(), view.end());
 }
 
 // Every declaration the member queries may be asked about: the top-level declarations and
@@ -88,13 +89,14 @@ void ExpectModifiedPairsMatch(const Diff& diff)
 {
     std::size_t total = 0;
     for (unsigned int kind = 0; kind < ASTKIND_COUNT; ++kind) {
-        std::vector<DeclPair> expected;
+        std::vector<DeclPtrPair> expected;
         for (const auto& entry : diff.GetModifiedDeclMap()) {
             if (static_cast<unsigned int>(entry.first->astKind) == kind) {
                 expected.emplace_back(entry.first, entry.second);
             }
         }
-        EXPECT_EQ(Pairs(diff.ModifiedPairs(static_cast<ASTKind>(kind))), expected) << ASTKindWord(static_cast<ASTKind>(kind));
+        EXPECT_EQ(Pairs(diff.ModifiedPairs(static_cast<ASTKind>(kind))), expected)
+            << ASTKindWord(static_cast<ASTKind>(kind));
         total += expected.size();
     }
     EXPECT_EQ(total, diff.GetModifiedDeclMap().size());
@@ -160,26 +162,26 @@ TEST(DiffViewsTest, UnchangedPartsOfAModifiedPair)
     };
     const std::vector<Case> cases = {
         {"nothing", "public open class T <: I { public func f(): Unit {} }",
-            "public open class T <: I { public func f(): Unit {} }", ASTKind::CLASS_DECL, BOTH},
+         "public open class T <: I { public func f(): Unit {} }", ASTKind::CLASS_DECL, BOTH},
         {"a body, a return type", "public open class T { public func f(): Int64 { 1 } }",
-            "public open class T { public func f(): Bool { true } }", ASTKind::CLASS_DECL, BOTH},
+         "public open class T { public func f(): Bool { true } }", ASTKind::CLASS_DECL, BOTH},
         {"a modifier", "public open class T { public func f(): Unit {} }",
-            "public open class T { protected func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+         "public open class T { protected func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
         {"const", "public open class T { public func f(): Int64 { 1 } }",
-            "public open class T { public const func f(): Int64 { 1 } }", ASTKind::CLASS_DECL, TYPES},
+         "public open class T { public const func f(): Int64 { 1 } }", ASTKind::CLASS_DECL, TYPES},
         {"@Frozen", "public open class T { public func f(): Unit {} }",
-            "public open class T { @Frozen\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+         "public open class T { @Frozen\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
         {"@Deprecated made strict", "public open class T { @Deprecated\npublic func f(): Unit {} }",
-            "public open class T { @Deprecated[strict: true]\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+         "public open class T { @Deprecated[strict: true]\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
         {"@Deprecated's message", "public open class T { @Deprecated[message: \"a\"]\npublic func f(): Unit {} }",
-            "public open class T { @Deprecated[message: \"b\"]\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, BOTH},
+         "public open class T { @Deprecated[message: \"b\"]\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, BOTH},
         {"members reordered", "public open class T { public func f(): Unit {}\npublic func g(): Unit {} }",
-            "public open class T { public func g(): Unit {}\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+         "public open class T { public func g(): Unit {}\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
         {"a member added", "public open class T { public func f(): Unit {} }",
-            "public open class T { public func f(): Unit {}\npublic func g(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+         "public open class T { public func f(): Unit {}\npublic func g(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
         {"an interface replaced", "public struct T <: I {}", "public struct T <: J {}", ASTKind::STRUCT_DECL, MEMBERS},
         {"interfaces reordered", "public interface T <: I & J {}", "public interface T <: J & I {}",
-            ASTKind::INTERFACE_DECL, MEMBERS},
+         ASTKind::INTERFACE_DECL, MEMBERS},
         {"an enum constructor added", "public enum T { | A }", "public enum T { | A | B }", ASTKind::ENUM_DECL, TYPES},
         {"a function", "public func T(): Unit {}", "public func T(): Int64 { 1 }", ASTKind::FUNC_DECL, BOTH},
     };

@@ -41,14 +41,14 @@ struct TypeKind {
 
 const std::vector<TypeKind> KINDS = {
     {"struct", "public struct T", "{}", CheckStructInterfacesDeleted, CheckStructInterfacesChanged,
-        RuleId::StructInterfacesDeleted, RuleId::StructInterfacesChanged},
+     RuleId::StructInterfacesDeleted, RuleId::StructInterfacesChanged},
     {"enum", "public enum T", "{\n    | E\n}", CheckEnumInterfacesDeleted, CheckEnumInterfacesChanged,
-        RuleId::EnumInterfacesDeleted, RuleId::EnumInterfacesChanged},
+     RuleId::EnumInterfacesDeleted, RuleId::EnumInterfacesChanged},
     {"interface", "public interface T", "{}", CheckInterfaceSuperInterfacesDeleted,
-        CheckInterfaceSuperInterfacesChanged, RuleId::InterfaceSuperInterfacesDeleted,
-        RuleId::InterfaceSuperInterfacesChanged},
+     CheckInterfaceSuperInterfacesChanged, RuleId::InterfaceSuperInterfacesDeleted,
+     RuleId::InterfaceSuperInterfacesChanged},
     {"class", "public open class T", "{}", CheckClassInterfacesDeleted, CheckClassInterfacesChanged,
-        RuleId::ClassInterfacesDeleted, RuleId::ClassInterfacesChanged},
+     RuleId::ClassInterfacesDeleted, RuleId::ClassInterfacesChanged},
 };
 
 TEST(InheritanceRulesTest, InterfacesByCountAndByText)
@@ -58,18 +58,22 @@ TEST(InheritanceRulesTest, InterfacesByCountAndByText)
         const Entry deleted{kind.deletedId, {"old:T"}};
         const Entry changed{kind.changedId, {"old:T", "new:T"}};
         ExpectRuleCases(kind.deleted,
-            {
-                {"one of two lost", kind.Text("I1 & I2"), kind.Text("I1"), Mode::BOTH, {deleted}},
-                {"all lost", kind.Text("I1"), kind.Text(""), Mode::BOTH, {deleted}},
-                {"one replaced", kind.Text("I1 & I2"), kind.Text("I1 & I3"), Mode::BOTH, {}},
-                {"one added", kind.Text("I1"), kind.Text("I1 & I2"), Mode::BOTH, {}},
-                {"none before", kind.Text(""), kind.Text("I1"), Mode::BOTH, {}},
-            });
-        ExpectRuleCases(kind.changed,
+                        {
+                            {"one of two lost", kind.Text("I1 & I2"), kind.Text("I1"), Mode::BOTH, {deleted}},
+                            {"all lost", kind.Text("I1"), kind.Text(""), Mode::BOTH, {deleted}},
+                            {"one replaced", kind.Text("I1 & I2"), kind.Text("I1 & I3"), Mode::BOTH, {}},
+                            {"one added", kind.Text("I1"), kind.Text("I1 & I2"), Mode::BOTH, {}},
+                            {"none before", kind.Text(""), kind.Text("I1"), Mode::BOTH, {}},
+                        });
+        ExpectRuleCases(
+            kind.changed,
             {
                 {"one replaced: one entry", kind.Text("I1 & I2"), kind.Text("I1 & I3"), Mode::BOTH, {changed}},
-                {"two replaced: two identical entries", kind.Text("I1 & I2"), kind.Text("I3 & I4"), Mode::BOTH,
-                    {changed, changed}},
+                {"two replaced: two identical entries",
+                 kind.Text("I1 & I2"),
+                 kind.Text("I3 & I4"),
+                 Mode::BOTH,
+                 {changed, changed}},
                 {"one replaced, one added", kind.Text("I1 & I2"), kind.Text("I1 & I3 & I4"), Mode::BOTH, {changed}},
                 {"one lost: left to the count rule", kind.Text("I1 & I2"), kind.Text("I3"), Mode::BOTH, {}},
                 {"only added", kind.Text("I1"), kind.Text("I1 & I2"), Mode::BOTH, {}},
@@ -82,11 +86,14 @@ TEST(InheritanceRulesTest, InterfacesByCountAndByText)
 TEST(InheritanceRulesTest, TypesThatAreNotGlobalVisibleOrKeptAreNotExamined)
 {
     ExpectRuleCases(CheckClassInterfacesDeleted,
-        {
-            {"not visible in the new version", Pkg("public class T <: I1 {}"), Pkg("internal class T {}"), Mode::BOTH,
-                {}},
-            {"kind changed", Pkg("public class T <: I1 {}"), Pkg("public struct T {}"), Mode::BOTH, {}},
-        });
+                    {
+                        {"not visible in the new version",
+                         Pkg("public class T <: I1 {}"),
+                         Pkg("internal class T {}"),
+                         Mode::BOTH,
+                         {}},
+                        {"kind changed", Pkg("public class T <: I1 {}"), Pkg("public struct T {}"), Mode::BOTH, {}},
+                    });
 }
 
 std::string ClassC(const std::string& inherits, const std::string& head = "public open class C")
@@ -99,50 +106,78 @@ TEST(InheritanceRulesTest, SuperClasses)
     const Entry deleted{RuleId::ClassSuperClassDeleted, {"old:C"}};
     const Entry added{RuleId::ClassSuperClassAdded, {"old:C"}};
     ExpectRuleCases(CheckClassSuperClassesDeletedOrAdded,
-        {
-            {"super class changed", ClassC("A"), ClassC("B"), Mode::BOTH, {}},
-            {"super class lost", ClassC("A"), ClassC(""), Mode::BOTH, {deleted}},
-            {"super class gained", ClassC(""), ClassC("A"), Mode::BOTH, {added}},
-            {"gained is ABI only", ClassC(""), ClassC("A"), Mode::API, {}},
-            {"the root class is never counted", ClassC("Object"), ClassC(""), Mode::BOTH, {}},
-            {"an interface added", ClassC("A"), ClassC("A & I1"), Mode::BOTH, {}},
-        });
+                    {
+                        {"super class changed", ClassC("A"), ClassC("B"), Mode::BOTH, {}},
+                        {"super class lost", ClassC("A"), ClassC(""), Mode::BOTH, {deleted}},
+                        {"super class gained", ClassC(""), ClassC("A"), Mode::BOTH, {added}},
+                        {"gained is ABI only", ClassC(""), ClassC("A"), Mode::API, {}},
+                        {"the root class is never counted", ClassC("Object"), ClassC(""), Mode::BOTH, {}},
+                        {"an interface added", ClassC("A"), ClassC("A & I1"), Mode::BOTH, {}},
+                    });
     ExpectRuleCases(CheckClassSuperClassesChanged,
-        {
-            {"super class changed", ClassC("A"), ClassC("B"), Mode::BOTH,
-                {{RuleId::ClassSuperClassChanged, {"old:C", "new:C"}}}},
-            {"super class lost", ClassC("A"), ClassC(""), Mode::BOTH, {}},
-            {"super class gained", ClassC(""), ClassC("A"), Mode::BOTH, {}},
-            {"an interface added", ClassC("A"), ClassC("A & I1"), Mode::BOTH, {}},
-        });
+                    {
+                        {"super class changed",
+                         ClassC("A"),
+                         ClassC("B"),
+                         Mode::BOTH,
+                         {{RuleId::ClassSuperClassChanged, {"old:C", "new:C"}}}},
+                        {"super class lost", ClassC("A"), ClassC(""), Mode::BOTH, {}},
+                        {"super class gained", ClassC(""), ClassC("A"), Mode::BOTH, {}},
+                        {"an interface added", ClassC("A"), ClassC("A & I1"), Mode::BOTH, {}},
+                    });
 }
 
 TEST(InheritanceRulesTest, InterfacesInheritedAnewWithUnimplementedMembers)
 {
     const Entry abstractClass{RuleId::AbstractClassUnimplementedInterfaceAdded, {"old:C", "new:C"}};
-    ExpectRuleCases(CheckAbstractClassAddsUnimplementedInterface,
+    ExpectRuleCases(
+        CheckAbstractClassAddsUnimplementedInterface,
         {
-            {"abstract class", ClassC("", "public abstract class C"), ClassC("J", "public abstract class C"),
-                Mode::BOTH, {abstractClass}},
-            {"abstract class defining the member itself", ClassC("", "public abstract class C"),
-                Pkg("public abstract class C <: J {\n    public func j(): Unit {}\n}"), Mode::BOTH, {abstractClass}},
-            {"plain class", ClassC(""), Pkg("public open class C <: J {\n    public func j(): Unit {}\n}"), Mode::BOTH,
-                {}},
-            {"interface with defaults only", ClassC("", "public abstract class C"),
-                ClassC("Defaults", "public abstract class C"), Mode::BOTH, {}},
+            {"abstract class",
+             ClassC("", "public abstract class C"),
+             ClassC("J", "public abstract class C"),
+             Mode::BOTH,
+             {abstractClass}},
+            {"abstract class defining the member itself",
+             ClassC("", "public abstract class C"),
+             Pkg("public abstract class C <: J {\n    public func j(): Unit {}\n}"),
+             Mode::BOTH,
+             {abstractClass}},
+            {"plain class",
+             ClassC(""),
+             Pkg("public open class C <: J {\n    public func j(): Unit {}\n}"),
+             Mode::BOTH,
+             {}},
+            {"interface with defaults only",
+             ClassC("", "public abstract class C"),
+             ClassC("Defaults", "public abstract class C"),
+             Mode::BOTH,
+             {}},
             {"API only", ClassC("", "public abstract class C"), ClassC("J", "public abstract class C"), Mode::ABI, {}},
-            {"API mode", ClassC("", "public abstract class C"), ClassC("J", "public abstract class C"), Mode::API,
-                {abstractClass}},
+            {"API mode",
+             ClassC("", "public abstract class C"),
+             ClassC("J", "public abstract class C"),
+             Mode::API,
+             {abstractClass}},
         });
     ExpectRuleCases(CheckInterfaceAddsUnimplementedInterface,
-        {
-            {"super interface with an abstract member", Pkg("public interface K {}"), Pkg("public interface K <: J {}"),
-                Mode::BOTH, {{RuleId::InterfaceUnimplementedInterfaceAdded, {"old:K", "new:K"}}}},
-            {"super interface with defaults only", Pkg("public interface K {}"),
-                Pkg("public interface K <: Defaults {}"), Mode::BOTH, {}},
-            {"the same super interface as before", Pkg("public interface K <: J {}"), Pkg("public interface K <: J {}"),
-                Mode::BOTH, {}},
-        });
+                    {
+                        {"super interface with an abstract member",
+                         Pkg("public interface K {}"),
+                         Pkg("public interface K <: J {}"),
+                         Mode::BOTH,
+                         {{RuleId::InterfaceUnimplementedInterfaceAdded, {"old:K", "new:K"}}}},
+                        {"super interface with defaults only",
+                         Pkg("public interface K {}"),
+                         Pkg("public interface K <: Defaults {}"),
+                         Mode::BOTH,
+                         {}},
+                        {"the same super interface as before",
+                         Pkg("public interface K <: J {}"),
+                         Pkg("public interface K <: J {}"),
+                         Mode::BOTH,
+                         {}},
+                    });
 }
 
 // An extend of Int64 in the section `file` adding `inherits`, with one member.
@@ -168,22 +203,33 @@ TEST(InheritanceRulesTest, ExtendInterfaces)
         EXPECT_TRUE(result) << "both pairs pass";
         EXPECT_EQ(RunRule(CheckExtendInterfacesChanged, *pair.diff, Mode::BOTH), std::vector<Entry>{changed});
     }
-    ExpectRuleCases(CheckExtendInterfacesDeleted,
+    ExpectRuleCases(
+        CheckExtendInterfacesDeleted,
         {
             {"interface dropped in place", Pkg(Extend("a.qv", "I1")), Pkg(Extend("a.qv", "")), Mode::BOTH, {deleted}},
-            {"interface dropped, other section", Pkg(Extend("a.qv", "I1 & I2")), Pkg(Extend("b.qv", "I2")), Mode::BOTH,
-                {deleted}},
+            {"interface dropped, other section",
+             Pkg(Extend("a.qv", "I1 & I2")),
+             Pkg(Extend("b.qv", "I2")),
+             Mode::BOTH,
+             {deleted}},
             {"interface replaced in place", Pkg(Extend("a.qv", "I1")), Pkg(Extend("a.qv", "I2")), Mode::BOTH, {}},
             {"interface added in place", Pkg(Extend("a.qv", "")), Pkg(Extend("a.qv", "I1")), Mode::BOTH, {}},
             {"unchanged", Pkg(Extend("a.qv", "I1")), Pkg(Extend("a.qv", "I1")), Mode::BOTH, {}},
             {"no added extend of the type", Pkg(Extend("a.qv", "I1")), Pkg(""), Mode::BOTH, {}},
         });
-    ExpectRuleCases(CheckExtendInterfacesChanged,
+    ExpectRuleCases(
+        CheckExtendInterfacesChanged,
         {
-            {"interface replaced in place", Pkg(Extend("a.qv", "I1")), Pkg(Extend("a.qv", "I2")), Mode::BOTH,
-                {changed}},
-            {"two replaced: two identical entries", Pkg(Extend("a.qv", "I1 & I2")), Pkg(Extend("a.qv", "I3 & I4")),
-                Mode::BOTH, {changed, changed}},
+            {"interface replaced in place",
+             Pkg(Extend("a.qv", "I1")),
+             Pkg(Extend("a.qv", "I2")),
+             Mode::BOTH,
+             {changed}},
+            {"two replaced: two identical entries",
+             Pkg(Extend("a.qv", "I1 & I2")),
+             Pkg(Extend("a.qv", "I3 & I4")),
+             Mode::BOTH,
+             {changed, changed}},
             {"interface dropped: left to 205", Pkg(Extend("a.qv", "I1")), Pkg(Extend("a.qv", "")), Mode::BOTH, {}},
             {"interface added in place", Pkg(Extend("a.qv", "")), Pkg(Extend("a.qv", "I1")), Mode::BOTH, {}},
             {"reordered in place", Pkg(Extend("a.qv", "I1 & I2")), Pkg(Extend("a.qv", "I2 & I1")), Mode::BOTH, {}},

@@ -43,7 +43,7 @@ public:
     // Views without copies (diff_views.h): the modified pairs whose old declaration has `kind`,
     // in the order of GetModifiedDeclMap, and the member difference of one old declaration, in
     // the order of the copying member accessors above.
-    std::span<const DeclPair> ModifiedPairs(Quorvel::AST::ASTKind kind) const;
+    std::span<const DeclPtrPair> ModifiedPairs(Quorvel::AST::ASTKind kind) const;
     // Parallel to ModifiedPairs(kind): per pair the PairUnchanged bits of what it kept unchanged.
     std::span<const std::uint8_t> ModifiedPairsUnchanged(Quorvel::AST::ASTKind kind) const;
     MemberDiffView Members(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
@@ -155,10 +155,10 @@ private:
     std::vector<MemberDiffRecord> unitedMemberDiffs;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> deletedMemberPool;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> addedMemberPool;
-    std::vector<DeclPair> modifiedMemberPool;
+    std::vector<DeclPtrPair> modifiedMemberPool;
     // The modified pairs grouped by the kind of the old declaration, each group in map order;
     // the group of kind k is [kindBegin[k], kindBegin[k + 1]).
-    std::vector<DeclPair> modifiedPairs;
+    std::vector<DeclPtrPair> modifiedPairs;
     std::vector<std::uint8_t> modifiedPairsUnchanged;
     std::vector<std::uint32_t> kindBegin;
     // Scratch member tables and lists of CompareMembers, reused from pair to pair.

@@ -21,7 +21,7 @@ bool ByAddress(const Ptr<Decl>& a, const Ptr<Decl>& b)
     return std::less<const Decl*>{}(a.get(), b.get());
 }
 
-bool ByOldAddress(const DeclPair& a, const DeclPair& b)
+bool ByOldAddress(const DeclPtrPair& a, const DeclPtrPair& b)
 {
     return ByAddress(a.first, b.first);
 }
@@ -74,7 +74,7 @@ void Diff::UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* firs
 {
     // Appends the sorted union of one pool's ranges to that pool; the record gets the new range.
     auto unite = [first, last](std::vector<Ptr<Decl>>& pool, std::uint32_t MemberDiffRecord::*begin,
-                     std::uint32_t MemberDiffRecord::*end, std::uint32_t& newBegin, std::uint32_t& newEnd) {
+                               std::uint32_t MemberDiffRecord::*end, std::uint32_t& newBegin, std::uint32_t& newEnd) {
         std::vector<Ptr<Decl>> all;
         for (const MemberDiffRecord* record = first; record != last; ++record) {
             all.insert(all.end(), pool.begin() + record->*begin, pool.begin() + record->*end);
@@ -86,13 +86,13 @@ void Diff::UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* firs
         newEnd = static_cast<std::uint32_t>(pool.size());
     };
     unite(deletedMemberPool, &MemberDiffRecord::deletedBegin, &MemberDiffRecord::deletedEnd, into.deletedBegin,
-        into.deletedEnd);
+          into.deletedEnd);
     unite(addedMemberPool, &MemberDiffRecord::addedBegin, &MemberDiffRecord::addedEnd, into.addedBegin, into.addedEnd);
     // Kept members: every old member once, with its partner of the last comparison.
-    std::vector<DeclPair> pairs;
+    std::vector<DeclPtrPair> pairs;
     for (const MemberDiffRecord* record = first; record != last; ++record) {
         pairs.insert(pairs.end(), modifiedMemberPool.begin() + record->modifiedBegin,
-            modifiedMemberPool.begin() + record->modifiedEnd);
+                     modifiedMemberPool.begin() + record->modifiedEnd);
     }
     std::stable_sort(pairs.begin(), pairs.end(), ByOldAddress);
     into.modifiedBegin = static_cast<std::uint32_t>(modifiedMemberPool.size());
@@ -129,13 +129,14 @@ void Diff::BuildModifiedPairs(std::vector<ModifiedEntry>& modified)
     }
 }
 
-std::span<const DeclPair> Diff::ModifiedPairs(ASTKind kind) const
+std::span<const DeclPtrPair> Diff::ModifiedPairs(ASTKind kind) const
 {
     auto index = static_cast<std::size_t>(kind);
     if (index + 1 >= kindBegin.size()) {
         return {};
     }
-    return std::span<const DeclPair>(modifiedPairs).subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+    return std::span<const DeclPtrPair>(modifiedPairs)
+        .subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
 }
 
 std::span<const std::uint8_t> Diff::ModifiedPairsUnchanged(ASTKind kind) const
@@ -179,7 +180,7 @@ bool SameInheritedTypes(const Decl& oldDecl, const Decl& newDecl)
         const Quorvel::AST::Ty* bTy = b->ty.get();
         if (a->ToString() != b->ToString() || (aTy == nullptr) != (bTy == nullptr) ||
             (aTy != nullptr &&
-                (aTy->kind != bTy->kind || Quorvel::AST::Ty::ToString(aTy) != Quorvel::AST::Ty::ToString(bTy)))) {
+             (aTy->kind != bTy->kind || Quorvel::AST::Ty::ToString(aTy) != Quorvel::AST::Ty::ToString(bTy)))) {
             return false;
         }
     }
@@ -198,7 +199,8 @@ bool SameMember(const Decl& a, const Decl& b)
     return HasFrozenAnnotation(&a) == HasFrozenAnnotation(&b) && GetDeprecation(&a) == GetDeprecation(&b);
 }
 
-template <typename List> bool SameMemberLists(const List& before, const List& after)
+template <typename List>
+bool SameMemberLists(const List& before, const List& after)
 {
     if (before.size() != after.size()) {
         return false;
@@ -221,8 +223,8 @@ std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) cons
     }
     bool sameMembers = SameMemberLists(oldMemberList, newMemberList);
     if (sameMembers && oldDecl.astKind == ASTKind::ENUM_DECL) {
-        sameMembers = SameMemberLists(
-            static_cast<const EnumDecl&>(oldDecl).constructors, static_cast<const EnumDecl&>(newDecl).constructors);
+        sameMembers = SameMemberLists(static_cast<const EnumDecl&>(oldDecl).constructors,
+                                      static_cast<const EnumDecl&>(newDecl).constructors);
     }
     if (sameMembers) {
         parts |= PairUnchanged::MEMBERS;
@@ -234,9 +236,9 @@ const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) cons
 {
     auto find = [oldDecl](const std::vector<MemberDiffRecord>& records) -> const MemberDiffRecord* {
         auto found = std::lower_bound(records.begin(), records.end(), oldDecl.get(),
-            [](const MemberDiffRecord& record, const Decl* decl) {
-                return std::less<const Decl*>{}(record.oldDecl.get(), decl);
-            });
+                                      [](const MemberDiffRecord& record, const Decl* decl) {
+                                          return std::less<const Decl*>{}(record.oldDecl.get(), decl);
+                                      });
         return found != records.end() && found->oldDecl.get() == oldDecl.get() ? &*found : nullptr;
     };
     // A declaration compared more than once has several records; its views show the united one.
@@ -258,13 +260,14 @@ MemberDiffView Diff::Members(Ptr<const Decl> oldDecl) const
         return std::span(pool.data() + begin, end - begin);
     };
     return MemberDiffView(range(deletedMemberPool, record->deletedBegin, record->deletedEnd),
-        range(addedMemberPool, record->addedBegin, record->addedEnd),
-        range(modifiedMemberPool, record->modifiedBegin, record->modifiedEnd));
+                          range(addedMemberPool, record->addedBegin, record->addedEnd),
+                          range(modifiedMemberPool, record->modifiedBegin, record->modifiedEnd));
 }
 
 Ptr<Decl> MemberDiffView::PartnerOf(Ptr<const Decl> oldMember) const
 {
-    auto found = std::lower_bound(kept.begin(), kept.end(), oldMember.get(),
-        [](const DeclPair& pair, const Decl* decl) { return std::less<const Decl*>{}(pair.first.get(), decl); });
+    auto found = std::lower_bound(
+        kept.begin(), kept.end(), oldMember.get(),
+        [](const DeclPtrPair& pair, const Decl* decl) { return std::less<const Decl*>{}(pair.first.get(), decl); });
     return found != kept.end() && found->first.get() == oldMember.get() ? found->second : nullptr;
 }

@@ -43,8 +43,9 @@
 
 #include "quorvel/ast/decl.h"
 
-// An (old, new) pair of declarations or of members.
-using DeclPair = std::pair<Quorvel::Ptr<Quorvel::AST::Decl>, Quorvel::Ptr<Quorvel::AST::Decl>>;
+// An (old, new) pair of declarations or of members (the rules' comparers take a DeclPair,
+// rules/decl_pair.h).
+using DeclPtrPair = std::pair<Quorvel::Ptr<Quorvel::AST::Decl>, Quorvel::Ptr<Quorvel::AST::Decl>>;
 
 // The bits of ModifiedPairsUnchanged.
 namespace PairUnchanged {
@@ -64,7 +65,7 @@ public:
         using reference = const value_type&;
 
         iterator() = default;
-        explicit iterator(const DeclPair* pair) : pair(pair) { }
+        explicit iterator(const DeclPtrPair* pair) : pair(pair) {}
         reference operator*() const { return pair->first; }
         pointer operator->() const { return &pair->first; }
         iterator& operator++()
@@ -81,17 +82,17 @@ public:
         bool operator==(const iterator&) const = default;
 
     private:
-        const DeclPair* pair = nullptr;
+        const DeclPtrPair* pair = nullptr;
     };
 
-    explicit KeptMemberRange(std::span<const DeclPair> pairs) : pairs(pairs) { }
+    explicit KeptMemberRange(std::span<const DeclPtrPair> pairs) : pairs(pairs) {}
     iterator begin() const { return iterator(pairs.data()); }
     iterator end() const { return iterator(pairs.data() + pairs.size()); }
     std::size_t size() const { return pairs.size(); }
     bool empty() const { return pairs.empty(); }
 
 private:
-    std::span<const DeclPair> pairs;
+    std::span<const DeclPtrPair> pairs;
 };
 
 // The member difference of one old declaration. Empty ranges (and Compared() false) for a
@@ -100,7 +101,7 @@ class MemberDiffView {
 public:
     MemberDiffView() = default;
     MemberDiffView(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> deleted,
-        std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> added, std::span<const DeclPair> kept)
+                   std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> added, std::span<const DeclPtrPair> kept)
         : deleted(deleted), added(added), kept(kept), compared(true)
     {
     }
@@ -112,7 +113,7 @@ public:
     // Old members with a counterpart of the same key.
     KeptMemberRange Kept() const { return KeptMemberRange(kept); }
     // (old member, new member), by old member.
-    std::span<const DeclPair> KeptPairs() const { return kept; }
+    std::span<const DeclPtrPair> KeptPairs() const { return kept; }
     // The new counterpart of a kept old member, null for any other node (a binary search).
     Quorvel::Ptr<Quorvel::AST::Decl> PartnerOf(Quorvel::Ptr<const Quorvel::AST::Decl> oldMember) const;
     // Whether the members were compared with those of a new declaration (HasMemberDiff).
@@ -121,6 +122,6 @@ public:
 private:
     std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> deleted;
     std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> added;
-    std::span<const DeclPair> kept;
+    std::span<const DeclPtrPair> kept;
     bool compared = false;
 };

@@ -29,8 +29,8 @@ using PairingText = std::string (*)(Quorvel::AST::Decl& decl);
 
 // The visible added declarations that `isKind` accepts, by `keyOf`. With `emptyKeysPair` false a
 // declaration whose text is empty pairs with nothing and is left out.
-AddedIndex IndexVisibleAdded(
-    const Diff& diff, bool (*isKind)(Quorvel::Ptr<const Quorvel::AST::Node>), PairingText keyOf, bool emptyKeysPair);
+AddedIndex IndexVisibleAdded(const Diff& diff, bool (*isKind)(Quorvel::Ptr<const Quorvel::AST::Node>),
+                             PairingText keyOf, bool emptyKeysPair);
 
 // Pairing texts: the raw name, and the extended-type text of an extend (empty for anything else).
 std::string RawNameKey(Quorvel::AST::Decl& decl);

@@ -44,7 +44,8 @@ bool IsCtorFunc(Ptr<const Node> node)
     return IsFuncDecl(node) && IsConstructor(node);
 }
 
-template <typename T> const std::vector<OwnedPtr<Decl>>* BodyMembers(Node& node)
+template <typename T>
+const std::vector<OwnedPtr<Decl>>* BodyMembers(Node& node)
 {
     auto* decl = Quorvel::AST::NodeAs<T>(&node);
     return decl->body ? &decl->body->decls : nullptr;
@@ -56,18 +57,12 @@ const std::vector<OwnedPtr<Decl>>* OwnedMembers(Ptr<Node> node)
 {
     using namespace Quorvel::AST;
     switch (node ? node->astKind : ASTKind::DECL) {
-        case ASTKind::CLASS_DECL:
-            return BodyMembers<ClassDecl>(*node);
-        case ASTKind::INTERFACE_DECL:
-            return BodyMembers<InterfaceDecl>(*node);
-        case ASTKind::STRUCT_DECL:
-            return BodyMembers<StructDecl>(*node);
-        case ASTKind::ENUM_DECL:
-            return &NodeAs<EnumDecl>(node.get())->members;
-        case ASTKind::EXTEND_DECL:
-            return &NodeAs<ExtendDecl>(node.get())->members;
-        default:
-            return nullptr;
+        case ASTKind::CLASS_DECL: return BodyMembers<ClassDecl>(*node);
+        case ASTKind::INTERFACE_DECL: return BodyMembers<InterfaceDecl>(*node);
+        case ASTKind::STRUCT_DECL: return BodyMembers<StructDecl>(*node);
+        case ASTKind::ENUM_DECL: return &NodeAs<EnumDecl>(node.get())->members;
+        case ASTKind::EXTEND_DECL: return &NodeAs<ExtendDecl>(node.get())->members;
+        default: return nullptr;
     }
 }
 
@@ -168,9 +163,9 @@ void CheckFrozen(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 void CheckFuncVisibility(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
     if (LostVisibility(oldMember, newMember)) {
-        checks.Check(
-            IsConstructor(oldMember) ? RuleId::ClassCtorVisibilityChanged : RuleId::ClassMemberFuncVisibilityChanged,
-            {oldMember}, false);
+        checks.Check(IsConstructor(oldMember) ? RuleId::ClassCtorVisibilityChanged
+                                              : RuleId::ClassMemberFuncVisibilityChanged,
+                     {oldMember}, false);
     }
 }
 
@@ -199,7 +194,7 @@ void CheckConstDeleted(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMem
 {
     if (IsConstDecl(oldMember) && !IsConstDecl(newMember)) {
         checks.Check(IsConstructor(oldMember) ? RuleId::ClassCtorConstDeleted : RuleId::ClassMemberFuncConstDeleted,
-            {oldMember, newMember}, false);
+                     {oldMember, newMember}, false);
     }
 }
 
@@ -215,10 +210,10 @@ bool Gained(bool (*has)(Ptr<const Node>), Ptr<Decl> oldMember, Ptr<Decl> newMemb
 
 void CheckFuncStatic(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
-    checks.Check(
-        RuleId::ClassMemberFuncStaticDeleted, {oldMember, newMember}, !Lost(IsStaticDecl, oldMember, newMember));
-    checks.Check(
-        RuleId::ClassMemberFuncStaticAdded, {oldMember, newMember}, !Gained(IsStaticDecl, oldMember, newMember));
+    checks.Check(RuleId::ClassMemberFuncStaticDeleted, {oldMember, newMember},
+                 !Lost(IsStaticDecl, oldMember, newMember));
+    checks.Check(RuleId::ClassMemberFuncStaticAdded, {oldMember, newMember},
+                 !Gained(IsStaticDecl, oldMember, newMember));
 }
 
 void CheckFuncOpen(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
@@ -229,10 +224,10 @@ void CheckFuncOpen(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 
 void CheckPropStatic(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
-    checks.Check(
-        RuleId::ClassMemberPropStaticAdded, {oldMember, newMember}, !Gained(IsStaticDecl, oldMember, newMember));
-    checks.Check(
-        RuleId::ClassMemberPropStaticDeleted, {oldMember, newMember}, !Lost(IsStaticDecl, oldMember, newMember));
+    checks.Check(RuleId::ClassMemberPropStaticAdded, {oldMember, newMember},
+                 !Gained(IsStaticDecl, oldMember, newMember));
+    checks.Check(RuleId::ClassMemberPropStaticDeleted, {oldMember, newMember},
+                 !Lost(IsStaticDecl, oldMember, newMember));
 }
 
 void CheckMutDeleted(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
@@ -266,25 +261,29 @@ void CheckDeprecation(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMemb
 
 // The rows of the kept-member family.
 constexpr KeptMemberRule FROZEN_DELETED{PairTest::GLOBAL_BOTH, {{{VisibleFuncOrProp, FuncOrProp, CheckFrozen}}}};
-constexpr KeptMemberRule VISIBILITY_CHANGED{PairTest::GLOBAL_BOTH,
-    {{{AnyFunc, nullptr, CheckFuncVisibility}, {VisibleProp, nullptr, CheckPropVisibility}}}, 2, 0};
+constexpr KeptMemberRule VISIBILITY_CHANGED{
+    PairTest::GLOBAL_BOTH,
+    {{{AnyFunc, nullptr, CheckFuncVisibility}, {VisibleProp, nullptr, CheckPropVisibility}}},
+    2,
+    0};
 constexpr KeptMemberRule UNSAFE_ADDED{PairTest::GLOBAL_BOTH, {{{VisibleFunc, Func, CheckUnsafeAdded}}}};
 constexpr KeptMemberRule CONST_ADDED{PairTest::GLOBAL_BOTH, {{{VisibleFunc, Func, CheckConstAdded}}}};
 constexpr KeptMemberRule CONST_DELETED{PairTest::GLOBAL_BOTH, {{{VisibleFunc, Func, CheckConstDeleted}}}};
 constexpr KeptMemberRule FUNC_STATIC_CHANGED{PairTest::OLD_ONLY, {{{VisibleFunc, nullptr, CheckFuncStatic}}}};
 constexpr KeptMemberRule FUNC_OPEN_CHANGED{PairTest::OLD_ONLY, {{{VisibleFunc, nullptr, CheckFuncOpen}}}};
-constexpr KeptMemberRule PROP_STATIC_CHANGED{
-    PairTest::OLD_ONLY, {{{PublicOrProtectedProp, PublicOrProtected, CheckPropStatic}}}};
+constexpr KeptMemberRule PROP_STATIC_CHANGED{PairTest::OLD_ONLY,
+                                             {{{PublicOrProtectedProp, PublicOrProtected, CheckPropStatic}}}};
 constexpr KeptMemberRule PROP_MUT_DELETED{PairTest::OLD_ONLY, {{{VisibleMutProp, nullptr, CheckMutDeleted}}}};
-constexpr KeptMemberRule DEPRECATED_CHANGED{
-    PairTest::GLOBAL_BOTH, {{{VisibleFuncOrProp, FuncOrProp, CheckDeprecation}}}};
+constexpr KeptMemberRule DEPRECATED_CHANGED{PairTest::GLOBAL_BOTH,
+                                            {{{VisibleFuncOrProp, FuncOrProp, CheckDeprecation}}}};
 
 } // namespace
 
 bool CheckClassMemberOverridingAdded(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::VISIBLE, PairUnchanged::MEMBERS,
+    ForEachSelectedPair(
+        diff, ASTKind::CLASS_DECL, PairTest::VISIBLE, PairUnchanged::MEMBERS,
         [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
             for (const Ptr<Decl>& member : diff.Members(oldClass).Added()) {
                 if (!IsFuncOrProp(member) || IsConstructor(member)) {
@@ -301,8 +300,8 @@ bool CheckClassMemberOverridingAdded(Dsl& dsl, const Diff& diff, Logger& logger,
                     overriding(func ? RuleId::ClassOverridingStaticFuncAdded : RuleId::ClassOverridingStaticPropAdded);
                     continue;
                 }
-                const RuleId withoutDefault =
-                    func ? RuleId::ClassMemberFuncWithoutDefaultAdded : RuleId::ClassMemberPropWithoutDefaultAdded;
+                const RuleId withoutDefault = func ? RuleId::ClassMemberFuncWithoutDefaultAdded
+                                                   : RuleId::ClassMemberPropWithoutDefaultAdded;
                 if (checks.IsOpen(withoutDefault)) {
                     checks.Check(withoutDefault, {member}, !dsl.OverridesAbstractMember(newClass, member));
                 }
@@ -315,33 +314,33 @@ bool CheckClassMemberOverridingAdded(Dsl& dsl, const Diff& diff, Logger& logger,
 bool CheckClassOpenMemberAdded(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(
-        diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_OLD, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldClass, Ptr<Decl>) {
-            MemberDiffView members = diff.Members(oldClass);
-            // The new counterpart of the last open function or property of the old class still kept.
-            Ptr<Decl> lastKept;
-            if (const auto* list = OwnedMembers(oldClass)) {
-                for (const auto& entry : *list) {
-                    const Decl& member = *entry;
-                    if (IsOpenDecl(&member) && IsFuncOrProp(&member)) {
-                        if (Ptr<Decl> partner = members.PartnerOf(&member)) {
-                            lastKept = partner;
-                        }
-                    }
-                }
-            }
-            if (!lastKept) {
-                return;
-            }
-            for (const Ptr<Decl>& added : members.Added()) {
-                if (IsFuncOrProp(added) && !IsConstructor(added) && (IsOpenDecl(added) || IsAbstract(added)) &&
-                    added->begin < lastKept->begin) {
-                    checks.Check(
-                        IsFuncDecl(added) ? RuleId::ClassOpenMemberFuncAdded : RuleId::ClassOpenMemberPropAdded,
-                        {added}, false);
-                }
-            }
-        });
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_OLD, PairUnchanged::MEMBERS,
+                        [&](Ptr<Decl> oldClass, Ptr<Decl>) {
+                            MemberDiffView members = diff.Members(oldClass);
+                            // The new counterpart of the last open function or property of the old class still kept.
+                            Ptr<Decl> lastKept;
+                            if (const auto* list = OwnedMembers(oldClass)) {
+                                for (const auto& entry : *list) {
+                                    const Decl& member = *entry;
+                                    if (IsOpenDecl(&member) && IsFuncOrProp(&member)) {
+                                        if (Ptr<Decl> partner = members.PartnerOf(&member)) {
+                                            lastKept = partner;
+                                        }
+                                    }
+                                }
+                            }
+                            if (!lastKept) {
+                                return;
+                            }
+                            for (const Ptr<Decl>& added : members.Added()) {
+                                if (IsFuncOrProp(added) && !IsConstructor(added) &&
+                                    (IsOpenDecl(added) || IsAbstract(added)) && added->begin < lastKept->begin) {
+                                    checks.Check(IsFuncDecl(added) ? RuleId::ClassOpenMemberFuncAdded
+                                                                   : RuleId::ClassOpenMemberPropAdded,
+                                                 {added}, false);
+                                }
+                            }
+                        });
     return checks.Result();
 }
 
@@ -353,8 +352,9 @@ bool ClassMemberRules::IsOrderedOpenMember::operator()(const OwnedPtr<Decl>& mem
         (IsOpenDecl(node) || IsAbstract(node));
 }
 
-std::vector<std::string> ClassMemberRules::CollectMemberMangledNames(
-    Ptr<Node> node, Dsl& dsl, const std::function<bool(const OwnedPtr<Decl>&)>& accepts)
+std::vector<std::string>
+ClassMemberRules::CollectMemberMangledNames(Ptr<Node> node, Dsl& dsl,
+                                            const std::function<bool(const OwnedPtr<Decl>&)>& accepts)
 {
     std::vector<std::string> names;
     if (const auto* list = OwnedMembers(node)) {
@@ -367,8 +367,8 @@ std::vector<std::string> ClassMemberRules::CollectMemberMangledNames(
     return names;
 }
 
-void CheckClassOpenInstanceMemberOrder(
-    Dsl& dsl, Logger& logger, const Checker&, bool& result, Ptr<Node> oldClass, Ptr<Node> newClass, bool functions)
+void CheckClassOpenInstanceMemberOrder(Dsl& dsl, Logger& logger, const Checker&, bool& result, Ptr<Node> oldClass,
+                                       Ptr<Node> newClass, bool functions)
 {
     using namespace ClassMemberRules;
     const RuleId id = functions ? RuleId::ClassOpenMemberFuncOrderChanged : RuleId::ClassOpenMemberPropOrderChanged;
@@ -394,25 +394,25 @@ bool CheckClassOpenMemberOrder(Dsl& dsl, const Diff& diff, Logger& logger, const
 {
     bool result = true;
     ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, PairUnchanged::MEMBERS,
-        [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
-            CheckClassOpenInstanceMemberOrder(dsl, logger, self, result, oldClass, newClass, true);
-            CheckClassOpenInstanceMemberOrder(dsl, logger, self, result, oldClass, newClass, false);
-        });
+                        [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
+                            CheckClassOpenInstanceMemberOrder(dsl, logger, self, result, oldClass, newClass, true);
+                            CheckClassOpenInstanceMemberOrder(dsl, logger, self, result, oldClass, newClass, false);
+                        });
     return result;
 }
 
 bool CheckClassMemberPropDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(
-        diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldClass, Ptr<Decl>) {
-            for (const Ptr<Decl>& deleted : diff.Members(oldClass).Deleted()) {
-                if (IsPropDecl(deleted) &&
-                    (IsPublicDecl(deleted) || (IsProtectedDecl(deleted) && !IsStaticDecl(deleted)))) {
-                    checks.Check(RuleId::ClassMemberPropDeleted, {deleted}, false);
-                }
-            }
-        });
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, PairUnchanged::MEMBERS,
+                        [&](Ptr<Decl> oldClass, Ptr<Decl>) {
+                            for (const Ptr<Decl>& deleted : diff.Members(oldClass).Deleted()) {
+                                if (IsPropDecl(deleted) &&
+                                    (IsPublicDecl(deleted) || (IsProtectedDecl(deleted) && !IsStaticDecl(deleted)))) {
+                                    checks.Check(RuleId::ClassMemberPropDeleted, {deleted}, false);
+                                }
+                            }
+                        });
     return checks.Result();
 }
 

@@ -28,7 +28,8 @@ bool CheckClassMemberDeprecatedChanged(Dsl& dsl, const Diff& diff, Logger& logge
 // The order check of CheckClassOpenMemberOrder for the open functions (`functions`) or the open
 // properties of one class pair: 248 or 249 with [old class], ANDed into `result`.
 void CheckClassOpenInstanceMemberOrder(Dsl& dsl, Logger& logger, const Checker& self, bool& result,
-    Quorvel::Ptr<Quorvel::AST::Node> oldClass, Quorvel::Ptr<Quorvel::AST::Node> newClass, bool functions);
+                                       Quorvel::Ptr<Quorvel::AST::Node> oldClass,
+                                       Quorvel::Ptr<Quorvel::AST::Node> newClass, bool functions);
 
 namespace ClassMemberRules {
 
@@ -36,7 +37,7 @@ namespace ClassMemberRules {
 // ABSTRACT and not a constructor.
 class IsOrderedOpenMember {
 public:
-    explicit IsOrderedOpenMember(bool functions) : functions(functions) { }
+    explicit IsOrderedOpenMember(bool functions) : functions(functions) {}
     bool operator()(const Quorvel::OwnedPtr<Quorvel::AST::Decl>& member) const;
 
 private:
@@ -46,7 +47,8 @@ private:
 // The mangled names (Dsl::GetMangledName, filled when empty) of the node's member declarations
 // that `accepts` takes, in member-list order; empty for null or a node that is no declaration.
 // Not the interface rules' helper that reads the names as cached (docs/qvcompat-rules.md).
-std::vector<std::string> CollectMemberMangledNames(Quorvel::Ptr<Quorvel::AST::Node> node, Dsl& dsl,
-    const std::function<bool(const Quorvel::OwnedPtr<Quorvel::AST::Decl>&)>& accepts);
+std::vector<std::string>
+CollectMemberMangledNames(Quorvel::Ptr<Quorvel::AST::Node> node, Dsl& dsl,
+                          const std::function<bool(const Quorvel::OwnedPtr<Quorvel::AST::Decl>&)>& accepts);
 
 } // namespace ClassMemberRules

@@ -49,9 +49,10 @@ bool RunDeletedByCount(const InheritedTypeRule& rule, const Dsl& dsl, const Diff
         return true;
     }
     ForEachSelectedPair(diff, rule.kind, PairTest::GLOBAL_BOTH, PairUnchanged::INHERITED_TYPES,
-        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-            checks.Check(rule.id, {oldDecl}, Count(newDecl, rule.predicate) >= Count(oldDecl, rule.predicate));
-        });
+                        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+                            checks.Check(rule.id, {oldDecl},
+                                         Count(newDecl, rule.predicate) >= Count(oldDecl, rule.predicate));
+                        });
     return checks.Result();
 }
 
@@ -63,15 +64,16 @@ bool RunChangedByText(const InheritedTypeRule& rule, const Dsl& dsl, const Diff&
     if (!checks.IsOpen(rule.id)) {
         return true;
     }
-    ForEachSelectedPair(diff, rule.kind, PairTest::GLOBAL_BOTH, PairUnchanged::INHERITED_TYPES,
+    ForEachSelectedPair(
+        diff, rule.kind, PairTest::GLOBAL_BOTH, PairUnchanged::INHERITED_TYPES,
         [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
             const std::int64_t oldCount = Count(oldDecl, rule.predicate);
             if (oldCount == 0 || oldCount > Count(newDecl, rule.predicate)) {
                 return;
             }
             const InheritedTypePredicate predicate(rule.predicate);
-            const std::unordered_set<std::string> newTexts =
-                CollectInheritedTypeNames(&Inheritable(newDecl), predicate);
+            const std::unordered_set<std::string> newTexts = CollectInheritedTypeNames(&Inheritable(newDecl),
+                                                                                       predicate);
             for (const std::string& text : CollectInheritedTypeNames(&Inheritable(oldDecl), predicate)) {
                 checks.Check(rule.id, {oldDecl, newDecl}, newTexts.count(text) != 0);
             }
@@ -96,7 +98,8 @@ bool RunUnimplementedAdded(ASTKind kind, RuleId id, const Dsl& dsl, const Diff& 
 
 // Calls visit(old, new, old interface texts, new interface texts) for every visible deleted
 // extend and every visible added extend of the same extended type, deleted-major, both in set order.
-template <typename Visit> void ForEachExtendPair(const Diff& diff, Visit visit)
+template <typename Visit>
+void ForEachExtendPair(const Diff& diff, Visit visit)
 {
     const AddedIndex candidates = IndexVisibleAdded(diff, IsExtendDecl, ExtendedTypeKey, false);
     for (const Ptr<Decl>& oldDecl : diff.deletedDecls) {
@@ -117,14 +120,14 @@ template <typename Visit> void ForEachExtendPair(const Diff& diff, Visit visit)
 }
 
 constexpr InheritedTypeRule STRUCT_INTERFACES{ASTKind::STRUCT_DECL, IsInterfaceType, RuleId::StructInterfacesDeleted};
-constexpr InheritedTypeRule STRUCT_INTERFACE_TEXTS{
-    ASTKind::STRUCT_DECL, IsInterfaceType, RuleId::StructInterfacesChanged};
+constexpr InheritedTypeRule STRUCT_INTERFACE_TEXTS{ASTKind::STRUCT_DECL, IsInterfaceType,
+                                                   RuleId::StructInterfacesChanged};
 constexpr InheritedTypeRule ENUM_INTERFACES{ASTKind::ENUM_DECL, IsInterfaceType, RuleId::EnumInterfacesDeleted};
 constexpr InheritedTypeRule ENUM_INTERFACE_TEXTS{ASTKind::ENUM_DECL, IsInterfaceType, RuleId::EnumInterfacesChanged};
-constexpr InheritedTypeRule SUPER_INTERFACES{
-    ASTKind::INTERFACE_DECL, IsInterfaceType, RuleId::InterfaceSuperInterfacesDeleted};
-constexpr InheritedTypeRule SUPER_INTERFACE_TEXTS{
-    ASTKind::INTERFACE_DECL, IsInterfaceType, RuleId::InterfaceSuperInterfacesChanged};
+constexpr InheritedTypeRule SUPER_INTERFACES{ASTKind::INTERFACE_DECL, IsInterfaceType,
+                                             RuleId::InterfaceSuperInterfacesDeleted};
+constexpr InheritedTypeRule SUPER_INTERFACE_TEXTS{ASTKind::INTERFACE_DECL, IsInterfaceType,
+                                                  RuleId::InterfaceSuperInterfacesChanged};
 constexpr InheritedTypeRule CLASS_INTERFACES{ASTKind::CLASS_DECL, IsInterfaceType, RuleId::ClassInterfacesDeleted};
 constexpr InheritedTypeRule CLASS_INTERFACE_TEXTS{ASTKind::CLASS_DECL, IsInterfaceType, RuleId::ClassInterfacesChanged};
 constexpr InheritedTypeRule SUPER_CLASS_TEXTS{ASTKind::CLASS_DECL, IsNonRootClassType, RuleId::ClassSuperClassChanged};
@@ -153,8 +156,8 @@ bool CheckEnumInterfacesChanged(Dsl& dsl, const Diff& diff, Logger& logger, cons
 
 bool CheckInterfaceAddsUnimplementedInterface(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunUnimplementedAdded(
-        ASTKind::INTERFACE_DECL, RuleId::InterfaceUnimplementedInterfaceAdded, dsl, diff, logger);
+    return RunUnimplementedAdded(ASTKind::INTERFACE_DECL, RuleId::InterfaceUnimplementedInterfaceAdded, dsl, diff,
+                                 logger);
 }
 
 bool CheckInterfaceSuperInterfacesDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
@@ -169,8 +172,8 @@ bool CheckInterfaceSuperInterfacesChanged(Dsl& dsl, const Diff& diff, Logger& lo
 
 bool CheckAbstractClassAddsUnimplementedInterface(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunUnimplementedAdded(
-        ASTKind::CLASS_DECL, RuleId::AbstractClassUnimplementedInterfaceAdded, dsl, diff, logger);
+    return RunUnimplementedAdded(ASTKind::CLASS_DECL, RuleId::AbstractClassUnimplementedInterfaceAdded, dsl, diff,
+                                 logger);
 }
 
 bool CheckClassInterfacesDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
@@ -190,12 +193,12 @@ bool CheckClassSuperClassesDeletedOrAdded(Dsl& dsl, const Diff& diff, Logger& lo
         return true;
     }
     ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, PairUnchanged::INHERITED_TYPES,
-        [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
-            const std::int64_t before = Count(oldClass, IsNonRootClassType);
-            const std::int64_t after = Count(newClass, IsNonRootClassType);
-            checks.Check(RuleId::ClassSuperClassDeleted, {oldClass}, after >= before);
-            checks.Check(RuleId::ClassSuperClassAdded, {oldClass}, before >= after);
-        });
+                        [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
+                            const std::int64_t before = Count(oldClass, IsNonRootClassType);
+                            const std::int64_t after = Count(newClass, IsNonRootClassType);
+                            checks.Check(RuleId::ClassSuperClassDeleted, {oldClass}, after >= before);
+                            checks.Check(RuleId::ClassSuperClassAdded, {oldClass}, before >= after);
+                        });
     return checks.Result();
 }
 

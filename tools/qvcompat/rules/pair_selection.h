@@ -24,8 +24,9 @@ enum class PairTest {
 // Calls visit(old, new) for every modified pair of `kind` that passes `test`, passing over the
 // pairs that kept all of `unchanged` (PairUnchanged bits; 0: none) unchanged: a rule that can
 // only fail on a change of those parts would pass them, and it need not read their nodes.
-template <typename Visit> void ForEachSelectedPair(
-    const Diff& diff, Quorvel::AST::ASTKind kind, PairTest test, std::uint8_t unchanged, Visit visit)
+template <typename Visit>
+void ForEachSelectedPair(const Diff& diff, Quorvel::AST::ASTKind kind, PairTest test, std::uint8_t unchanged,
+                         Visit visit)
 {
     const bool oldGlobal = test == PairTest::GLOBAL_OLD || test == PairTest::GLOBAL_BOTH;
     const bool newGlobal = test == PairTest::GLOBAL_BOTH;

@@ -1,4 +1,5 @@
-// Runs qvcompat as a child process with a controlled environment and captures its output.
+// Runs a program as a child process (POSIX) with a given argument vector and environment, and
+// gives what it wrote to standard output and standard error and its exit status.
 #pragma once
 
 #include <cerrno>
@@ -9,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace QvCompatTest {
+namespace QvTest {
 
 struct ProcessResult {
     std::string out;
@@ -94,22 +95,4 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     return result;
 }
 
-// Runs qvcompat through `env -i` with exactly the given NAME=value entries.
-inline ProcessResult RunQvCompat(const std::vector<std::string>& args, const std::vector<std::string>& env)
-{
-    std::vector<std::string> command = {"env", "-i"};
-    command.insert(command.end(), env.begin(), env.end());
-    command.push_back(QVCOMPAT_BIN);
-    command.insert(command.end(), args.begin(), args.end());
-    return RunProcess(QVCOMPAT_ENV_PROGRAM, command, {});
-}
-
-// Runs qvcompat directly with a raw environment vector (entries need not hold "=").
-inline ProcessResult RunQvCompatRawEnv(const std::vector<std::string>& args, const std::vector<std::string>& env)
-{
-    std::vector<std::string> command = {QVCOMPAT_BIN};
-    command.insert(command.end(), args.begin(), args.end());
-    return RunProcess(QVCOMPAT_BIN, command, env);
-}
-
-} // namespace QvCompatTest
+} // namespace QvTest

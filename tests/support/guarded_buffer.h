@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace EdgeguardTest {
+namespace QvTest {
 
 constexpr unsigned char kMarker = 0xA5;
 constexpr size_t kGuardBytes = 32;
@@ -67,4 +67,4 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-} // namespace EdgeguardTest
+} // namespace QvTest
