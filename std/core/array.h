@@ -167,6 +167,8 @@ struct Array {
     Int64 start;
     Int64 len;
 
+    QV_VALUE_REFERENCES(Array, rawptr)
+
     // ---- Constructors ----
     static Array make(RawArray<T>* rawptr, Int64 start, Int64 len)
     {

@@ -30,6 +30,8 @@ struct CPointerHandle {
     CPointer<T> pointer;
     Array<T> array;
 
+    QV_VALUE_REFERENCES(CPointerHandle, array)
+
     static CPointerHandle make(CPointer<T> pointer, Array<T> array) { return CPointerHandle{pointer, array}; }
     // A null pointer and the empty array.
     static CPointerHandle make() { return CPointerHandle{nullptr, Array<T>::make()}; }

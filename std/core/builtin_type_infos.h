@@ -78,11 +78,11 @@ struct TypeInfoTrait<C*> {
     static TypeInfo* Get() { return qvTypeInfoOf(static_cast<const C*>(nullptr)); }
 };
 
-// A struct, or an instance of a value template: its own record.
-template <typename S>
-    requires requires(const S* value) { qvStructTypeInfoOf(value); }
-struct TypeInfoTrait<S> {
-    static TypeInfo* Get() { return qvStructTypeInfoOf(static_cast<const S*>(nullptr)); }
+// A struct value: its own record (QV_STRUCT_FORWARD).
+template <typename T>
+    requires requires(const T* value) { qvStructTypeInfoOf(value); }
+struct TypeInfoTrait<T> {
+    static TypeInfo* Get() { return qvStructTypeInfoOf(static_cast<const T*>(nullptr)); }
 };
 
 // RawArray<T>: the instance of RawArray.tt for T, looked up once.

@@ -41,6 +41,8 @@ struct OptionLayout {
     Bool tag; // false: Some
     T value;
 
+    QV_VALUE_REFERENCES(OptionLayout, value)
+
     Bool holds() const { return !tag; }
     static constexpr OptionLayout some(T v) { return {false, v}; }
     static constexpr OptionLayout none() { return {true, T{}}; }
@@ -50,6 +52,8 @@ template <ObjectReference T>
 struct OptionLayout<T> {
     T value; // null: None
 
+    QV_VALUE_REFERENCES(OptionLayout, value)
+
     Bool holds() const { return value != nullptr; }
     static constexpr OptionLayout some(T v) { return {v}; }
     static constexpr OptionLayout none() { return {nullptr}; }
@@ -58,6 +62,8 @@ struct OptionLayout<T> {
 template <typename R, typename... Args>
 struct OptionLayout<Closure<R(Args...)>> {
     Closure<R(Args...)> value; // null function: None
+
+    QV_VALUE_REFERENCES(OptionLayout, value)
 
     Bool holds() const { return value.function != nullptr; }
     static constexpr OptionLayout some(Closure<R(Args...)> v) { return {v}; }

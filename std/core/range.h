@@ -18,6 +18,8 @@ struct Range {
     Bool hasEnd;
     Bool isClosed;
 
+    QV_VALUE_REFERENCES(Range, start, end)
+
     // The constructor: the step test, then the six fields in order.
     static Range make(T start, T end, Int64 step, Bool hasStart, Bool hasEnd, Bool isClosed)
     {

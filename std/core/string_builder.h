@@ -22,6 +22,8 @@ struct QV_CORE_API StringBuilder : Object {
     Array<UInt8> data; // the buffer: allocated by the builder, zero-filled, starting at index 0
     Int64 endIndex;    // the number of text bytes
 
+    QV_REFERENCES(StringBuilder, Object, data)
+
     static constexpr Int64 defaultCapacity = 32;
 
     // ---- Constructors ----

@@ -47,6 +47,8 @@ struct QV_CORE_API String {
     // The view {myData, start, length} on the same storage.
     Array<UInt8> rawData() const { return Array<UInt8>::make(myData, start, length); }
 
+    QV_VALUE_REFERENCES(String, myData)
+
     // The bytes of the window (valid while myData lives, i.e. always: there is no collector).
     std::string_view View() const
     {

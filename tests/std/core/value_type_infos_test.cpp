@@ -4,9 +4,12 @@
 
 #include <dlfcn.h>
 
+#include <set>
 #include <string>
 
+#include "platform/runtime/vcc_test_control.h"
 #include "std/core/string.h"
+#include "std/core/string_builder.h"
 
 namespace {
 
@@ -72,6 +75,62 @@ TEST(ValueTypeInfos, AnInstanceTheRuntimeMadeFirstIsCompletedByItsFirstUse)
     EXPECT_EQ(described, made);
     EXPECT_EQ(made->size, sizeof(Array<Float32>));
     EXPECT_EQ(made->kind, TypeKind::Struct);
+}
+
+// The slots a bitmap word marks.
+std::set<size_t> Slots(VorneRuntime::GCBitmapWord word)
+{
+    std::set<size_t> slots;
+    for (size_t i = 0; i < 63; ++i) {
+        if (VorneRuntime::IsReferenceSlot(word, i)) {
+            slots.insert(i);
+        }
+    }
+    return slots;
+}
+
+constexpr size_t kSlot = sizeof(void*);
+
+TEST(ValueTypeInfos, BitmapsMarkTheReferencesOfEachLayout)
+{
+    using Slot = std::set<size_t>;
+    EXPECT_EQ(Slots(TypeInfoOf<String>()->gcBitmap), Slot{0});
+    EXPECT_EQ(Slots(TypeInfoOf<Array<Int64>>()->gcBitmap), Slot{0});
+    EXPECT_EQ(Slots(TypeInfoOf<Option<Int64>>()->gcBitmap), Slot{});
+    EXPECT_EQ(Slots(TypeInfoOf<Option<String>>()->gcBitmap), Slot{offsetof(Option<String>::Layout, value) / kSlot});
+    EXPECT_EQ(Slots(TypeInfoOf<Option<StringBuilder*>>()->gcBitmap), Slot{0});
+    EXPECT_EQ(Slots(TypeInfoOf<Array<Option<Array<Int64>>>>()->gcBitmap), Slot{0});
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"");
+    const size_t dataSlot = (offsetof(StringBuilder, data) - sizeof(Object)) / kSlot;
+    _Pragma("GCC diagnostic pop");
+    EXPECT_EQ(Slots(TypeInfoOfClass<StringBuilder>()->gcBitmap), Slot{dataSlot});
+}
+
+// A mark pass over a builder and arrays of strings, options and arrays meets no reference its
+// bitmaps leave out and no word that is no object.
+TEST(ValueTypeInfos, ACollectorPassReachesWhatTheValuesHold)
+{
+    StringBuilder* builder = New<StringBuilder>(Int64{2});
+    builder->append(QV_STR("grown past the first buffer"));
+    const Array<String> strings = Array<String>::make(3, NewString("heap text"));
+    strings.set(1, builder->toString());
+    const Array<Option<String>> options = Array<Option<String>>::make(2, Option<String>::Some(NewString("kept")));
+    const Array<Array<Int64>> nested = Array<Array<Int64>>::make(2, Array<Int64>::make(4, Int64{1}));
+    RawArray<Object*>* holder = NewRawArray<Object*>(4);
+    holder->Elements()[0] = builder;
+    holder->Elements()[1] = strings.rawptr;
+    holder->Elements()[2] = options.rawptr;
+    holder->Elements()[3] = nested.rawptr;
+    void* root = holder;
+    QvStandIn_AddGCRoot(&root);
+    ASSERT_TRUE(QvStandIn_RequestGC(0));
+    const QvGCPassFigures figures = QvStandIn_LastGCPass();
+    QvStandIn_RemoveGCRoot(&root);
+    // holder, builder, its buffer (which the second string shares), the storages of strings,
+    // options and nested, the heap text, the option's text, the inner array's storage
+    EXPECT_EQ(figures.reachedObjects, 9u);
+    EXPECT_EQ(figures.badReferences, 0u);
+    EXPECT_EQ(figures.unlistedReferences, 0u);
 }
 
 } // namespace
