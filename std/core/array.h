@@ -145,7 +145,7 @@ inline Bool CopyDescending(const void* dstStorage, const char* dstAddress, const
 // Copies `count` elements from storage index srcIndex of src to storage index dstIndex of dst
 // (the same storage or another) through QV_VCC_ArrayCopyGeneric.
 template <typename T>
-inline __attribute__((always_inline)) void BulkCopy(RawArray<T>* dst, Int64 dstIndex, RawArray<T>* src, Int64 srcIndex,
+void BulkCopy(RawArray<T>* dst, Int64 dstIndex, RawArray<T>* src, Int64 srcIndex,
                                                     Int64 count)
 {
     auto* dstAddress = reinterpret_cast<char*>(dst->Elements() + dstIndex);
@@ -316,7 +316,7 @@ struct Array {
 
     // ---- Copies ----
     // Inlined everywhere: the checks are a few compares and the copy one runtime call.
-    __attribute__((always_inline)) void copyTo(const Array& dst, Int64 srcStart, Int64 dstStart, Int64 copyLen) const
+    void copyTo(const Array& dst, Int64 srcStart, Int64 dstStart, Int64 copyLen) const
     {
         const Bool valid = copyLen > 0 && srcStart >= 0 && dstStart >= 0 && srcStart < len && dstStart < dst.len &&
             copyLen <= len - srcStart && copyLen <= dst.len - dstStart;
