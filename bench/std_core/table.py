@@ -46,7 +46,7 @@ def main():
     if markdown:
         lines += ["# std.core builder and array copies", "",
                   "Produced by `bench/std_core/run --write` (medians of %d rounds, one process per round)." % len(os.listdir(out)), "",
-                  "Machine: %d cores, %s MHz; build RelWithDebInfo; the package heap of the entry-point stand-in. "
+                  "Machine: %d cores, %s MHz; build RelWithDebInfo; the unit heap of the runtime stand-in. "
                   "Shared machine: other jobs ran meanwhile, so treat differences under ~15%% as noise." % (context["num_cpus"], context["mhz_per_cpu"]), ""]
     header = ["case", "std.core", "peer", "std.core / peer", "buffers replaced (std.core / peer)"]
     rows = []
