@@ -1,6 +1,8 @@
 // The AST query helpers.
 #include "tools/qvcompat/ast/ast_queries.h"
 
+#include <algorithm>
+
 using namespace QvAst;
 using Quorvel::AST::AnnotationKind;
 using Quorvel::AST::ASTKind;
@@ -289,17 +291,34 @@ Ptr<Decl> FindNewDecl(Ptr<Decl> oldDecl, const DeclMap& map)
     return found != map.end() ? found->second : nullptr;
 }
 
-bool IsAppendedMember(Ptr<Decl> decl, const DeclSet& added, const std::vector<Ptr<Decl>>& members)
+namespace {
+
+// Walks the members from the last one: `decl` met before a member that `isAdded` refuses.
+template <typename IsAdded>
+bool InTrailingRun(Ptr<Decl> decl, IsAdded isAdded, const std::vector<Ptr<Decl>>& members)
 {
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
         if (*it == decl) {
             return true;
         }
-        if (added.count(*it) == 0) {
+        if (!isAdded(*it)) {
             return false;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool IsAppendedMember(Ptr<Decl> decl, const DeclSet& added, const std::vector<Ptr<Decl>>& members)
+{
+    return InTrailingRun(decl, [&added](Ptr<Decl> member) { return added.count(member) != 0; }, members);
+}
+
+bool IsAppendedMember(Ptr<Decl> decl, std::span<const Ptr<Decl>> added, const std::vector<Ptr<Decl>>& members)
+{
+    return InTrailingRun(
+        decl, [added](Ptr<Decl> member) { return std::binary_search(added.begin(), added.end(), member); }, members);
 }
 
 std::uint64_t GetBodyHash(Ptr<const Node> node)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -93,6 +94,9 @@ bool IsSameImportPath(QvAst::Ptr<const QvAst::Node> a, QvAst::Ptr<const QvAst::N
 // Diff look-ups.
 QvAst::Ptr<QvAst::Decl> FindNewDecl(QvAst::Ptr<QvAst::Decl> oldDecl, const DeclMap& map);
 bool IsAppendedMember(QvAst::Ptr<QvAst::Decl> decl, const DeclSet& added, const std::vector<QvAst::Ptr<QvAst::Decl>>& members);
+// The same with the added members in address order (a member view of the Diff).
+bool IsAppendedMember(QvAst::Ptr<QvAst::Decl> decl, std::span<const QvAst::Ptr<QvAst::Decl>> added,
+    const std::vector<QvAst::Ptr<QvAst::Decl>>& members);
 std::uint64_t GetBodyHash(QvAst::Ptr<const QvAst::Node> node);
 
 // Types.

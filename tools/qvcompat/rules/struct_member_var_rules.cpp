@@ -1,0 +1,192 @@
+// The member-variable rules of structs: a struct's variables make its layout, so most are ABI
+// rules.
+#include "quorvel/ast/ast.h"
+#include "tools/qvcompat/ast/ast_queries.h"
+#include "tools/qvcompat/diff/diff.h"
+#include "tools/qvcompat/rules/member_var_checks.h"
+#include "tools/qvcompat/rules/member_var_rules.h"
+#include "tools/qvcompat/rules/rule_check.h"
+
+using Quorvel::Ptr;
+using Quorvel::AST::ASTKind;
+using Quorvel::AST::Attribute;
+using Quorvel::AST::Decl;
+
+namespace {
+
+// Calls visit(old, new) for every kept struct whose old declaration is global and visible.
+template <typename Visit>
+void ForEachKeptStruct(const Diff& diff, Visit visit)
+{
+    for (const auto& [oldDecl, newDecl] : diff.ModifiedPairs(ASTKind::STRUCT_DECL)) {
+        if (IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl)) {
+            visit(oldDecl, newDecl);
+        }
+    }
+}
+
+// Whether a kept primary constructor kept its member-variable parameters: the first visible
+// kept constructor that has such parameters decides, by whether its counterpart has as many.
+bool PrimaryCtorKept(const Diff& diff, const MemberDiffView& members)
+{
+    for (const auto& [member, newMember] : members.KeptPairs()) {
+        if (IsFuncDecl(member) && diff.IsVisibleOutsideModule(member) && HasAttribute(member, Attribute::CONSTRUCTOR)) {
+            const std::uint64_t count = CountMemberVarParams(member);
+            if (count != 0) {
+                return count == CountMemberVarParams(newMember);
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool CheckStructMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
+{
+    RuleChecks checks(dsl, logger);
+    ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+        if (!IsGlobalDecl(newDecl)) {
+            return;
+        }
+        const MemberDiffView members = diff.Members(oldDecl);
+        InitialValueCheck initialValues(dsl, *oldDecl, *newDecl);
+        for (const auto& [var, newVar] : members.KeptPairs()) {
+            if (!IsInstanceVar(var) || !IsInstanceVar(newVar)) {
+                continue;
+            }
+            if (diff.IsVisibleOutsideModule(var)) {
+                checks.Check(RuleId::StructMemberVarNonAccessModifierChanged, {var, newVar},
+                             AreVarModifiersCompatible(var, newVar));
+            }
+            const bool wasPublic = IsPublicDecl(var);
+            const bool isPublic = IsPublicDecl(newVar);
+            if (wasPublic == isPublic) {
+                checks.Check(wasPublic ? RuleId::StructMemberVarTypeChanged
+                                       : RuleId::StructNonPublicMemberVarTypeChanged,
+                             {var, newVar}, dsl.IsSameType(var->ty, newVar->ty));
+            }
+            checks.Check(RuleId::StructPublicMemberVarHidden, {var, newVar}, !(wasPublic && !isPublic));
+            checks.Check(RuleId::MemberVarInitialValueChanged, {var, newVar}, initialValues.Passes(var, newVar));
+        }
+        // Position by position, static variables included, when the number of variables stayed.
+        const std::vector<Ptr<Decl>> oldVars = CollectMemberVars(oldDecl, false);
+        const std::vector<Ptr<Decl>> newVars = CollectMemberVars(newDecl, false);
+        if (oldVars.empty() || oldVars.size() != newVars.size()) {
+            return;
+        }
+        for (std::size_t i = 0; i < oldVars.size(); ++i) {
+            const Ptr<Decl> var = oldVars[i];
+            const Ptr<Decl> there = newVars[i];
+            checks.Check(RuleId::StructMemberVarStaticDeleted, {var, there},
+                         !(IsStaticDecl(var) && !IsStaticDecl(there)));
+            if (!IsStaticDecl(var) && !IsStaticDecl(there)) {
+                // Failed by a variable that moved to another place and kept its type.
+                const Ptr<Decl> partner = members.PartnerOf(var);
+                checks.Check(RuleId::StructMemberVarOrderChanged, {var, there},
+                             var->mangledName == there->mangledName || !partner ||
+                                 !dsl.IsSameType(var->ty, partner->ty));
+            }
+        }
+    });
+    return checks.Result();
+}
+
+bool CheckStructMemberVarDeprecated(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
+{
+    RuleChecks checks(dsl, logger);
+    ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl>) {
+        for (const auto& [var, newVar] : diff.Members(oldDecl).KeptPairs()) {
+            if (!IsVarDecl(var) || !diff.IsVisibleOutsideModule(var) || !IsVarDecl(newVar) ||
+                !diff.IsVisibleOutsideModule(newVar)) {
+                continue;
+            }
+            const DeprecationChange change = CompareDeprecation(var, newVar);
+            checks.Check(RuleId::StructMemberVarDeprecatedChanged, {var, newVar}, !change.strictnessAdded);
+            checks.Check(RuleId::StructMemberVarDeprecatedAdded, {var, newVar}, !change.strictAdded);
+        }
+    });
+    return checks.Result();
+}
+
+bool CheckStructMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
+{
+    RuleChecks checks(dsl, logger);
+    ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+        if (!IsStructDecl(newDecl) || !IsGlobalDecl(newDecl) || dsl.IsSameMemberLayout(*oldDecl, *newDecl)) {
+            return;
+        }
+        const MemberDiffView members = diff.Members(oldDecl);
+        for (const Ptr<Decl>& deleted : members.Deleted()) {
+            if (IsVarDecl(deleted)) {
+                checks.Check(RuleId::StructStaticVarDeleted, {deleted},
+                             !(diff.IsVisibleOutsideModule(deleted) && IsStaticDecl(deleted)));
+            }
+        }
+        if (!diff.IsVisibleOutsideModule(newDecl)) {
+            return;
+        }
+        // A private variable of a kept primary constructor that only changed its name is no
+        // change of the layout's size.
+        const bool primaryCtorKept = PrimaryCtorKept(diff, members);
+        auto renamedInKeptCtor = [primaryCtorKept](Ptr<const Decl> var) {
+            return !IsPublicDecl(var) && IsMemberVarParam(var) && primaryCtorKept;
+        };
+        for (const Ptr<Decl>& added : members.Added()) {
+            if (IsInstanceVar(added) && !renamedInKeptCtor(added)) {
+                checks.Check(RuleId::StructMemberVarAdded, {added}, false);
+            }
+        }
+        for (const Ptr<Decl>& deleted : members.Deleted()) {
+            if (IsInstanceVar(deleted)) {
+                checks.Check(RuleId::StructPublicMemberVarDeleted, {deleted}, !IsPublicDecl(deleted));
+            }
+        }
+        for (const Ptr<Decl>& deleted : members.Deleted()) {
+            if (IsInstanceVar(deleted) && !renamedInKeptCtor(deleted)) {
+                checks.Check(RuleId::StructNonPublicMemberVarDeleted, {deleted}, IsPublicDecl(deleted));
+            }
+        }
+    });
+    return checks.Result();
+}
+
+bool CheckStructMemberVarModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
+{
+    RuleChecks checks(dsl, logger);
+    ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+        if (!IsStructDecl(newDecl) || !IsGlobalDecl(newDecl)) {
+            return;
+        }
+        for (const auto& [var, newVar] : diff.Members(oldDecl).KeptPairs()) {
+            if (!IsStaticVar(var) || !diff.IsVisibleOutsideModule(var) || !IsStaticVar(newVar)) {
+                continue;
+            }
+            checks.Check(RuleId::StructStaticVarPublicDeleted, {var, newVar},
+                         !(IsPublicDecl(var) && !IsPublicDecl(newVar)));
+            if (!diff.IsVisibleOutsideModule(newVar)) {
+                continue;
+            }
+            const VarKind before = VarKindOf(var);
+            const VarKind after = VarKindOf(newVar);
+            if (before == VarKind::CONST && after == VarKind::CONST) {
+                checks.Check(RuleId::ConstVarInitialValueChanged, {var, newVar},
+                             dsl.IsSameInitValue(static_cast<Quorvel::AST::VarDecl&>(*var),
+                                                 static_cast<Quorvel::AST::VarDecl&>(*newVar)));
+            }
+            checks.Check(RuleId::StructMemberVarVarToLet, {var, newVar},
+                         !(before == VarKind::VAR && after == VarKind::LET));
+            checks.Check(RuleId::StructMemberVarVarToConst, {var, newVar},
+                         !(before == VarKind::VAR && after == VarKind::CONST));
+            checks.Check(RuleId::StructMemberVarConstToLet, {var, newVar},
+                         !(before == VarKind::CONST && after == VarKind::LET));
+            checks.Check(RuleId::StructMemberVarConstToVar, {var, newVar},
+                         !(before == VarKind::CONST && after == VarKind::VAR));
+            checks.Check(RuleId::StructMemberVarLetToConst, {var, newVar},
+                         !(before == VarKind::LET && after == VarKind::CONST));
+            CheckStaticVarType(checks, dsl, var, newVar, RuleId::StructStaticVarTypeChangedNotSubtype,
+                               RuleId::StructStaticVarTypeChangedClassOrInterfaceTypes);
+        }
+    });
+    return checks.Result();
+}
