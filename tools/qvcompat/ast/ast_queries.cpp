@@ -1,7 +1,7 @@
 // The AST query helpers.
 #include "tools/qvcompat/ast/ast_queries.h"
 
-#include <algorithm>
+#include "quorvel/ast/kind_cast.h"
 
 using namespace QvAst;
 using Quorvel::AST::AnnotationKind;
@@ -30,9 +30,10 @@ bool Carries(Ptr<const Node> node, Attribute attr)
     return node && node->TestAttr(attr);
 }
 
+// The node as a T, by its kind (no type-information walk).
 template <typename T> const T* As(Ptr<const Node> node)
 {
-    return dynamic_cast<const T*>(node.get());
+    return Quorvel::AST::NodeAs<T>(node.get());
 }
 
 // The function declaration behind a node of kind func_decl, else null.
@@ -231,6 +232,30 @@ std::string GetParamName(Ptr<const Node> node)
     return param != nullptr ? param->identifier.GetRawText() : std::string();
 }
 
+std::span<const OwnedPtr<Decl>> MemberDecls(const Decl& decl)
+{
+    auto bodied = [](const auto* owner) -> std::span<const OwnedPtr<Decl>> {
+        if (owner == nullptr || !owner->body) {
+            return {};
+        }
+        return owner->body->decls;
+    };
+    switch (decl.astKind) {
+        case ASTKind::CLASS_DECL: return bodied(As<Quorvel::AST::ClassDecl>(&decl));
+        case ASTKind::INTERFACE_DECL: return bodied(As<Quorvel::AST::InterfaceDecl>(&decl));
+        case ASTKind::STRUCT_DECL: return bodied(As<Quorvel::AST::StructDecl>(&decl));
+        case ASTKind::ENUM_DECL: {
+            const auto* enumDecl = As<Quorvel::AST::EnumDecl>(&decl);
+            return enumDecl != nullptr ? std::span<const OwnedPtr<Decl>>(enumDecl->members) : std::span<const OwnedPtr<Decl>>();
+        }
+        case ASTKind::EXTEND_DECL: {
+            const auto* extend = As<Quorvel::AST::ExtendDecl>(&decl);
+            return extend != nullptr ? std::span<const OwnedPtr<Decl>>(extend->members) : std::span<const OwnedPtr<Decl>>();
+        }
+        default: return {};
+    }
+}
+
 Ptr<Generic> GetGeneric(Ptr<const Node> node)
 {
     const Decl* decl = As<Decl>(node);
@@ -277,8 +302,8 @@ bool IsSameIdentifier(Ptr<const Node> a, Ptr<const Node> b)
 
 bool IsSameImportPath(Ptr<const Node> a, Ptr<const Node> b)
 {
-    const auto* ia = As<ImportSpec>(a);
-    const auto* ib = As<ImportSpec>(b);
+    const auto* ia = dynamic_cast<const ImportSpec*>(a.get());
+    const auto* ib = dynamic_cast<const ImportSpec*>(b.get());
     if (ia == nullptr || ib == nullptr || !ia->content.isDecl || !ib->content.isDecl) {
         return false;
     }
@@ -291,34 +316,9 @@ Ptr<Decl> FindNewDecl(Ptr<Decl> oldDecl, const DeclMap& map)
     return found != map.end() ? found->second : nullptr;
 }
 
-namespace {
-
-// Walks the members from the last one: `decl` met before a member that `isAdded` refuses.
-template <typename IsAdded>
-bool InTrailingRun(Ptr<Decl> decl, IsAdded isAdded, const std::vector<Ptr<Decl>>& members)
-{
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (*it == decl) {
-            return true;
-        }
-        if (!isAdded(*it)) {
-            return false;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 bool IsAppendedMember(Ptr<Decl> decl, const DeclSet& added, const std::vector<Ptr<Decl>>& members)
 {
-    return InTrailingRun(decl, [&added](Ptr<Decl> member) { return added.count(member) != 0; }, members);
-}
-
-bool IsAppendedMember(Ptr<Decl> decl, std::span<const Ptr<Decl>> added, const std::vector<Ptr<Decl>>& members)
-{
-    return InTrailingRun(
-        decl, [added](Ptr<Decl> member) { return std::binary_search(added.begin(), added.end(), member); }, members);
+    return IsInAddedTail(decl, members, [&added](Ptr<Decl> member) { return added.count(member) != 0; });
 }
 
 std::uint64_t GetBodyHash(Ptr<const Node> node)

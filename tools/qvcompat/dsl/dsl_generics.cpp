@@ -175,14 +175,18 @@ GenericConstraintDiff CompareGenericConstraints(Ptr<const Generic> oldGeneric, P
     return {};
 }
 
+bool HasGenerics(const DeclPair& pair)
+{
+    return GetGeneric(pair.oldDecl) || GetGeneric(pair.newDecl);
+}
+
 void CompareGenerics(const Dsl& dsl, Logger& logger, bool& result, const DeclPair& pair, const GenericRules& rules)
 {
-    Ptr<const Generic> oldGeneric = GetGeneric(pair.oldDecl);
-    Ptr<const Generic> newGeneric = GetGeneric(pair.newDecl);
-    if (!oldGeneric && !newGeneric) {
-        // Nothing generic on either side: every check passes.
+    if (!HasGenerics(pair)) {
         return;
     }
+    Ptr<const Generic> oldGeneric = GetGeneric(pair.oldDecl);
+    Ptr<const Generic> newGeneric = GetGeneric(pair.newDecl);
     RuleChecks checks(dsl, logger);
     auto nodes = [&pair] { return std::vector<Ptr<Node>>{pair.oldDecl, pair.newDecl}; };
     const std::uint64_t oldParams = GetGenericParamCount(pair.oldDecl);

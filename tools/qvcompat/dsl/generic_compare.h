@@ -44,5 +44,9 @@ struct GenericRules {
     RuleId constraintNotParent;
 };
 
+// Whether either declaration has a generic part; without one on both sides every check of the
+// generic comparers passes.
+bool HasGenerics(const DeclPair& pair);
+
 // The comparer with base `rules`: the checks of the Dsl's Compare*Generics.
 void CompareGenerics(const Dsl& dsl, Logger& logger, bool& result, const DeclPair& pair, const GenericRules& rules);

@@ -1,4 +1,6 @@
 // The member-variable rules of classes.
+#include <algorithm>
+
 #include "quorvel/ast/ast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
@@ -37,16 +39,24 @@ bool CheckClassMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& logg
 {
     RuleChecks checks(dsl, logger);
     ForEachKeptClass(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+        // Every check is on a deleted or an added member.
         const MemberDiffView members = diff.Members(oldDecl);
+        if (members.Deleted().empty() && members.Added().empty()) {
+            return;
+        }
         if (!dsl.IsSameMemberLayout(*oldDecl, *newDecl)) {
             const std::vector<Ptr<Decl>> newVars = CollectMemberVars(newDecl, true);
             // Subclasses of an open class lay their variables out after the class's own.
             const bool closed = HasAttribute(oldDecl, Attribute::SEALED) || !diff.IsVisibleOutsideModule(oldDecl) ||
                 !IsOpenDecl(oldDecl);
+            // IsAppendedMember over the view of the added members (in address order).
+            const auto isAdded = [&members](Ptr<Decl> member) {
+                return std::binary_search(members.Added().begin(), members.Added().end(), member);
+            };
             for (const Ptr<Decl>& added : members.Added()) {
                 if (IsInstanceVar(added)) {
                     checks.Check(RuleId::ClassMemberVarAdded, {added},
-                                 closed && IsAppendedMember(added, members.Added(), newVars));
+                                 closed && IsInAddedTail(added, newVars, isAdded));
                 }
             }
             for (const Ptr<Decl>& deleted : members.Deleted()) {
@@ -76,8 +86,11 @@ bool CheckClassMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Chec
         }
         const MemberDiffView members = diff.Members(oldDecl);
         for (const auto& [var, newVar] : members.KeptPairs()) {
-            if (IsVarDecl(var) && IsReachable(diff, var) && IsVarDecl(newVar)) {
-                const DeprecationChange change = CompareDeprecation(var, newVar);
+            if (!IsVarDecl(var) || !IsVarDecl(newVar)) {
+                continue;
+            }
+            if (const DeprecationChange change = CompareDeprecation(var, newVar);
+                (change.strictnessAdded || change.strictAdded) && IsReachable(diff, var)) {
                 checks.Check(RuleId::ClassMemberVarDeprecatedChanged, {var, newVar}, !change.strictnessAdded);
                 checks.Check(RuleId::ClassMemberVarDeprecatedAdded, {var, newVar}, !change.strictAdded);
             }

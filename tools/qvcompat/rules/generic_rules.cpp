@@ -5,6 +5,7 @@
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
+#include "tools/qvcompat/dsl/generic_compare.h"
 #include "tools/qvcompat/rules/decl_pair.h"
 #include "tools/qvcompat/rules/name_pairs.h"
 
@@ -42,8 +43,9 @@ bool RunDeclGenerics(const DeclKind& rule, const Dsl& dsl, const Diff& diff, Log
         diff.deletedDecls, diff.addedDecls, accept, rule.byExtendedType ? ExtendedTypePairingText : RawNamePairingText,
         [&rule](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) { return Pairs(rule.byExtendedType, oldDecl, newDecl); },
         compare);
+    // Pairs without generics are passed before anything else is read of them.
     for (const auto& [oldDecl, newDecl] : diff.ModifiedPairs(rule.kind)) {
-        if (IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl)) {
+        if (HasGenerics({oldDecl, newDecl}) && IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl)) {
             compare(oldDecl, newDecl);
         }
     }
@@ -68,7 +70,8 @@ bool RunMemberFuncGenerics(ASTKind ownerKind, const Dsl& dsl, const Diff& diff, 
             members.Deleted(), members.Added(), accept, RawNamePairingText,
             [](Ptr<Decl> oldMember, Ptr<Decl> newMember) { return IsSameIdentifier(oldMember, newMember); }, compare);
         for (const auto& [oldMember, newMember] : members.KeptPairs()) {
-            if (accept(oldMember)) {
+            if (IsFuncDecl(oldMember) && HasGenerics({oldMember, newMember}) &&
+                diff.IsVisibleOutsideModule(oldMember)) {
                 compare(oldMember, newMember);
             }
         }

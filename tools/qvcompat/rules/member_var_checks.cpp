@@ -2,6 +2,7 @@
 #include "tools/qvcompat/rules/member_var_checks.h"
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/dsl/dsl.h"
 #include "tools/qvcompat/rules/rule_check.h"
@@ -16,7 +17,8 @@ std::vector<Ptr<Decl>> CollectMemberVars(Ptr<Decl> decl, bool excludeStatic)
     if (!decl) {
         return vars;
     }
-    for (const Ptr<Decl>& member : decl->GetMemberDeclPtrs()) {
+    for (const auto& entry : MemberDecls(*decl)) {
+        const Ptr<Decl> member = entry.get();
         if (member->astKind == Quorvel::AST::ASTKind::VAR_DECL && !(excludeStatic && IsStaticDecl(member))) {
             vars.push_back(member);
         }
@@ -36,7 +38,7 @@ bool IsStaticVar(Ptr<const Decl> decl)
 
 VarKind VarKindOf(Ptr<const Decl> decl)
 {
-    const auto* var = IsVarDecl(decl) ? dynamic_cast<const VarDecl*>(decl.get()) : nullptr;
+    const auto* var = IsVarDecl(decl) ? Quorvel::AST::NodeAs<VarDecl>(decl.get()) : nullptr;
     if (var == nullptr) {
         return VarKind::OTHER;
     }
@@ -61,17 +63,14 @@ bool AreVarModifiersCompatible(Ptr<const Decl> oldVar, Ptr<const Decl> newVar)
 
 bool InitialValueCheck::Passes(Ptr<Decl> oldVar, Ptr<Decl> newVar)
 {
-    if (IsNamedParam(oldVar) || IsMemberVarParam(oldVar)) {
-        return true;
-    }
     if (!ownersFrozen) {
         ownersFrozen = dsl.HasConstOrFrozenInit(oldOwner) && dsl.HasConstOrFrozenInit(newOwner);
     }
-    if (!*ownersFrozen) {
+    if (!*ownersFrozen || IsNamedParam(oldVar) || IsMemberVarParam(oldVar)) {
         return true;
     }
-    auto* before = dynamic_cast<VarDecl*>(oldVar.get());
-    auto* after = dynamic_cast<VarDecl*>(newVar.get());
+    auto* before = Quorvel::AST::NodeAs<VarDecl>(oldVar.get());
+    auto* after = Quorvel::AST::NodeAs<VarDecl>(newVar.get());
     return before == nullptr || after == nullptr || dsl.IsSameInitValue(*before, *after);
 }
 

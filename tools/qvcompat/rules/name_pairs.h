@@ -4,6 +4,7 @@
 // visits only its candidates: the same ones, in the same order, as a scan of all of them.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,9 @@ template <typename Deleted, typename Added, typename Accept, typename Pairs, typ
 void ForEachNamePair(const Deleted& deleted, const Added& added, Accept accept, PairingTextFunction textOf, Pairs pairs,
                      Visit visit)
 {
+    if (std::empty(deleted) || std::empty(added)) {
+        return;
+    }
     std::unordered_map<std::string, std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>> candidates;
     bool indexed = false;
     for (const Quorvel::Ptr<Quorvel::AST::Decl>& oldDecl : deleted) {

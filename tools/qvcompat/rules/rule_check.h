@@ -3,6 +3,7 @@
 // only, naming each rule by its RuleId.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "quorvel/ast/node.h"
@@ -25,6 +26,15 @@ public:
         }
         logger.Report(RuleNumber(id), std::move(nodes), passed);
         result = result && passed;
+    }
+
+    // The same for nodes written as a braced list: the list is made only for a failure that is
+    // reported, so a passed check allocates nothing.
+    void Check(RuleId id, std::initializer_list<Quorvel::Ptr<Quorvel::AST::Node>> nodes, bool passed)
+    {
+        if (!passed && IsOpen(id)) {
+            Check(id, std::vector<Quorvel::Ptr<Quorvel::AST::Node>>(nodes), false);
+        }
     }
 
     bool Result() const { return result; }

@@ -55,9 +55,8 @@ bool CheckStructMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Che
             if (!IsInstanceVar(var) || !IsInstanceVar(newVar)) {
                 continue;
             }
-            if (diff.IsVisibleOutsideModule(var)) {
-                checks.Check(RuleId::StructMemberVarNonAccessModifierChanged, {var, newVar},
-                             AreVarModifiersCompatible(var, newVar));
+            if (!AreVarModifiersCompatible(var, newVar) && diff.IsVisibleOutsideModule(var)) {
+                checks.Check(RuleId::StructMemberVarNonAccessModifierChanged, {var, newVar}, false);
             }
             const bool wasPublic = IsPublicDecl(var);
             const bool isPublic = IsPublicDecl(newVar);
@@ -97,11 +96,14 @@ bool CheckStructMemberVarDeprecated(Dsl& dsl, const Diff& diff, Logger& logger, 
     RuleChecks checks(dsl, logger);
     ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl>) {
         for (const auto& [var, newVar] : diff.Members(oldDecl).KeptPairs()) {
-            if (!IsVarDecl(var) || !diff.IsVisibleOutsideModule(var) || !IsVarDecl(newVar) ||
-                !diff.IsVisibleOutsideModule(newVar)) {
+            if (!IsVarDecl(var) || !IsVarDecl(newVar)) {
                 continue;
             }
             const DeprecationChange change = CompareDeprecation(var, newVar);
+            if ((!change.strictnessAdded && !change.strictAdded) || !diff.IsVisibleOutsideModule(var) ||
+                !diff.IsVisibleOutsideModule(newVar)) {
+                continue;
+            }
             checks.Check(RuleId::StructMemberVarDeprecatedChanged, {var, newVar}, !change.strictnessAdded);
             checks.Check(RuleId::StructMemberVarDeprecatedAdded, {var, newVar}, !change.strictAdded);
         }
@@ -113,10 +115,14 @@ bool CheckStructMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& log
 {
     RuleChecks checks(dsl, logger);
     ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        if (!IsStructDecl(newDecl) || !IsGlobalDecl(newDecl) || dsl.IsSameMemberLayout(*oldDecl, *newDecl)) {
+        if (!IsStructDecl(newDecl) || !IsGlobalDecl(newDecl)) {
             return;
         }
+        // Without deleted and added members there is nothing to check, whatever the layout.
         const MemberDiffView members = diff.Members(oldDecl);
+        if ((members.Deleted().empty() && members.Added().empty()) || dsl.IsSameMemberLayout(*oldDecl, *newDecl)) {
+            return;
+        }
         for (const Ptr<Decl>& deleted : members.Deleted()) {
             if (IsVarDecl(deleted)) {
                 checks.Check(RuleId::StructStaticVarDeleted, {deleted},
