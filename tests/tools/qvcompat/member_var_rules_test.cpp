@@ -481,6 +481,12 @@ TEST(ClassMemberVarRulesTest, InstanceVariables)
              WithClass("public open", "@Deprecated[strict: true]\nprotected var a: Int64 = 0\n"),
              Mode::BOTH,
              {Pair(RuleId::ClassMemberVarDeprecatedAdded, "a")}},
+            // Read by a @Frozen function, the private variable is visible outside the module.
+            {"a private variable no @Frozen function reads any more",
+             WithClass("public", "private var a: Int64 = 0\n@Frozen\npublic func g(): Int64 { a }\n"),
+             WithClass("public", "private var a: Int64 = 0\n@Frozen\npublic func g(): Int64 { 0 }\n"),
+             Mode::BOTH,
+             {Pair(RuleId::ClassMemberVarMadeInternalOrPrivate, "a")}},
             {"class made invisible",
              WithClass("public", "public var a: Int64 = 0\n"),
              WithClass("", "public let a: Int64 = 0\n"),

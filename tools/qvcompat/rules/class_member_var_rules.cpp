@@ -21,13 +21,17 @@ bool IsReachable(const Diff& diff, Ptr<Decl> decl)
     return diff.IsVisibleOutsideModule(decl) || IsProtectedDecl(decl);
 }
 
-// Calls visit(old, new) for every kept class whose old declaration is visible and whose new
-// one is a class.
+// Calls visit(old, new) for every kept class whose old declaration is visible and whose new one
+// is a class, but for those that kept all of `unchanged` (PairUnchanged bits): the rule's checks
+// pass on them.
 template <typename Visit>
-void ForEachKeptClass(const Diff& diff, Visit visit)
+void ForEachKeptClass(const Diff& diff, std::uint8_t unchanged, Visit visit)
 {
-    for (const auto& [oldDecl, newDecl] : diff.ModifiedPairs(ASTKind::CLASS_DECL)) {
-        if (diff.IsVisibleOutsideModule(oldDecl) && IsClassDecl(newDecl)) {
+    const auto pairs = diff.ModifiedPairs(ASTKind::CLASS_DECL);
+    const auto kept = diff.ModifiedPairsUnchanged(ASTKind::CLASS_DECL);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [oldDecl, newDecl] = pairs[i];
+        if ((kept[i] & unchanged) != unchanged && diff.IsVisibleOutsideModule(oldDecl) && IsClassDecl(newDecl)) {
             visit(oldDecl, newDecl);
         }
     }
@@ -38,7 +42,7 @@ void ForEachKeptClass(const Diff& diff, Visit visit)
 bool CheckClassMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptClass(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+    ForEachKeptClass(diff, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
         // Every check is on a deleted or an added member.
         const MemberDiffView members = diff.Members(oldDecl);
         if (members.Deleted().empty() && members.Added().empty()) {
@@ -80,7 +84,7 @@ bool CheckClassMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& logg
 bool CheckClassMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptClass(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+    ForEachKeptClass(diff, MEMBER_VARIABLES_KEPT, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
         if (!diff.IsVisibleOutsideModule(newDecl)) {
             return;
         }
@@ -134,7 +138,7 @@ bool CheckClassMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Chec
 bool CheckClassStaticMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptClass(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+    ForEachKeptClass(diff, MEMBER_VARIABLES_KEPT, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
         if (!IsGlobalDecl(oldDecl) || !IsGlobalDecl(newDecl)) {
             return;
         }

@@ -3,11 +3,11 @@
 
 #include "quorvel/ast/ast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
+#include "tools/qvcompat/rules/added_index.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
 #include "tools/qvcompat/dsl/generic_compare.h"
 #include "tools/qvcompat/rules/decl_pair.h"
-#include "tools/qvcompat/rules/name_pairs.h"
 
 using Quorvel::Ptr;
 using Quorvel::AST::ASTKind;
@@ -20,6 +20,8 @@ using Comparer = void (Dsl::*)(Logger&, bool&, const DeclPair&) const;
 // The top-level declarations of one kind.
 struct DeclKind {
     ASTKind kind;
+    // The kind test of that kind.
+    bool (*isKind)(Ptr<const Quorvel::AST::Node>);
     Comparer compare;
     // Deleted and added ones pair by extended type instead of by name.
     bool byExtendedType = false;
@@ -36,39 +38,75 @@ bool RunDeclGenerics(const DeclKind& rule, const Dsl& dsl, const Diff& diff, Log
     auto compare = [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
         (dsl.*rule.compare)(logger, result, DeclPair{oldDecl, newDecl, &diff});
     };
-    auto accept = [&](Ptr<Decl> decl) {
-        return decl && decl->astKind == rule.kind && IsGlobalDecl(decl) && diff.IsVisibleOutsideModule(decl);
-    };
-    ForEachNamePair(
-        diff.deletedDecls, diff.addedDecls, accept, rule.byExtendedType ? ExtendedTypePairingText : RawNamePairingText,
-        [&rule](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) { return Pairs(rule.byExtendedType, oldDecl, newDecl); },
-        compare);
-    // Pairs without generics are passed before anything else is read of them.
-    for (const auto& [oldDecl, newDecl] : diff.ModifiedPairs(rule.kind)) {
-        if (HasGenerics({oldDecl, newDecl}) && IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl)) {
+    // Each deleted declaration with every added one of its name (extended type): the candidates
+    // through the index, the pairing test on each.
+    const AddedIndex candidates = IndexVisibleAdded(
+        diff, rule.isKind, rule.byExtendedType ? ExtendedTypeKey : RawNameKey, !rule.byExtendedType);
+    for (const Ptr<Decl>& oldDecl : diff.deletedDecls) {
+        if (!rule.isKind(oldDecl) || !IsGlobalDecl(oldDecl) || !diff.IsVisibleOutsideModule(oldDecl)) {
+            continue;
+        }
+        const auto* bucket = candidates.Find(rule.byExtendedType ? ExtendedTypeKey(*oldDecl) : RawNameKey(*oldDecl));
+        if (bucket == nullptr) {
+            continue;
+        }
+        for (const Ptr<Decl>& newDecl : *bucket) {
+            if (IsGlobalDecl(newDecl) && Pairs(rule.byExtendedType, oldDecl, newDecl)) {
+                compare(oldDecl, newDecl);
+            }
+        }
+    }
+    // Pairs without generics pass every check: passed over unread.
+    const auto pairs = diff.ModifiedPairs(rule.kind);
+    const auto kept = diff.ModifiedPairsUnchanged(rule.kind);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [oldDecl, newDecl] = pairs[i];
+        if ((kept[i] & PairUnchanged::GENERICS) == 0 && IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl)) {
             compare(oldDecl, newDecl);
         }
     }
     return result;
 }
 
-// The member functions of the kept owners of one kind, compared by the function comparer.
+// The member functions of the kept owners of one kind, compared by the function comparer. The
+// owners are tested only for a pair that has something to compare.
 bool RunMemberFuncGenerics(ASTKind ownerKind, const Dsl& dsl, const Diff& diff, Logger& logger)
 {
     bool result = true;
     auto compare = [&](Ptr<Decl> oldMember, Ptr<Decl> newMember) {
         dsl.CompareFuncGenerics(logger, result, DeclPair{oldMember, newMember, &diff});
     };
-    auto accept = [&diff](Ptr<Decl> member) { return IsFuncDecl(member) && diff.IsVisibleOutsideModule(member); };
-    for (const auto& [owner, newOwner] : diff.ModifiedPairs(ownerKind)) {
-        if (!IsGlobalDecl(owner) || !diff.IsVisibleOutsideModule(owner) || !IsGlobalDecl(newOwner) ||
-            !diff.IsVisibleOutsideModule(newOwner)) {
+    auto visibleFunc = [&diff](Ptr<Decl> member) { return IsFuncDecl(member) && diff.IsVisibleOutsideModule(member); };
+    // Owners with the same members and no generic member function pass every check.
+    constexpr std::uint8_t NOTHING_TO_COMPARE = PairUnchanged::MEMBERS | PairUnchanged::MEMBER_GENERICS;
+    const auto pairs = diff.ModifiedPairs(ownerKind);
+    const auto kept = diff.ModifiedPairsUnchanged(ownerKind);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if ((kept[i] & NOTHING_TO_COMPARE) == NOTHING_TO_COMPARE) {
             continue;
         }
+        const auto& [owner, newOwner] = pairs[i];
         const MemberDiffView members = diff.Members(owner);
-        ForEachNamePair(
-            members.Deleted(), members.Added(), accept, RawNamePairingText,
-            [](Ptr<Decl> oldMember, Ptr<Decl> newMember) { return IsSameIdentifier(oldMember, newMember); }, compare);
+        const bool renamed = !members.Deleted().empty() && !members.Added().empty();
+        bool generic = false;
+        for (const auto& [oldMember, newMember] : members.KeptPairs()) {
+            generic = generic || (IsFuncDecl(oldMember) && HasGenerics({oldMember, newMember}));
+        }
+        if ((!renamed && !generic) || !IsGlobalDecl(owner) || !diff.IsVisibleOutsideModule(owner) ||
+            !IsGlobalDecl(newOwner) || !diff.IsVisibleOutsideModule(newOwner)) {
+            continue;
+        }
+        // Deleted and added member functions of one name (few per owner: a plain scan).
+        for (const Ptr<Decl>& oldMember : members.Deleted()) {
+            if (!visibleFunc(oldMember)) {
+                continue;
+            }
+            for (const Ptr<Decl>& newMember : members.Added()) {
+                if (visibleFunc(newMember) && IsSameIdentifier(oldMember, newMember)) {
+                    compare(oldMember, newMember);
+                }
+            }
+        }
         for (const auto& [oldMember, newMember] : members.KeptPairs()) {
             if (IsFuncDecl(oldMember) && HasGenerics({oldMember, newMember}) &&
                 diff.IsVisibleOutsideModule(oldMember)) {
@@ -83,32 +121,33 @@ bool RunMemberFuncGenerics(ASTKind ownerKind, const Dsl& dsl, const Diff& diff, 
 
 bool CheckGlobalFuncGenerics(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeclGenerics({ASTKind::FUNC_DECL, &Dsl::CompareFuncGenerics}, dsl, diff, logger);
+    return RunDeclGenerics({ASTKind::FUNC_DECL, IsFuncDecl, &Dsl::CompareFuncGenerics}, dsl, diff, logger);
 }
 
 bool CheckStructGenerics(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeclGenerics({ASTKind::STRUCT_DECL, &Dsl::CompareStructGenerics}, dsl, diff, logger);
+    return RunDeclGenerics({ASTKind::STRUCT_DECL, IsStructDecl, &Dsl::CompareStructGenerics}, dsl, diff, logger);
 }
 
 bool CheckEnumGenerics(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeclGenerics({ASTKind::ENUM_DECL, &Dsl::CompareEnumGenerics}, dsl, diff, logger);
+    return RunDeclGenerics({ASTKind::ENUM_DECL, IsEnumDecl, &Dsl::CompareEnumGenerics}, dsl, diff, logger);
 }
 
 bool CheckClassGenerics(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeclGenerics({ASTKind::CLASS_DECL, &Dsl::CompareClassGenerics}, dsl, diff, logger);
+    return RunDeclGenerics({ASTKind::CLASS_DECL, IsClassDecl, &Dsl::CompareClassGenerics}, dsl, diff, logger);
 }
 
 bool CheckInterfaceGenerics(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeclGenerics({ASTKind::INTERFACE_DECL, &Dsl::CompareInterfaceGenerics}, dsl, diff, logger);
+    return RunDeclGenerics({ASTKind::INTERFACE_DECL, IsInterfaceDecl, &Dsl::CompareInterfaceGenerics}, dsl, diff,
+                           logger);
 }
 
 bool CheckExtendGenerics(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
-    return RunDeclGenerics({ASTKind::EXTEND_DECL, &Dsl::CompareExtendGenerics, true}, dsl, diff, logger);
+    return RunDeclGenerics({ASTKind::EXTEND_DECL, IsExtendDecl, &Dsl::CompareExtendGenerics, true}, dsl, diff, logger);
 }
 
 bool CheckStructMemberFuncGenerics(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)

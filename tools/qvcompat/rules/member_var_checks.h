@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quorvel/ast/decl.h"
+#include "tools/qvcompat/diff/diff_views.h"
 #include "tools/qvcompat/rules/rule_infos.h"
 
 class Dsl;
@@ -16,6 +17,11 @@ class RuleChecks;
 // `excludeStatic`; empty for a null node or one that is no declaration.
 std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> CollectMemberVars(Quorvel::Ptr<Quorvel::AST::Decl> decl,
                                                                 bool excludeStatic);
+
+// The PairUnchanged bits of a kept owner on which every check of a member-variable rule passes
+// that fails only on a change of the members or of their variables (types, flags, initial values,
+// visibility).
+inline constexpr std::uint8_t MEMBER_VARIABLES_KEPT = PairUnchanged::MEMBERS | PairUnchanged::MEMBER_VARIABLES;
 
 // A variable declaration with (static) or without (instance) STATIC.
 bool IsInstanceVar(Quorvel::Ptr<const Quorvel::AST::Decl> decl);

@@ -14,12 +14,16 @@ using Quorvel::AST::Decl;
 
 namespace {
 
-// Calls visit(old, new) for every kept struct whose old declaration is global and visible.
+// Calls visit(old, new) for every kept struct whose old declaration is global and visible, but
+// for those that kept all of `unchanged` (PairUnchanged bits): the rule's checks pass on them.
 template <typename Visit>
-void ForEachKeptStruct(const Diff& diff, Visit visit)
+void ForEachKeptStruct(const Diff& diff, std::uint8_t unchanged, Visit visit)
 {
-    for (const auto& [oldDecl, newDecl] : diff.ModifiedPairs(ASTKind::STRUCT_DECL)) {
-        if (IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl)) {
+    const auto pairs = diff.ModifiedPairs(ASTKind::STRUCT_DECL);
+    const auto kept = diff.ModifiedPairsUnchanged(ASTKind::STRUCT_DECL);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [oldDecl, newDecl] = pairs[i];
+        if ((kept[i] & unchanged) != unchanged && IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl)) {
             visit(oldDecl, newDecl);
         }
     }
@@ -45,7 +49,7 @@ bool PrimaryCtorKept(const Diff& diff, const MemberDiffView& members)
 bool CheckStructMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+    ForEachKeptStruct(diff, MEMBER_VARIABLES_KEPT, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
         if (!IsGlobalDecl(newDecl)) {
             return;
         }
@@ -94,7 +98,7 @@ bool CheckStructMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 bool CheckStructMemberVarDeprecated(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl>) {
+    ForEachKeptStruct(diff, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldDecl, Ptr<Decl>) {
         for (const auto& [var, newVar] : diff.Members(oldDecl).KeptPairs()) {
             if (!IsVarDecl(var) || !IsVarDecl(newVar)) {
                 continue;
@@ -114,7 +118,7 @@ bool CheckStructMemberVarDeprecated(Dsl& dsl, const Diff& diff, Logger& logger, 
 bool CheckStructMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+    ForEachKeptStruct(diff, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
         if (!IsStructDecl(newDecl) || !IsGlobalDecl(newDecl)) {
             return;
         }
@@ -160,7 +164,7 @@ bool CheckStructMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& log
 bool CheckStructMemberVarModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptStruct(diff, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+    ForEachKeptStruct(diff, MEMBER_VARIABLES_KEPT, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
         if (!IsStructDecl(newDecl) || !IsGlobalDecl(newDecl)) {
             return;
         }
