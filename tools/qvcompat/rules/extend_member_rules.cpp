@@ -1,0 +1,262 @@
+// The member rules of extends: member functions of every extend pair (a kept extend and its
+// counterpart, and each deleted extend with each added one of the same extended type), and member
+// properties of kept extends. Several checks depend on whether the extended type is a class or a
+// struct.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "quorvel/ast/ast.h"
+#include "tools/qvcompat/ast/ast_queries.h"
+#include "tools/qvcompat/diff/diff.h"
+#include "tools/qvcompat/dsl/dsl.h"
+#include "tools/qvcompat/rules/member_changes.h"
+#include "tools/qvcompat/rules/member_func_comparer.h"
+#include "tools/qvcompat/rules/member_rules.h"
+#include "tools/qvcompat/rules/param_comparers.h"
+#include "tools/qvcompat/rules/rule_check.h"
+
+using Quorvel::Ptr;
+using Quorvel::AST::ASTKind;
+using Quorvel::AST::Attribute;
+using Quorvel::AST::Decl;
+using Quorvel::AST::ExtendDecl;
+
+namespace {
+
+// The kind of the extended type: the semantic type of the old extend's extended-type node.
+enum class Extended { CLASS, STRUCT, OTHER };
+
+Extended ExtendedKindOf(Ptr<Decl> extend)
+{
+    const auto* decl = dynamic_cast<const ExtendDecl*>(extend.get());
+    const Quorvel::AST::Ty* ty = decl != nullptr && decl->extendedType ? decl->extendedType->ty.get() : nullptr;
+    if (ty != nullptr && ty->IsClass()) {
+        return Extended::CLASS;
+    }
+    if (ty != nullptr && ty->IsStruct()) {
+        return Extended::STRUCT;
+    }
+    return Extended::OTHER;
+}
+
+void CheckDeletedFunc(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, const Diff& diff,
+    const MemberDiffView& members, Extended kind, Ptr<Decl> gone)
+{
+    bool found = false;
+    for (const Ptr<Decl>& candidate : members.Added()) {
+        if (!IsFuncDecl(candidate) || !dsl.IsSameSignature(gone, candidate)) {
+            continue;
+        }
+        const MemberChange c{gone, candidate};
+        checks.Check(RuleId::ExtendMemberFuncConstDeleted, c.Nodes(), !c.ConstDeleted());
+        if (kind == Extended::CLASS && c.NeitherStatic()) {
+            checks.Check(RuleId::ExtendMemberFuncConstAdded, c.Nodes(), !c.ConstAdded());
+        }
+        if (AreBothConstOrFrozen(gone, candidate)) {
+            checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, c.Nodes(), c.SameBody());
+        }
+        if ((kind == Extended::CLASS && (IsPublicOrProtectedDecl(gone) || IsOpenDecl(gone))) ||
+            (kind == Extended::STRUCT && IsPublicDecl(gone))) {
+            checks.Check(RuleId::ExtendMemberFuncFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
+        }
+        CheckReturnType(dsl, logger, result, {gone, candidate});
+        found = true;
+    }
+    if (!found) {
+        const auto added = members.Added();
+        found = std::any_of(added.begin(), added.end(), [&](const Ptr<Decl>& candidate) {
+            return IsFuncDecl(candidate) && diff.IsVisibleOutsideModule(candidate) && IsSameIdentifier(candidate, gone);
+        });
+    }
+    if (IsConstDecl(gone) && HasAttribute(gone, Attribute::PRIVATE) && !found) {
+        checks.Check(RuleId::ExtendPrivateMemberFuncChanged, {gone}, false);
+    } else if (kind == Extended::CLASS) {
+        checks.Check(RuleId::ExtendMemberFuncDeletedForClass, {gone}, found);
+    } else if (kind == Extended::STRUCT || IsPublicDecl(gone)) {
+        // An extend of a type that is neither a class nor a struct loses public functions as a
+        // struct extend does.
+        checks.Check(RuleId::ExtendMemberFuncDeletedForStruct, {gone}, found);
+    }
+}
+
+void CheckKeptFunc(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, Extended kind, const MemberChange& c)
+{
+    if (c.ConstChanged()) {
+        checks.Check(RuleId::ExtendMemberFuncConstDeleted, c.Nodes(), IsConstDecl(c.after));
+        if (kind == Extended::CLASS && c.NeitherStatic()) {
+            checks.Check(RuleId::ExtendMemberFuncConstAdded, c.Nodes(), IsConstDecl(c.before));
+        }
+    }
+    if (kind == Extended::STRUCT && c.NeitherStatic()) {
+        checks.Check(RuleId::ExtendMemberFuncMutAdded, c.Nodes(), !c.Added(Attribute::MUT));
+        checks.Check(RuleId::ExtendMemberFuncMutDeleted, c.Nodes(), !c.Deleted(Attribute::MUT));
+    }
+    if (kind == Extended::CLASS) {
+        const bool hidden = IsPublicOrProtectedDecl(c.before) && !IsPublicOrProtectedDecl(c.after);
+        checks.Check(RuleId::ExtendMemberFuncVisibilityChanged, c.Nodes(),
+            !(hidden || (IsPublicDecl(c.before) && IsProtectedDecl(c.after))));
+    } else if (IsStaticDecl(c.before)) {
+        checks.Check(RuleId::ExtendMemberFuncVisibilityChanged, c.Nodes(),
+            !(IsPublicDecl(c.before) && !IsPublicOrProtectedDecl(c.after)));
+    } else {
+        checks.Check(RuleId::ExtendMemberFuncPublicDeleted, c.Nodes(), !c.Deleted(Attribute::PUBLIC));
+    }
+    checks.Check(RuleId::ExtendMemberFuncStaticAdded, c.Nodes(), !c.Added(Attribute::STATIC));
+    checks.Check(RuleId::ExtendMemberFuncStaticDeleted, c.Nodes(), !c.Deleted(Attribute::STATIC));
+    checks.Check(RuleId::ExtendMemberFuncUnsafeAdded, c.Nodes(), !c.Added(Attribute::UNSAFE));
+    checks.Check(RuleId::ExtendMemberFuncFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
+    checks.Check(RuleId::ExtendMemberFuncDeprecatedChanged, c.Nodes(), !c.StrictDeprecationAdded());
+    CheckReturnType(dsl, logger, result, {c.before, c.after});
+    if (AreBothConstOrFrozen(c.before, c.after)) {
+        checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, c.Nodes(), c.SameBody());
+    }
+}
+
+void CheckKeptProp(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, Extended kind, const MemberChange& c)
+{
+    if (IsStaticDecl(c.before)) {
+        checks.Check(RuleId::ExtendMemberPropPublicDeleted, c.Nodes(), !c.Deleted(Attribute::PUBLIC));
+        checks.Check(RuleId::ExtendMemberPropStaticDeleted, c.Nodes(), IsStaticDecl(c.after));
+    } else if (kind == Extended::STRUCT) {
+        checks.Check(RuleId::ExtendMemberPropPublicDeleted, c.Nodes(), !c.Deleted(Attribute::PUBLIC));
+    } else {
+        const bool hidden = IsPublicOrProtectedDecl(c.before) && !IsPublicOrProtectedDecl(c.after);
+        checks.Check(RuleId::ExtendMemberPropVisibilityChanged, c.Nodes(),
+            !(hidden || (IsPublicDecl(c.before) && IsProtectedDecl(c.after))));
+    }
+    checks.Check(RuleId::ExtendMemberPropStaticAdded, c.Nodes(), !(c.ConstAdded() || c.Added(Attribute::STATIC)));
+    if (kind != Extended::CLASS && c.NeitherStatic()) {
+        checks.Check(RuleId::ExtendMutPropAdded, c.Nodes(), !c.Added(Attribute::MUT));
+    }
+    checks.Check(RuleId::ExtendMutPropDeleted, c.Nodes(), !c.Deleted(Attribute::MUT));
+    checks.Check(RuleId::ExtendMemberPropDeprecatedChanged, c.Nodes(), !c.StrictDeprecationAdded());
+    checks.Check(RuleId::ExtendMemberPropFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
+    if (checks.IsOpen(RuleId::ExtendMemberPropReturnTypeChanged)) {
+        checks.Check(RuleId::ExtendMemberPropReturnTypeChanged, c.Nodes(),
+            dsl.IsSameType(GetTy(c.before).get(), GetTy(c.after).get()));
+    }
+    CheckFrozenPropAccessors(dsl, logger, result, {c.before, c.after});
+}
+
+// The visible added extends by extended-type text (an extend whose text is empty pairs with
+// nothing), each bucket in the added set's order.
+std::unordered_map<std::string, std::vector<Ptr<Decl>>> IndexVisibleAddedExtends(const Diff& diff)
+{
+    std::unordered_map<std::string, std::vector<Ptr<Decl>>> index;
+    for (const Ptr<Decl>& added : diff.addedDecls) {
+        if (!IsExtendDecl(added) || !diff.IsVisibleOutsideModule(added)) {
+            continue;
+        }
+        std::string text = GetExtendTypeString(static_cast<const ExtendDecl&>(*added));
+        if (!text.empty()) {
+            index[std::move(text)].push_back(added);
+        }
+    }
+    return index;
+}
+
+} // namespace
+
+void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair)
+{
+    const Diff& diff = *pair.diff;
+    const Ptr<Decl> extend = pair.oldDecl;
+    const Extended kind = ExtendedKindOf(extend);
+    CheckMemberFuncs(dsl, logger, checker, result, pair);
+    const MemberDiffView members = diff.Members(extend);
+    RuleChecks checks(dsl, logger);
+    const auto deleted = members.Deleted();
+    for (const Ptr<Decl>& gone : deleted) {
+        if (IsFuncDecl(gone) && diff.IsVisibleOutsideModule(gone)) {
+            CheckDeletedFunc(checks, dsl, logger, result, diff, members, kind, gone);
+        }
+    }
+    for (const Ptr<Decl>& member : members.Added()) {
+        if (!IsFuncDecl(member) || std::any_of(deleted.begin(), deleted.end(), [&](const Ptr<Decl>& gone) {
+                return IsFuncDecl(gone) && dsl.IsSameSignature(member, gone);
+            })) {
+            continue;
+        }
+        const RuleId rule = IsStaticDecl(member) ? RuleId::ExtendStaticMemberFuncAdded : RuleId::ExtendInstanceMemberFuncAdded;
+        if (checks.IsOpen(rule)) {
+            checks.Check(rule, {member}, !dsl.IsOverridingMember(extend, member));
+        }
+    }
+    for (const auto& [before, after] : members.KeptPairs()) {
+        if (IsFuncDecl(before) && diff.IsVisibleOutsideModule(before)) {
+            CheckKeptFunc(checks, dsl, logger, result, kind, MemberChange{before, after});
+        }
+    }
+    result = result && checks.Result();
+}
+
+bool CheckExtendMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
+{
+    bool result = true;
+    ForEachTypePair(diff, ASTKind::EXTEND_DECL, TypePairTest::BOTH_VISIBLE, [&](Ptr<Decl> extend, Ptr<Decl> counterpart) {
+        CheckExtendFuncs(dsl, logger, self, result, {extend, counterpart, &diff});
+    });
+    const bool anyDeleted = std::any_of(diff.deletedDecls.begin(), diff.deletedDecls.end(),
+        [&](const Ptr<Decl>& decl) { return IsExtendDecl(decl) && diff.IsVisibleOutsideModule(decl); });
+    if (!anyDeleted) {
+        return result;
+    }
+    const auto candidates = IndexVisibleAddedExtends(diff);
+    for (const Ptr<Decl>& gone : diff.deletedDecls) {
+        if (!IsExtendDecl(gone) || !diff.IsVisibleOutsideModule(gone)) {
+            continue;
+        }
+        auto bucket = candidates.find(GetExtendTypeString(static_cast<const ExtendDecl&>(*gone)));
+        if (bucket == candidates.end()) {
+            continue;
+        }
+        for (const Ptr<Decl>& added : bucket->second) {
+            CheckExtendFuncs(dsl, logger, self, result, {gone, added, &diff});
+        }
+    }
+    return result;
+}
+
+bool CheckExtendMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
+{
+    bool result = true;
+    RuleChecks checks(dsl, logger);
+    ForEachTypePair(diff, ASTKind::EXTEND_DECL, TypePairTest::OLD_GLOBAL_VISIBLE, [&](Ptr<Decl> extend, Ptr<Decl>) {
+        const Extended kind = ExtendedKindOf(extend);
+        const MemberDiffView members = diff.Members(extend);
+        for (const Ptr<Decl>& gone : members.Deleted()) {
+            if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {
+                checks.Check(RuleId::ExtendMemberPropDeleted, {gone}, false);
+            }
+        }
+        for (const auto& [before, after] : members.KeptPairs()) {
+            if (IsPropDecl(before) && diff.IsVisibleOutsideModule(before) && IsPropDecl(after)) {
+                CheckKeptProp(checks, dsl, logger, result, kind, MemberChange{before, after});
+            }
+        }
+        if (kind == Extended::CLASS) {
+            // Protected properties of a class extend once more, visible or not.
+            for (const auto& [before, after] : members.KeptPairs()) {
+                if (IsPropDecl(before) && IsProtectedDecl(before) && IsPropDecl(after)) {
+                    const MemberChange c{before, after};
+                    checks.Check(RuleId::ExtendMemberPropFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
+                }
+            }
+        }
+        const auto deleted = members.Deleted();
+        for (const Ptr<Decl>& member : members.Added()) {
+            if (!IsPropDecl(member) || std::any_of(deleted.begin(), deleted.end(), [&](const Ptr<Decl>& gone) {
+                    return IsPropDecl(gone) && IsSameIdentifier(gone, member);
+                })) {
+                continue;
+            }
+            const RuleId rule = IsStaticDecl(member) ? RuleId::ExtendStaticPropAdded : RuleId::ExtendInstancePropAdded;
+            if (checks.IsOpen(rule)) {
+                checks.Check(rule, {member}, !dsl.IsOverridingMember(extend, member));
+            }
+        }
+    });
+    return result && checks.Result();
+}
