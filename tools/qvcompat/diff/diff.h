@@ -45,6 +45,8 @@ public:
     // the order of the copying member accessors above.
     std::span<const DeclPtrPair> ModifiedPairs(Quorvel::AST::ASTKind kind) const;
     MemberDiffView Members(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
+    // Members(ModifiedPairs(kind)[i].first), kept with the pair: no search.
+    MemberDiffView PairMembers(Quorvel::AST::ASTKind kind, std::size_t i) const;
     // Both are extends whose extended-type texts are non-empty and equal.
     static bool IsSameExtendedType(Quorvel::Ptr<Quorvel::AST::Node> oldNode, Quorvel::Ptr<Quorvel::AST::Node> newNode);
     // Whether the declaration is in the visible set of its side; false for null.
@@ -118,6 +120,7 @@ private:
     void UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* first, const MemberDiffRecord* last);
     void BuildModifiedPairs();
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
+    MemberDiffView ViewOf(const MemberDiffRecord* record) const;
 
     // Visibility outside the module.
     void HandleDeclVisibility(Quorvel::AST::Decl& decl);
@@ -144,6 +147,8 @@ private:
     // The modified pairs grouped by the kind of the old declaration, each group in map order;
     // the group of kind k is [kindBegin[k], kindBegin[k + 1]).
     std::vector<DeclPtrPair> modifiedPairs;
+    // Parallel to modifiedPairs: the record of each pair's old declaration (null when none).
+    std::vector<const MemberDiffRecord*> modifiedPairRecords;
     std::vector<std::uint32_t> kindBegin;
     // Scratch member tables of CompareMembers, reused from pair to pair.
     KeyedDecls oldMemberScratch;

@@ -108,9 +108,19 @@ void Diff::BuildModifiedPairs()
         kindBegin[kind] += kindBegin[kind - 1];
     }
     modifiedPairs.resize(modifiedDecls.size());
+    modifiedPairRecords.resize(modifiedDecls.size());
     std::vector<std::uint32_t> next(kindBegin.begin(), kindBegin.end() - 1);
+    // The records are sorted by old declaration as the map is: one forward walk finds each pair's.
+    auto record = memberDiffs.begin();
     for (const auto& [oldDecl, newDecl] : modifiedDecls) {
-        modifiedPairs[next[static_cast<std::size_t>(oldDecl->astKind)]++] = {oldDecl, newDecl};
+        const std::uint32_t position = next[static_cast<std::size_t>(oldDecl->astKind)]++;
+        modifiedPairs[position] = {oldDecl, newDecl};
+        while (record != memberDiffs.end() && ByAddress(record->oldDecl, oldDecl)) {
+            ++record;
+        }
+        const bool found = record != memberDiffs.end() && record->oldDecl == oldDecl;
+        const bool comparedOnce = found && (record + 1 == memberDiffs.end() || record[1].oldDecl != oldDecl);
+        modifiedPairRecords[position] = comparedOnce ? &*record : found ? FindMemberDiff(oldDecl) : nullptr;
     }
 }
 
@@ -142,7 +152,16 @@ const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) cons
 
 MemberDiffView Diff::Members(Ptr<const Decl> oldDecl) const
 {
-    const MemberDiffRecord* record = FindMemberDiff(oldDecl);
+    return ViewOf(FindMemberDiff(oldDecl));
+}
+
+MemberDiffView Diff::PairMembers(ASTKind kind, std::size_t i) const
+{
+    return ViewOf(modifiedPairRecords[kindBegin[static_cast<std::size_t>(kind)] + i]);
+}
+
+MemberDiffView Diff::ViewOf(const MemberDiffRecord* record) const
+{
     if (record == nullptr) {
         return {};
     }

@@ -4,11 +4,13 @@
 // members, and interface properties.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
@@ -30,6 +32,25 @@ bool IsFuncOrProp(Ptr<const Decl> member)
     return member->astKind == ASTKind::FUNC_DECL || member->astKind == ASTKind::PROP_DECL;
 }
 
+// The mangled names cached in the functions and properties of an interface, in member order.
+// Reads the member list in place (a declaration of another kind has none).
+std::vector<std::string_view> CachedNames(Ptr<const Decl> iface)
+{
+    std::vector<std::string_view> names;
+    const auto* decl = Quorvel::AST::NodeAs<Quorvel::AST::InterfaceDecl>(&*iface);
+    if (decl == nullptr || !decl->body) {
+        return names;
+    }
+    names.reserve(decl->body->decls.size());
+    for (const auto& entry : decl->body->decls) {
+        const Ptr<const Decl> member = entry.get();
+        if (IsFuncOrProp(member)) {
+            names.emplace_back(member->mangledName);
+        }
+    }
+    return names;
+}
+
 // The added members of an interface in the two places they can stand: before the old last
 // member (inserted) or after it (appended); functions first, then properties, each in set order.
 struct AddedPlaces {
@@ -42,10 +63,11 @@ struct AddedPlaces {
 // member names: after the old last member's name, or anywhere when the old interface had no
 // member, it is appended.
 template <typename Classified, typename SameKindDeleted>
-void PlaceAdded(const MemberDiffView& members, const std::vector<std::string>& oldNames,
-    const std::vector<std::string>& newNames, Classified classified, SameKindDeleted sameKindDeleted, AddedPlaces& places)
+void PlaceAdded(const MemberDiffView& members, const std::vector<std::string_view>& oldNames,
+    const std::vector<std::string_view>& newNames, Classified classified, SameKindDeleted sameKindDeleted,
+    AddedPlaces& places)
 {
-    const std::string* last = oldNames.empty() ? nullptr : &oldNames.back();
+    const std::string_view* last = oldNames.empty() ? nullptr : &oldNames.back();
     const auto deleted = members.Deleted();
     for (const Ptr<Decl>& member : members.Added()) {
         if (!classified(member)) {
@@ -57,7 +79,7 @@ void PlaceAdded(const MemberDiffView& members, const std::vector<std::string>& o
             continue;
         }
         bool after = last == nullptr;
-        for (const std::string& name : newNames) {
+        for (std::string_view name : newNames) {
             if (last != nullptr && name == *last) {
                 after = true;
             } else if (name == member->mangledName) {
@@ -67,36 +89,62 @@ void PlaceAdded(const MemberDiffView& members, const std::vector<std::string>& o
     }
 }
 
-// Whether a string of the surviving names (those on both lists) stands at another index among
-// the old survivors than among the new ones.
-bool SurvivorsMoved(const std::vector<std::string>& oldNames, const std::vector<std::string>& newNames)
+bool HasRepeatedName(const std::vector<std::string_view>& names)
 {
-    const std::unordered_set<std::string> inNew(newNames.begin(), newNames.end());
-    std::vector<const std::string*> oldSurvivors;
-    for (const std::string& name : oldNames) {
+    constexpr std::size_t PAIRWISE_LIMIT = 16;
+    if (names.size() <= PAIRWISE_LIMIT) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (std::find(names.begin() + static_cast<std::ptrdiff_t>(i) + 1, names.end(), names[i]) != names.end()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<std::string_view> sorted(names);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
+// Whether a name of the survivors (the names on both lists) stands at another index among the old
+// survivors than among the new ones.
+bool SurvivorsMoved(const std::vector<std::string_view>& oldNames, const std::vector<std::string_view>& newNames)
+{
+    if (oldNames == newNames) {
+        // All survive at their places; a name met twice also stands at the other's index.
+        return HasRepeatedName(oldNames);
+    }
+    const std::unordered_set<std::string_view> inNew(newNames.begin(), newNames.end());
+    std::vector<std::string_view> oldSurvivors;
+    for (std::string_view name : oldNames) {
         if (inNew.count(name) != 0) {
-            oldSurvivors.push_back(&name);
+            oldSurvivors.push_back(name);
         }
     }
-    std::unordered_set<std::string> inOldSurvivors;
-    for (const std::string* name : oldSurvivors) {
-        inOldSurvivors.insert(*name);
-    }
+    const std::unordered_set<std::string_view> inOldSurvivors(oldSurvivors.begin(), oldSurvivors.end());
     // Each surviving name's indices among the new survivors.
-    std::unordered_map<std::string, std::vector<std::size_t>> newIndices;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> newIndices;
     std::size_t index = 0;
-    for (const std::string& name : newNames) {
+    for (std::string_view name : newNames) {
         if (inOldSurvivors.count(name) != 0) {
             newIndices[name].push_back(index++);
         }
     }
     for (std::size_t i = 0; i < oldSurvivors.size(); ++i) {
-        const std::vector<std::size_t>& at = newIndices[*oldSurvivors[i]];
+        const std::vector<std::size_t>& at = newIndices[oldSurvivors[i]];
         if (std::any_of(at.begin(), at.end(), [i](std::size_t j) { return j != i; })) {
             return true;
         }
     }
     return false;
+}
+
+// The checks a kept interface function and a kept interface property share: static deleted or
+// added, mut deleted.
+void CheckStaticAndMutDeleted(RuleChecks& checks, const MemberChange& c)
+{
+    c.Check(checks, RuleId::InterfaceMemberStaticDeleted, !c.Deleted(Attribute::STATIC));
+    c.Check(checks, RuleId::InterfaceMemberStaticAdded, !c.Added(Attribute::STATIC));
+    c.Check(checks, RuleId::InterfaceMemberMutDeleted, !c.Deleted(Attribute::MUT));
 }
 
 // The checks of an added interface member, inserted or appended.
@@ -131,13 +179,12 @@ void CheckAddedInterfaceMember(RuleChecks& checks, const Dsl& dsl, Ptr<Decl> own
 }
 
 void CheckInterfaceFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self, bool& result,
-    Ptr<Decl> owner, Ptr<Decl> counterpart)
+    Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members)
 {
-    CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff});
-    const MemberDiffView members = diff.Members(owner);
+    CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
     RuleChecks checks(dsl, logger);
-    const std::vector<std::string> oldNames = CollectCachedMemberMangledNames(owner);
-    const std::vector<std::string> newNames = CollectCachedMemberMangledNames(counterpart);
+    const std::vector<std::string_view> oldNames = CachedNames(owner);
+    const std::vector<std::string_view> newNames = CachedNames(counterpart);
     if (!members.Added().empty()) {
         AddedPlaces places;
         PlaceAdded(
@@ -161,22 +208,20 @@ void CheckInterfaceFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Check
         }
         const MemberChange c{before, after};
         if (c.ConstChanged()) {
-            checks.Check(RuleId::InterfaceMemberFuncConstDeleted, c.Nodes(), IsConstDecl(after));
-            checks.Check(RuleId::InterfaceMemberFuncConstAdded, c.Nodes(), IsConstDecl(before));
+            c.Check(checks, RuleId::InterfaceMemberFuncConstDeleted, IsConstDecl(after));
+            c.Check(checks, RuleId::InterfaceMemberFuncConstAdded, IsConstDecl(before));
         }
-        checks.Check(RuleId::InterfaceMemberStaticDeleted, c.Nodes(), !c.Deleted(Attribute::STATIC));
-        checks.Check(RuleId::InterfaceMemberStaticAdded, c.Nodes(), !c.Added(Attribute::STATIC));
-        checks.Check(RuleId::InterfaceMemberMutDeleted, c.Nodes(), !c.Deleted(Attribute::MUT));
-        checks.Check(RuleId::InterfaceMemberFuncMutAdded, c.Nodes(), !c.Added(Attribute::MUT));
-        checks.Check(RuleId::InterfaceMemberFuncUnsafeAdded, c.Nodes(), !c.Added(Attribute::UNSAFE));
-        checks.Check(RuleId::InterfaceMemberFuncFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
-        checks.Check(RuleId::InterfaceMemberFuncDeprecatedChanged, c.Nodes(), !c.StrictDeprecationAdded());
+        CheckStaticAndMutDeleted(checks, c);
+        c.Check(checks, RuleId::InterfaceMemberFuncMutAdded, !c.Added(Attribute::MUT));
+        c.Check(checks, RuleId::InterfaceMemberFuncUnsafeAdded, !c.Added(Attribute::UNSAFE));
+        c.Check(checks, RuleId::InterfaceMemberFuncFrozenDeleted, !c.FrozenDeleted());
+        c.Check(checks, RuleId::InterfaceMemberFuncDeprecatedChanged, !c.StrictDeprecationAdded());
         if (checks.IsOpen(RuleId::FuncReturnTypeChanged)) {
-            checks.Check(RuleId::FuncReturnTypeChanged, c.Nodes(),
+            c.Check(checks, RuleId::FuncReturnTypeChanged,
                 dsl.IsSameType(GetReturnTy(before).get(), GetReturnTy(after).get()));
         }
         if (AreBothConstOrFrozen(before, after)) {
-            checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, c.Nodes(), c.SameBody());
+            c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
         }
     }
     result = result && checks.Result();
@@ -186,29 +231,24 @@ void CheckInterfaceFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Check
 
 std::vector<std::string> CollectCachedMemberMangledNames(Ptr<const Decl> iface)
 {
-    std::vector<std::string> names;
-    for (const Ptr<Decl>& member : iface->GetMemberDeclPtrs()) {
-        if (IsFuncOrProp(member)) {
-            names.push_back(member->mangledName);
-        }
-    }
-    return names;
+    const std::vector<std::string_view> names = CachedNames(iface);
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 bool CheckClassMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, ASTKind::CLASS_DECL, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl> counterpart) {
-        CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff});
-        for (const auto& [before, after] : diff.Members(owner).KeptPairs()) {
+    ForEachTypePair(diff, ASTKind::CLASS_DECL, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
+        CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
+        for (const auto& [before, after] : members.KeptPairs()) {
             if (!IsFuncDecl(before) || !diff.IsVisibleOutsideModule(before)) {
                 continue;
             }
             CheckReturnType(dsl, logger, result, {before, after});
             if (AreBothConstOrFrozen(before, after)) {
                 const MemberChange c{before, after};
-                checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, c.Nodes(), c.SameBody());
+                c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
             }
         }
     });
@@ -219,8 +259,8 @@ bool CheckClassMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, ASTKind::CLASS_DECL, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>) {
-        for (const auto& [before, after] : diff.Members(owner).KeptPairs()) {
+    ForEachTypePair(diff, ASTKind::CLASS_DECL, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl>, Ptr<Decl>, const MemberDiffView& members) {
+        for (const auto& [before, after] : members.KeptPairs()) {
             if (!IsPropDecl(before) || !diff.IsVisibleOutsideModule(before) || !IsPropDecl(after)) {
                 continue;
             }
@@ -238,7 +278,9 @@ bool CheckInterfaceMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const
 {
     bool result = true;
     ForEachTypePair(diff, ASTKind::INTERFACE_DECL, TypePairTest::BOTH_GLOBAL_VISIBLE,
-        [&](Ptr<Decl> owner, Ptr<Decl> counterpart) { CheckInterfaceFuncs(dsl, diff, logger, self, result, owner, counterpart); });
+        [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
+            CheckInterfaceFuncs(dsl, diff, logger, self, result, owner, counterpart, members);
+        });
     return result;
 }
 
@@ -246,8 +288,7 @@ bool CheckInterfaceMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, ASTKind::INTERFACE_DECL, TypePairTest::OLD_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>) {
-        const MemberDiffView members = diff.Members(owner);
+    ForEachTypePair(diff, ASTKind::INTERFACE_DECL, TypePairTest::OLD_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
         for (const Ptr<Decl>& gone : members.Deleted()) {
             if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {
                 checks.Check(RuleId::InterfaceMemberPropDeleted, {gone}, false);
@@ -258,14 +299,12 @@ bool CheckInterfaceMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const
                 continue;
             }
             const MemberChange c{before, after};
-            checks.Check(RuleId::InterfaceMemberStaticDeleted, c.Nodes(), !c.Deleted(Attribute::STATIC));
-            checks.Check(RuleId::InterfaceMemberStaticAdded, c.Nodes(), !c.Added(Attribute::STATIC));
-            checks.Check(RuleId::InterfaceMemberMutDeleted, c.Nodes(), !c.Deleted(Attribute::MUT));
-            checks.Check(RuleId::InterfaceMemberPropMutAdded, c.Nodes(), !c.Added(Attribute::MUT));
-            checks.Check(RuleId::InterfaceMemberPropDeprecatedChanged, c.Nodes(), !c.StrictDeprecationAdded());
-            checks.Check(RuleId::InterfaceMemberPropFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
+            CheckStaticAndMutDeleted(checks, c);
+            c.Check(checks, RuleId::InterfaceMemberPropMutAdded, !c.Added(Attribute::MUT));
+            c.Check(checks, RuleId::InterfaceMemberPropDeprecatedChanged, !c.StrictDeprecationAdded());
+            c.Check(checks, RuleId::InterfaceMemberPropFrozenDeleted, !c.FrozenDeleted());
             if (checks.IsOpen(RuleId::InterfaceMemberPropReturnTypeChanged)) {
-                checks.Check(RuleId::InterfaceMemberPropReturnTypeChanged, c.Nodes(),
+                c.Check(checks, RuleId::InterfaceMemberPropReturnTypeChanged,
                     dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
             }
             CheckFrozenPropAccessors(dsl, logger, result, {before, after});

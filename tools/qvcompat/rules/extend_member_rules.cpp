@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
@@ -30,7 +31,7 @@ enum class Extended { CLASS, STRUCT, OTHER };
 
 Extended ExtendedKindOf(Ptr<Decl> extend)
 {
-    const auto* decl = dynamic_cast<const ExtendDecl*>(extend.get());
+    const auto* decl = Quorvel::AST::NodeAs<ExtendDecl>(extend.get());
     const Quorvel::AST::Ty* ty = decl != nullptr && decl->extendedType ? decl->extendedType->ty.get() : nullptr;
     if (ty != nullptr && ty->IsClass()) {
         return Extended::CLASS;
@@ -50,16 +51,16 @@ void CheckDeletedFunc(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result
             continue;
         }
         const MemberChange c{gone, candidate};
-        checks.Check(RuleId::ExtendMemberFuncConstDeleted, c.Nodes(), !c.ConstDeleted());
+        c.Check(checks, RuleId::ExtendMemberFuncConstDeleted, !c.ConstDeleted());
         if (kind == Extended::CLASS && c.NeitherStatic()) {
-            checks.Check(RuleId::ExtendMemberFuncConstAdded, c.Nodes(), !c.ConstAdded());
+            c.Check(checks, RuleId::ExtendMemberFuncConstAdded, !c.ConstAdded());
         }
         if (AreBothConstOrFrozen(gone, candidate)) {
-            checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, c.Nodes(), c.SameBody());
+            c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
         }
         if ((kind == Extended::CLASS && (IsPublicOrProtectedDecl(gone) || IsOpenDecl(gone))) ||
             (kind == Extended::STRUCT && IsPublicDecl(gone))) {
-            checks.Check(RuleId::ExtendMemberFuncFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
+            c.Check(checks, RuleId::ExtendMemberFuncFrozenDeleted, !c.FrozenDeleted());
         }
         CheckReturnType(dsl, logger, result, {gone, candidate});
         found = true;
@@ -84,57 +85,57 @@ void CheckDeletedFunc(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result
 void CheckKeptFunc(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, Extended kind, const MemberChange& c)
 {
     if (c.ConstChanged()) {
-        checks.Check(RuleId::ExtendMemberFuncConstDeleted, c.Nodes(), IsConstDecl(c.after));
+        c.Check(checks, RuleId::ExtendMemberFuncConstDeleted, IsConstDecl(c.after));
         if (kind == Extended::CLASS && c.NeitherStatic()) {
-            checks.Check(RuleId::ExtendMemberFuncConstAdded, c.Nodes(), IsConstDecl(c.before));
+            c.Check(checks, RuleId::ExtendMemberFuncConstAdded, IsConstDecl(c.before));
         }
     }
     if (kind == Extended::STRUCT && c.NeitherStatic()) {
-        checks.Check(RuleId::ExtendMemberFuncMutAdded, c.Nodes(), !c.Added(Attribute::MUT));
-        checks.Check(RuleId::ExtendMemberFuncMutDeleted, c.Nodes(), !c.Deleted(Attribute::MUT));
+        c.Check(checks, RuleId::ExtendMemberFuncMutAdded, !c.Added(Attribute::MUT));
+        c.Check(checks, RuleId::ExtendMemberFuncMutDeleted, !c.Deleted(Attribute::MUT));
     }
     if (kind == Extended::CLASS) {
         const bool hidden = IsPublicOrProtectedDecl(c.before) && !IsPublicOrProtectedDecl(c.after);
-        checks.Check(RuleId::ExtendMemberFuncVisibilityChanged, c.Nodes(),
+        c.Check(checks, RuleId::ExtendMemberFuncVisibilityChanged,
             !(hidden || (IsPublicDecl(c.before) && IsProtectedDecl(c.after))));
     } else if (IsStaticDecl(c.before)) {
-        checks.Check(RuleId::ExtendMemberFuncVisibilityChanged, c.Nodes(),
+        c.Check(checks, RuleId::ExtendMemberFuncVisibilityChanged,
             !(IsPublicDecl(c.before) && !IsPublicOrProtectedDecl(c.after)));
     } else {
-        checks.Check(RuleId::ExtendMemberFuncPublicDeleted, c.Nodes(), !c.Deleted(Attribute::PUBLIC));
+        c.Check(checks, RuleId::ExtendMemberFuncPublicDeleted, !c.Deleted(Attribute::PUBLIC));
     }
-    checks.Check(RuleId::ExtendMemberFuncStaticAdded, c.Nodes(), !c.Added(Attribute::STATIC));
-    checks.Check(RuleId::ExtendMemberFuncStaticDeleted, c.Nodes(), !c.Deleted(Attribute::STATIC));
-    checks.Check(RuleId::ExtendMemberFuncUnsafeAdded, c.Nodes(), !c.Added(Attribute::UNSAFE));
-    checks.Check(RuleId::ExtendMemberFuncFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
-    checks.Check(RuleId::ExtendMemberFuncDeprecatedChanged, c.Nodes(), !c.StrictDeprecationAdded());
+    c.Check(checks, RuleId::ExtendMemberFuncStaticAdded, !c.Added(Attribute::STATIC));
+    c.Check(checks, RuleId::ExtendMemberFuncStaticDeleted, !c.Deleted(Attribute::STATIC));
+    c.Check(checks, RuleId::ExtendMemberFuncUnsafeAdded, !c.Added(Attribute::UNSAFE));
+    c.Check(checks, RuleId::ExtendMemberFuncFrozenDeleted, !c.FrozenDeleted());
+    c.Check(checks, RuleId::ExtendMemberFuncDeprecatedChanged, !c.StrictDeprecationAdded());
     CheckReturnType(dsl, logger, result, {c.before, c.after});
     if (AreBothConstOrFrozen(c.before, c.after)) {
-        checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, c.Nodes(), c.SameBody());
+        c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
     }
 }
 
 void CheckKeptProp(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, Extended kind, const MemberChange& c)
 {
     if (IsStaticDecl(c.before)) {
-        checks.Check(RuleId::ExtendMemberPropPublicDeleted, c.Nodes(), !c.Deleted(Attribute::PUBLIC));
-        checks.Check(RuleId::ExtendMemberPropStaticDeleted, c.Nodes(), IsStaticDecl(c.after));
+        c.Check(checks, RuleId::ExtendMemberPropPublicDeleted, !c.Deleted(Attribute::PUBLIC));
+        c.Check(checks, RuleId::ExtendMemberPropStaticDeleted, IsStaticDecl(c.after));
     } else if (kind == Extended::STRUCT) {
-        checks.Check(RuleId::ExtendMemberPropPublicDeleted, c.Nodes(), !c.Deleted(Attribute::PUBLIC));
+        c.Check(checks, RuleId::ExtendMemberPropPublicDeleted, !c.Deleted(Attribute::PUBLIC));
     } else {
         const bool hidden = IsPublicOrProtectedDecl(c.before) && !IsPublicOrProtectedDecl(c.after);
-        checks.Check(RuleId::ExtendMemberPropVisibilityChanged, c.Nodes(),
+        c.Check(checks, RuleId::ExtendMemberPropVisibilityChanged,
             !(hidden || (IsPublicDecl(c.before) && IsProtectedDecl(c.after))));
     }
-    checks.Check(RuleId::ExtendMemberPropStaticAdded, c.Nodes(), !(c.ConstAdded() || c.Added(Attribute::STATIC)));
+    c.Check(checks, RuleId::ExtendMemberPropStaticAdded, !(c.ConstAdded() || c.Added(Attribute::STATIC)));
     if (kind != Extended::CLASS && c.NeitherStatic()) {
-        checks.Check(RuleId::ExtendMutPropAdded, c.Nodes(), !c.Added(Attribute::MUT));
+        c.Check(checks, RuleId::ExtendMutPropAdded, !c.Added(Attribute::MUT));
     }
-    checks.Check(RuleId::ExtendMutPropDeleted, c.Nodes(), !c.Deleted(Attribute::MUT));
-    checks.Check(RuleId::ExtendMemberPropDeprecatedChanged, c.Nodes(), !c.StrictDeprecationAdded());
-    checks.Check(RuleId::ExtendMemberPropFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
+    c.Check(checks, RuleId::ExtendMutPropDeleted, !c.Deleted(Attribute::MUT));
+    c.Check(checks, RuleId::ExtendMemberPropDeprecatedChanged, !c.StrictDeprecationAdded());
+    c.Check(checks, RuleId::ExtendMemberPropFrozenDeleted, !c.FrozenDeleted());
     if (checks.IsOpen(RuleId::ExtendMemberPropReturnTypeChanged)) {
-        checks.Check(RuleId::ExtendMemberPropReturnTypeChanged, c.Nodes(),
+        c.Check(checks, RuleId::ExtendMemberPropReturnTypeChanged,
             dsl.IsSameType(GetTy(c.before).get(), GetTy(c.after).get()));
     }
     CheckFrozenPropAccessors(dsl, logger, result, {c.before, c.after});
@@ -161,11 +162,16 @@ std::unordered_map<std::string, std::vector<Ptr<Decl>>> IndexVisibleAddedExtends
 
 void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair)
 {
+    CheckExtendFuncs(dsl, logger, checker, result, pair, pair.diff->Members(pair.oldDecl));
+}
+
+void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair,
+    const MemberDiffView& members)
+{
     const Diff& diff = *pair.diff;
     const Ptr<Decl> extend = pair.oldDecl;
     const Extended kind = ExtendedKindOf(extend);
-    CheckMemberFuncs(dsl, logger, checker, result, pair);
-    const MemberDiffView members = diff.Members(extend);
+    CheckMemberFuncs(dsl, logger, checker, result, pair, members);
     RuleChecks checks(dsl, logger);
     const auto deleted = members.Deleted();
     for (const Ptr<Decl>& gone : deleted) {
@@ -195,8 +201,8 @@ void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
 bool CheckExtendMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
 {
     bool result = true;
-    ForEachTypePair(diff, ASTKind::EXTEND_DECL, TypePairTest::BOTH_VISIBLE, [&](Ptr<Decl> extend, Ptr<Decl> counterpart) {
-        CheckExtendFuncs(dsl, logger, self, result, {extend, counterpart, &diff});
+    ForEachTypePair(diff, ASTKind::EXTEND_DECL, TypePairTest::BOTH_VISIBLE, [&](Ptr<Decl> extend, Ptr<Decl> counterpart, const MemberDiffView& members) {
+        CheckExtendFuncs(dsl, logger, self, result, {extend, counterpart, &diff}, members);
     });
     const bool anyDeleted = std::any_of(diff.deletedDecls.begin(), diff.deletedDecls.end(),
         [&](const Ptr<Decl>& decl) { return IsExtendDecl(decl) && diff.IsVisibleOutsideModule(decl); });
@@ -223,9 +229,8 @@ bool CheckExtendMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Ch
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, ASTKind::EXTEND_DECL, TypePairTest::OLD_GLOBAL_VISIBLE, [&](Ptr<Decl> extend, Ptr<Decl>) {
+    ForEachTypePair(diff, ASTKind::EXTEND_DECL, TypePairTest::OLD_GLOBAL_VISIBLE, [&](Ptr<Decl> extend, Ptr<Decl>, const MemberDiffView& members) {
         const Extended kind = ExtendedKindOf(extend);
-        const MemberDiffView members = diff.Members(extend);
         for (const Ptr<Decl>& gone : members.Deleted()) {
             if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {
                 checks.Check(RuleId::ExtendMemberPropDeleted, {gone}, false);
@@ -241,7 +246,7 @@ bool CheckExtendMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Ch
             for (const auto& [before, after] : members.KeptPairs()) {
                 if (IsPropDecl(before) && IsProtectedDecl(before) && IsPropDecl(after)) {
                     const MemberChange c{before, after};
-                    checks.Check(RuleId::ExtendMemberPropFrozenDeleted, c.Nodes(), !c.FrozenDeleted());
+                    c.Check(checks, RuleId::ExtendMemberPropFrozenDeleted, !c.FrozenDeleted());
                 }
             }
         }

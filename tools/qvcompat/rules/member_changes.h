@@ -3,12 +3,13 @@
 // const added or deleted, a strict deprecation added, @Frozen deleted).
 #pragma once
 
-#include <vector>
+#include <cstddef>
 
 #include "quorvel/ast/ast_kind.h"
 #include "quorvel/ast/attribute.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
+#include "tools/qvcompat/rules/rule_check.h"
 
 // What a modified type pair must pass to be walked. The old declaration is always visible.
 enum class TypePairTest {
@@ -22,20 +23,22 @@ enum class TypePairTest {
     BOTH_GLOBAL_VISIBLE,
 };
 
-// Calls visit(old, new) for every modified pair whose old declaration has `kind`, in the order of
-// the modified set, that passes `test`. Reads the Diff's view; copies nothing.
+// Calls visit(old, new, members of old) for every modified pair whose old declaration has `kind`,
+// in the order of the modified set, that passes `test`. Reads the Diff's views; copies nothing.
 template <typename Visit> void ForEachTypePair(const Diff& diff, Quorvel::AST::ASTKind kind, TypePairTest test, Visit visit)
 {
     const bool global = test == TypePairTest::OLD_GLOBAL_VISIBLE || test == TypePairTest::BOTH_GLOBAL_VISIBLE;
     const bool newTested = test == TypePairTest::BOTH_VISIBLE || test == TypePairTest::BOTH_GLOBAL_VISIBLE;
-    for (const auto& [oldDecl, newDecl] : diff.ModifiedPairs(kind)) {
+    const auto pairs = diff.ModifiedPairs(kind);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [oldDecl, newDecl] = pairs[i];
         if ((global && !IsGlobalDecl(oldDecl)) || !diff.IsVisibleOutsideModule(oldDecl)) {
             continue;
         }
         if (newTested && ((global && !IsGlobalDecl(newDecl)) || !diff.IsVisibleOutsideModule(newDecl))) {
             continue;
         }
-        visit(oldDecl, newDecl);
+        visit(oldDecl, newDecl, diff.PairMembers(kind, i));
     }
 }
 
@@ -62,6 +65,6 @@ struct MemberChange {
     bool FrozenDeleted() const { return HasFrozenAnnotation(before) && !HasFrozenAnnotation(after); }
     // Both have the same body hash (rule 19 compares them when both are const or @Frozen).
     bool SameBody() const { return GetBodyHash(before) == GetBodyHash(after); }
-    // The report nodes {old, new}.
-    std::vector<Quorvel::Ptr<Quorvel::AST::Node>> Nodes() const { return {before, after}; }
+    // One check of the pair: reported with the nodes {old, new}.
+    void Check(RuleChecks& checks, RuleId id, bool passed) const { checks.Check(id, {before, after}, passed); }
 };

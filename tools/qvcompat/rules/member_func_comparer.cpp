@@ -113,9 +113,14 @@ bool IsPrimaryCtorReplaced(Ptr<Decl> ctor, std::span<const Ptr<Decl>> otherSide,
 
 void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair)
 {
+    CheckMemberFuncs(dsl, logger, checker, result, pair, pair.diff->Members(pair.oldDecl));
+}
+
+void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair,
+    const MemberDiffView& members)
+{
     const Diff& diff = *pair.diff;
     const Ptr<Decl> owner = pair.oldDecl;
-    const MemberDiffView members = diff.Members(owner);
     const auto deleted = members.Deleted();
     const auto added = members.Added();
     RuleChecks checks(dsl, logger);

@@ -26,6 +26,9 @@ struct Checker;
 // Failures are reported under the gates of their rules and cleared from `result`. `checker` is
 // the calling rule's registration, handed on and not read.
 void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair);
+// The same on the member views of pair.oldDecl the caller already holds (pair.diff->Members).
+void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair,
+    const MemberDiffView& members);
 
 // Whether constructor `ctor` has a counterpart: `otherSide` (members of the other package) holds a
 // constructor function, or one of ctor's member-variable parameters names a member variable

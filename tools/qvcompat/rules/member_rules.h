@@ -33,4 +33,8 @@ std::vector<std::string> CollectCachedMemberMangledNames(Quorvel::Ptr<const Quor
 bool CheckExtendMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self);
 bool CheckExtendMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self);
 struct DeclPair;
+class MemberDiffView;
 void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair);
+// The same on the member views of pair.oldDecl the caller already holds (pair.diff->Members).
+void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair,
+    const MemberDiffView& members);

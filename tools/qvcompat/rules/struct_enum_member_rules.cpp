@@ -115,8 +115,7 @@ bool ReplacesDeleted(const Dsl& dsl, Ptr<Decl> added, std::span<const Ptr<Decl>>
 bool RunAddedMembers(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger& logger)
 {
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, rules.kind, TypePairTest::OLD_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>) {
-        const MemberDiffView members = diff.Members(owner);
+    ForEachTypePair(diff, rules.kind, TypePairTest::OLD_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
         // Functions first, then properties.
         for (bool funcs : {true, false}) {
             for (const Ptr<Decl>& member : members.Added()) {
@@ -140,27 +139,27 @@ bool RunMemberFuncs(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, rules.kind, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl> counterpart) {
-        CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff});
-        for (const auto& [before, after] : diff.Members(owner).KeptPairs()) {
+    ForEachTypePair(diff, rules.kind, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
+        CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
+        for (const auto& [before, after] : members.KeptPairs()) {
             if (!IsFuncDecl(before) || !diff.IsVisibleOutsideModule(before)) {
                 continue;
             }
             const MemberChange c{before, after};
             const FuncRules& ids = HasAttribute(before, Attribute::CONSTRUCTOR) ? rules.init : rules.func;
             // Three separate checks under one rule, so one member can collect three entries.
-            checks.Check(ids.modifier, c.Nodes(), !c.Deleted(Attribute::PUBLIC));
-            checks.Check(ids.modifier, c.Nodes(), !(c.ConstDeleted() || c.Deleted(Attribute::STATIC)));
-            checks.Check(ids.modifier, c.Nodes(),
+            c.Check(checks, ids.modifier, !c.Deleted(Attribute::PUBLIC));
+            c.Check(checks, ids.modifier, !(c.ConstDeleted() || c.Deleted(Attribute::STATIC)));
+            c.Check(checks, ids.modifier,
                 !(c.Added(Attribute::UNSAFE) || c.Added(Attribute::MUT) || c.Added(Attribute::STATIC)));
             if (ids.mutDeleted) {
-                checks.Check(*ids.mutDeleted, c.Nodes(), !c.Deleted(Attribute::MUT));
+                c.Check(checks, *ids.mutDeleted, !c.Deleted(Attribute::MUT));
             }
-            checks.Check(ids.deprecation, c.Nodes(), !c.StrictDeprecationAdded());
-            checks.Check(ids.frozen, c.Nodes(), !c.FrozenDeleted());
+            c.Check(checks, ids.deprecation, !c.StrictDeprecationAdded());
+            c.Check(checks, ids.frozen, !c.FrozenDeleted());
             CheckReturnType(dsl, logger, result, {before, after});
             if (AreBothConstOrFrozen(before, after)) {
-                checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, c.Nodes(), c.SameBody());
+                c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
             }
         }
     });
@@ -171,8 +170,7 @@ bool RunMemberProps(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, rules.kind, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>) {
-        const MemberDiffView members = diff.Members(owner);
+    ForEachTypePair(diff, rules.kind, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
         auto visibleProp = [&diff](const Ptr<Decl>& member) {
             return IsPropDecl(member) && diff.IsVisibleOutsideModule(member);
         };
@@ -190,12 +188,12 @@ bool RunMemberProps(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
                 continue;
             }
             const MemberChange c{before, after};
-            checks.Check(rules.propModifier, c.Nodes(), !c.Deleted(Attribute::PUBLIC));
-            checks.Check(rules.propModifier, c.Nodes(), !rules.propModifierChanged(c));
-            checks.Check(rules.propDeprecation, c.Nodes(), !c.StrictDeprecationAdded());
-            checks.Check(rules.propFrozen, c.Nodes(), !c.FrozenDeleted());
+            c.Check(checks, rules.propModifier, !c.Deleted(Attribute::PUBLIC));
+            c.Check(checks, rules.propModifier, !rules.propModifierChanged(c));
+            c.Check(checks, rules.propDeprecation, !c.StrictDeprecationAdded());
+            c.Check(checks, rules.propFrozen, !c.FrozenDeleted());
             if (checks.IsOpen(rules.propType)) {
-                checks.Check(rules.propType, c.Nodes(), dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
+                c.Check(checks, rules.propType, dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
             }
             CheckFrozenPropAccessors(dsl, logger, result, {before, after});
         }
