@@ -17,6 +17,7 @@
 #include "tools/qvcompat/rules/member_changes.h"
 #include "tools/qvcompat/rules/member_func_comparer.h"
 #include "tools/qvcompat/rules/member_rules.h"
+#include "tools/qvcompat/rules/pair_selection.h"
 #include "tools/qvcompat/rules/param_comparers.h"
 #include "tools/qvcompat/rules/rule_check.h"
 
@@ -239,7 +240,7 @@ bool CheckClassMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, ASTKind::CLASS_DECL, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
         CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
         for (const auto& [before, after] : members.KeptPairs()) {
             if (!IsFuncDecl(before) || !diff.IsVisibleOutsideModule(before)) {
@@ -259,7 +260,7 @@ bool CheckClassMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, ASTKind::CLASS_DECL, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl>, Ptr<Decl>, const MemberDiffView& members) {
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl>, Ptr<Decl>, const MemberDiffView& members) {
         for (const auto& [before, after] : members.KeptPairs()) {
             if (!IsPropDecl(before) || !diff.IsVisibleOutsideModule(before) || !IsPropDecl(after)) {
                 continue;
@@ -277,7 +278,7 @@ bool CheckClassMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 bool CheckInterfaceMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
 {
     bool result = true;
-    ForEachTypePair(diff, ASTKind::INTERFACE_DECL, TypePairTest::BOTH_GLOBAL_VISIBLE,
+    ForEachSelectedPair(diff, ASTKind::INTERFACE_DECL, PairTest::GLOBAL_BOTH, 0,
         [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
             CheckInterfaceFuncs(dsl, diff, logger, self, result, owner, counterpart, members);
         });
@@ -288,7 +289,7 @@ bool CheckInterfaceMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, ASTKind::INTERFACE_DECL, TypePairTest::OLD_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
+    ForEachSelectedPair(diff, ASTKind::INTERFACE_DECL, PairTest::GLOBAL_OLD_ONLY, 0, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
         for (const Ptr<Decl>& gone : members.Deleted()) {
             if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {
                 checks.Check(RuleId::InterfaceMemberPropDeleted, {gone}, false);

@@ -3,18 +3,17 @@
 // properties of kept extends. Several checks depend on whether the extended type is a class or a
 // struct.
 #include <algorithm>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "quorvel/ast/ast.h"
 #include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
+#include "tools/qvcompat/rules/added_index.h"
 #include "tools/qvcompat/rules/member_changes.h"
 #include "tools/qvcompat/rules/member_func_comparer.h"
 #include "tools/qvcompat/rules/member_rules.h"
+#include "tools/qvcompat/rules/pair_selection.h"
 #include "tools/qvcompat/rules/param_comparers.h"
 #include "tools/qvcompat/rules/rule_check.h"
 
@@ -141,23 +140,6 @@ void CheckKeptProp(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, E
     CheckFrozenPropAccessors(dsl, logger, result, {c.before, c.after});
 }
 
-// The visible added extends by extended-type text (an extend whose text is empty pairs with
-// nothing), each bucket in the added set's order.
-std::unordered_map<std::string, std::vector<Ptr<Decl>>> IndexVisibleAddedExtends(const Diff& diff)
-{
-    std::unordered_map<std::string, std::vector<Ptr<Decl>>> index;
-    for (const Ptr<Decl>& added : diff.addedDecls) {
-        if (!IsExtendDecl(added) || !diff.IsVisibleOutsideModule(added)) {
-            continue;
-        }
-        std::string text = GetExtendTypeString(static_cast<const ExtendDecl&>(*added));
-        if (!text.empty()) {
-            index[std::move(text)].push_back(added);
-        }
-    }
-    return index;
-}
-
 } // namespace
 
 void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair)
@@ -201,7 +183,7 @@ void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
 bool CheckExtendMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
 {
     bool result = true;
-    ForEachTypePair(diff, ASTKind::EXTEND_DECL, TypePairTest::BOTH_VISIBLE, [&](Ptr<Decl> extend, Ptr<Decl> counterpart, const MemberDiffView& members) {
+    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::VISIBLE, 0, [&](Ptr<Decl> extend, Ptr<Decl> counterpart, const MemberDiffView& members) {
         CheckExtendFuncs(dsl, logger, self, result, {extend, counterpart, &diff}, members);
     });
     const bool anyDeleted = std::any_of(diff.deletedDecls.begin(), diff.deletedDecls.end(),
@@ -209,17 +191,15 @@ bool CheckExtendMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Ch
     if (!anyDeleted) {
         return result;
     }
-    const auto candidates = IndexVisibleAddedExtends(diff);
+    const AddedIndex candidates = IndexVisibleAdded(diff, IsExtendDecl, ExtendedTypeKey, false);
     for (const Ptr<Decl>& gone : diff.deletedDecls) {
         if (!IsExtendDecl(gone) || !diff.IsVisibleOutsideModule(gone)) {
             continue;
         }
-        auto bucket = candidates.find(GetExtendTypeString(static_cast<const ExtendDecl&>(*gone)));
-        if (bucket == candidates.end()) {
-            continue;
-        }
-        for (const Ptr<Decl>& added : bucket->second) {
-            CheckExtendFuncs(dsl, logger, self, result, {gone, added, &diff});
+        if (const auto* bucket = candidates.Find(ExtendedTypeKey(*gone)); bucket != nullptr) {
+            for (const Ptr<Decl>& added : *bucket) {
+                CheckExtendFuncs(dsl, logger, self, result, {gone, added, &diff});
+            }
         }
     }
     return result;
@@ -229,7 +209,7 @@ bool CheckExtendMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Ch
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, ASTKind::EXTEND_DECL, TypePairTest::OLD_GLOBAL_VISIBLE, [&](Ptr<Decl> extend, Ptr<Decl>, const MemberDiffView& members) {
+    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::GLOBAL_OLD_ONLY, 0, [&](Ptr<Decl> extend, Ptr<Decl>, const MemberDiffView& members) {
         const Extended kind = ExtendedKindOf(extend);
         for (const Ptr<Decl>& gone : members.Deleted()) {
             if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {

@@ -1,46 +1,10 @@
-// What the member rules share: the selection of the modified type pairs they walk, and the terms
-// in which they compare an old member with its new counterpart (an attribute added or deleted,
-// const added or deleted, a strict deprecation added, @Frozen deleted).
+// The terms in which the member rules compare an old member with its new counterpart (an attribute
+// added or deleted, const added or deleted, a strict deprecation added, @Frozen deleted).
 #pragma once
 
-#include <cstddef>
-
-#include "quorvel/ast/ast_kind.h"
 #include "quorvel/ast/attribute.h"
 #include "tools/qvcompat/ast/ast_queries.h"
-#include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/rules/rule_check.h"
-
-// What a modified type pair must pass to be walked. The old declaration is always visible.
-enum class TypePairTest {
-    // The old one visible; the new one is not looked at.
-    OLD_VISIBLE,
-    // The old one GLOBAL and visible; the new one is not looked at.
-    OLD_GLOBAL_VISIBLE,
-    // Both visible.
-    BOTH_VISIBLE,
-    // Both GLOBAL and visible.
-    BOTH_GLOBAL_VISIBLE,
-};
-
-// Calls visit(old, new, members of old) for every modified pair whose old declaration has `kind`,
-// in the order of the modified set, that passes `test`. Reads the Diff's views; copies nothing.
-template <typename Visit> void ForEachTypePair(const Diff& diff, Quorvel::AST::ASTKind kind, TypePairTest test, Visit visit)
-{
-    const bool global = test == TypePairTest::OLD_GLOBAL_VISIBLE || test == TypePairTest::BOTH_GLOBAL_VISIBLE;
-    const bool newTested = test == TypePairTest::BOTH_VISIBLE || test == TypePairTest::BOTH_GLOBAL_VISIBLE;
-    const auto pairs = diff.ModifiedPairs(kind);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto& [oldDecl, newDecl] = pairs[i];
-        if ((global && !IsGlobalDecl(oldDecl)) || !diff.IsVisibleOutsideModule(oldDecl)) {
-            continue;
-        }
-        if (newTested && ((global && !IsGlobalDecl(newDecl)) || !diff.IsVisibleOutsideModule(newDecl))) {
-            continue;
-        }
-        visit(oldDecl, newDecl, diff.PairMembers(kind, i));
-    }
-}
 
 // An old member and its new counterpart. "Added" means the new one carries what the old one does
 // not, "deleted" the reverse; an empty attribute set carries nothing.

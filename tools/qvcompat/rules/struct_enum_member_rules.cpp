@@ -11,6 +11,7 @@
 #include "tools/qvcompat/rules/member_changes.h"
 #include "tools/qvcompat/rules/member_func_comparer.h"
 #include "tools/qvcompat/rules/member_rules.h"
+#include "tools/qvcompat/rules/pair_selection.h"
 #include "tools/qvcompat/rules/param_comparers.h"
 #include "tools/qvcompat/rules/rule_check.h"
 
@@ -115,7 +116,7 @@ bool ReplacesDeleted(const Dsl& dsl, Ptr<Decl> added, std::span<const Ptr<Decl>>
 bool RunAddedMembers(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger& logger)
 {
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, rules.kind, TypePairTest::OLD_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
+    ForEachSelectedPair(diff, rules.kind, PairTest::OLD_ONLY, PairUnchanged::MEMBERS, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
         // Functions first, then properties.
         for (bool funcs : {true, false}) {
             for (const Ptr<Decl>& member : members.Added()) {
@@ -139,7 +140,7 @@ bool RunMemberFuncs(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, rules.kind, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
+    ForEachSelectedPair(diff, rules.kind, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
         CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
         for (const auto& [before, after] : members.KeptPairs()) {
             if (!IsFuncDecl(before) || !diff.IsVisibleOutsideModule(before)) {
@@ -170,7 +171,7 @@ bool RunMemberProps(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachTypePair(diff, rules.kind, TypePairTest::BOTH_GLOBAL_VISIBLE, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
+    ForEachSelectedPair(diff, rules.kind, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
         auto visibleProp = [&diff](const Ptr<Decl>& member) {
             return IsPropDecl(member) && diff.IsVisibleOutsideModule(member);
         };
