@@ -28,11 +28,6 @@ using Quorvel::AST::Decl;
 
 namespace {
 
-bool IsFuncOrProp(Ptr<const Decl> member)
-{
-    return member->astKind == ASTKind::FUNC_DECL || member->astKind == ASTKind::PROP_DECL;
-}
-
 // The mangled names cached in the functions and properties of an interface, in member order.
 // Reads the member list in place (a declaration of another kind has none).
 std::vector<std::string_view> CachedNames(Ptr<const Decl> iface)
@@ -44,9 +39,10 @@ std::vector<std::string_view> CachedNames(Ptr<const Decl> iface)
     }
     names.reserve(decl->body->decls.size());
     for (const auto& entry : decl->body->decls) {
-        const Ptr<const Decl> member = entry.get();
-        if (IsFuncOrProp(member)) {
-            names.emplace_back(member->mangledName);
+        // A null member raises NullPointerException.
+        const Decl& member = *Ptr<const Decl>(entry.get());
+        if (IsFuncOrPropDecl(&member)) {
+            names.emplace_back(member.mangledName);
         }
     }
     return names;

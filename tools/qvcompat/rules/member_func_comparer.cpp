@@ -20,16 +20,6 @@ using Quorvel::AST::FuncParam;
 
 namespace {
 
-bool IsCtor(Ptr<const Decl> decl)
-{
-    return HasAttribute(decl, Attribute::CONSTRUCTOR);
-}
-
-bool IsCtorFunc(Ptr<const Decl> decl)
-{
-    return IsFuncDecl(decl) && IsCtor(decl);
-}
-
 // Calls visit(p) for every member-variable parameter of the first list, in order, until visit
 // answers true; whether it did.
 template <typename Visit> bool AnyMemberVarParam(Ptr<const Decl> ctor, Visit visit)
@@ -54,7 +44,7 @@ bool HasMemberVarParam(Ptr<const Decl> ctor)
 bool AddsTrailingDefaultParam(const Dsl& dsl, Ptr<Decl> deleted, Ptr<Decl> added)
 {
     const std::uint64_t count = GetParamCount(deleted);
-    if (!IsCtor(deleted) || GetParamCount(added) != count + 1) {
+    if (!IsConstructorDecl(deleted) || GetParamCount(added) != count + 1) {
         return false;
     }
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -86,11 +76,11 @@ const RuleId* DeletionRule(Ptr<const Decl> owner, Ptr<const Decl> deleted)
             return &ENUM;
         }
         if (IsStructDecl(owner)) {
-            return IsCtor(deleted) ? &STRUCT_INIT : &STRUCT_FUNC;
+            return IsConstructorDecl(deleted) ? &STRUCT_INIT : &STRUCT_FUNC;
         }
     }
     if (IsClassDecl(owner) && IsPublicOrProtectedDecl(deleted)) {
-        return IsCtor(deleted) ? &CLASS_CTOR : &CLASS_FUNC;
+        return IsConstructorDecl(deleted) ? &CLASS_CTOR : &CLASS_FUNC;
     }
     return nullptr;
 }
@@ -99,7 +89,7 @@ const RuleId* DeletionRule(Ptr<const Decl> owner, Ptr<const Decl> deleted)
 
 bool IsPrimaryCtorReplaced(Ptr<Decl> ctor, std::span<const Ptr<Decl>> otherSide, KeptMemberRange keptMembers)
 {
-    if (std::any_of(otherSide.begin(), otherSide.end(), [](const Ptr<Decl>& member) { return IsCtorFunc(member); })) {
+    if (std::any_of(otherSide.begin(), otherSide.end(), [](const Ptr<Decl>& member) { return IsConstructorFunc(member); })) {
         return true;
     }
     for (const Ptr<Decl>& var : keptMembers) {
@@ -178,7 +168,7 @@ void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
 
     // Deleted non-public constructors with member-variable parameters that nothing replaces.
     for (const Ptr<Decl>& gone : deleted) {
-        if (!IsCtorFunc(gone) || IsPublicDecl(gone) || IsPrimaryCtorReplaced(gone, added, members.Kept())) {
+        if (!IsConstructorFunc(gone) || IsPublicDecl(gone) || IsPrimaryCtorReplaced(gone, added, members.Kept())) {
             continue;
         }
         bool any = false;
@@ -195,7 +185,7 @@ void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
 
     // Added constructors with member-variable parameters that replace nothing.
     for (const Ptr<Decl>& ctor : added) {
-        if (IsCtorFunc(ctor) && HasMemberVarParam(ctor) && !IsPrimaryCtorReplaced(ctor, deleted, members.Kept())) {
+        if (IsConstructorFunc(ctor) && HasMemberVarParam(ctor) && !IsPrimaryCtorReplaced(ctor, deleted, members.Kept())) {
             checks.Check(RuleId::PrimaryCtorAdded, {ctor}, false);
         }
     }

@@ -147,7 +147,7 @@ bool RunMemberFuncs(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
                 continue;
             }
             const MemberChange c{before, after};
-            const FuncRules& ids = HasAttribute(before, Attribute::CONSTRUCTOR) ? rules.init : rules.func;
+            const FuncRules& ids = IsConstructorDecl(before) ? rules.init : rules.func;
             // Three separate checks under one rule, so one member can collect three entries.
             c.Check(checks, ids.modifier, !c.Deleted(Attribute::PUBLIC));
             c.Check(checks, ids.modifier, !(c.ConstDeleted() || c.Deleted(Attribute::STATIC)));
