@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "quorvel/ast/ast.h"
@@ -60,29 +61,24 @@ bool AddsTrailingDefaultParam(const Dsl& dsl, Ptr<Decl> deleted, Ptr<Decl> added
 
 // The deletion rule of a public (in a class also protected) function by the owner's kind; none
 // for an extend, whose rules report deleted functions themselves.
-const RuleId* DeletionRule(Ptr<const Decl> owner, Ptr<const Decl> deleted)
+std::optional<RuleId> DeletionRule(Ptr<const Decl> owner, Ptr<const Decl> deleted)
 {
-    static constexpr RuleId INTERFACE = RuleId::InterfaceMemberFuncDeleted;
-    static constexpr RuleId ENUM = RuleId::EnumMemberFuncDeleted;
-    static constexpr RuleId STRUCT_INIT = RuleId::StructInitDeleted;
-    static constexpr RuleId STRUCT_FUNC = RuleId::StructMemberFuncDeleted;
-    static constexpr RuleId CLASS_CTOR = RuleId::ClassCtorDeleted;
-    static constexpr RuleId CLASS_FUNC = RuleId::ClassMemberFuncDeleted;
+    const bool ctor = IsConstructorDecl(deleted);
     if (IsPublicDecl(deleted)) {
         if (IsInterfaceDecl(owner)) {
-            return &INTERFACE;
+            return RuleId::InterfaceMemberFuncDeleted;
         }
         if (IsEnumDecl(owner)) {
-            return &ENUM;
+            return RuleId::EnumMemberFuncDeleted;
         }
         if (IsStructDecl(owner)) {
-            return IsConstructorDecl(deleted) ? &STRUCT_INIT : &STRUCT_FUNC;
+            return ctor ? RuleId::StructInitDeleted : RuleId::StructMemberFuncDeleted;
         }
     }
     if (IsClassDecl(owner) && IsPublicOrProtectedDecl(deleted)) {
-        return IsConstructorDecl(deleted) ? &CLASS_CTOR : &CLASS_FUNC;
+        return ctor ? RuleId::ClassCtorDeleted : RuleId::ClassMemberFuncDeleted;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 } // namespace
@@ -153,7 +149,7 @@ void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
                 sameNamed = true;
             }
         }
-        if (const RuleId* rule = DeletionRule(owner, gone); rule != nullptr) {
+        if (const std::optional<RuleId> rule = DeletionRule(owner, gone)) {
             checks.Check(*rule, {gone}, sameNamed);
         }
     }
@@ -172,11 +168,11 @@ void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
             continue;
         }
         bool any = false;
-        const bool somePublicParam = AnyMemberVarParam(gone, [&any](Ptr<FuncParam> param) {
+        const bool someNotPrivate = AnyMemberVarParam(gone, [&any](Ptr<FuncParam> param) {
             any = true;
             return !param->TestAttr(Attribute::PRIVATE);
         });
-        if (somePublicParam) {
+        if (someNotPrivate) {
             checks.Check(RuleId::NonPublicPrimaryCtorDeleted, {gone}, false);
         } else if (any) {
             checks.Check(RuleId::NonPublicPrimaryCtorWithPrivateParamDeleted, {gone}, false);
