@@ -129,6 +129,11 @@ TEST(StructEnumMemberRulesTest, StructMemberFunctions)
             Package(std::string("public interface Shape {}\npublic class Circle <: Shape {}\n") +
                 "public struct S {\n    public func m(): Circle { Circle() }\n}\n"),
             Mode::BOTH, {}},
+        {"return type narrowed to a struct", Package(std::string("public interface Shape {}\n") +
+            "public struct Square <: Shape {}\npublic struct S {\n    public func m(): Shape { Square() }\n}\n"),
+            Package(std::string("public interface Shape {}\n") +
+                "public struct Square <: Shape {}\npublic struct S {\n    public func m(): Square { Square() }\n}\n"),
+            Mode::BOTH, {{RuleId::FuncReturnTypeChangedClassOrInterfaceTypes, MM}}},
         {"body of a const function changed", Struct("    public const func m(): Int64 { 1 }\n"),
             Struct("    public const func m(): Int64 { 2 }\n"), Mode::BOTH,
             {{RuleId::ConstOrFrozenFuncBodyChanged, MM}}},
