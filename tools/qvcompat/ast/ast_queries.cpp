@@ -30,7 +30,7 @@ bool Carries(Ptr<const Node> node, Attribute attr)
     return node && node->TestAttr(attr);
 }
 
-// The node as a T, by its kind (no type-information walk).
+// By node kind (the kind names the node's class), not by run-time type information.
 template <typename T> const T* As(Ptr<const Node> node)
 {
     return Quorvel::AST::NodeAs<T>(node.get());
@@ -88,6 +88,9 @@ bool IsPublicOrProtectedDecl(Ptr<const Node> node) { return IsPublicDecl(node) |
 bool IsOpenDecl(Ptr<const Node> node) { return Carries(node, Attribute::OPEN); }
 bool HasAttribute21(Ptr<const Node> node) { return HasAttributeBit(node, ATTRIBUTE_21); }
 bool IsMutDecl(Ptr<const Node> node) { return Carries(node, Attribute::MUT); }
+bool IsConstructorDecl(Ptr<const Node> node) { return Carries(node, Attribute::CONSTRUCTOR); }
+bool IsConstructorFunc(Ptr<const Node> node) { return IsFuncDecl(node) && IsConstructorDecl(node); }
+bool IsFuncOrPropDecl(Ptr<const Node> node) { return IsFuncDecl(node) || IsPropDecl(node); }
 
 std::pair<bool, bool> GetUnsafeAndCAttributes(Ptr<const Decl> decl)
 {
@@ -302,8 +305,8 @@ bool IsSameIdentifier(Ptr<const Node> a, Ptr<const Node> b)
 
 bool IsSameImportPath(Ptr<const Node> a, Ptr<const Node> b)
 {
-    const auto* ia = dynamic_cast<const ImportSpec*>(a.get());
-    const auto* ib = dynamic_cast<const ImportSpec*>(b.get());
+    const auto* ia = As<ImportSpec>(a);
+    const auto* ib = As<ImportSpec>(b);
     if (ia == nullptr || ib == nullptr || !ia->content.isDecl || !ib->content.isDecl) {
         return false;
     }

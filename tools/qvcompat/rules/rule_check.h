@@ -19,6 +19,19 @@ public:
     bool IsOpen(RuleId id) const { return IsRuleEnabled(id, dsl.api, dsl.abi); }
 
     // Through an open gate: report and AND the verdict into the result; a closed gate does nothing.
+    // The node list becomes a vector only for a check that fails (Logger::Report keeps no passed
+    // one), so the checks that pass allocate nothing.
+    void Check(RuleId id, std::initializer_list<Quorvel::Ptr<Quorvel::AST::Node>> nodes, bool passed)
+    {
+        if (!IsOpen(id)) {
+            return;
+        }
+        if (!passed) {
+            logger.Report(RuleNumber(id), std::vector<Quorvel::Ptr<Quorvel::AST::Node>>(nodes), passed);
+        }
+        result = result && passed;
+    }
+    // The same with a list the caller built.
     void Check(RuleId id, std::vector<Quorvel::Ptr<Quorvel::AST::Node>>&& nodes, bool passed)
     {
         if (!IsOpen(id)) {
@@ -26,15 +39,6 @@ public:
         }
         logger.Report(RuleNumber(id), std::move(nodes), passed);
         result = result && passed;
-    }
-
-    // The same for nodes written as a braced list: the list is made only for a failure that is
-    // reported, so a passed check allocates nothing.
-    void Check(RuleId id, std::initializer_list<Quorvel::Ptr<Quorvel::AST::Node>> nodes, bool passed)
-    {
-        if (!passed && IsOpen(id)) {
-            Check(id, std::vector<Quorvel::Ptr<Quorvel::AST::Node>>(nodes), false);
-        }
     }
 
     bool Result() const { return result; }
