@@ -21,20 +21,19 @@ bool IsReachable(const Diff& diff, Ptr<Decl> decl)
     return diff.IsVisibleOutsideModule(decl) || IsProtectedDecl(decl);
 }
 
-// Calls visit(old, new) for every kept class whose old declaration is visible and whose new one
-// is a class, but for those that kept all of `unchanged` (PairUnchanged bits): the rule's checks
-// pass on them.
+// Calls visit(owner) for every kept class whose old declaration is visible and whose new one is
+// a class, but for those that kept all of `unchanged`.
 template <typename Visit>
 void ForEachKeptClass(const Diff& diff, std::uint8_t unchanged, Visit visit)
 {
-    const auto pairs = diff.ModifiedPairs(ASTKind::CLASS_DECL);
-    const auto kept = diff.ModifiedPairsUnchanged(ASTKind::CLASS_DECL);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto& [oldDecl, newDecl] = pairs[i];
-        if ((kept[i] & unchanged) != unchanged && diff.IsVisibleOutsideModule(oldDecl) && IsClassDecl(newDecl)) {
-            visit(oldDecl, newDecl);
-        }
-    }
+    ForEachKeptOwner(
+        diff, ASTKind::CLASS_DECL, unchanged,
+        [&diff](Ptr<Decl> oldDecl) { return diff.IsVisibleOutsideModule(oldDecl); },
+        [&visit](const KeptOwner& owner) {
+            if (IsClassDecl(owner.newDecl)) {
+                visit(owner);
+            }
+        });
 }
 
 } // namespace
@@ -42,35 +41,34 @@ void ForEachKeptClass(const Diff& diff, std::uint8_t unchanged, Visit visit)
 bool CheckClassMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptClass(diff, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+    ForEachKeptClass(diff, PairUnchanged::MEMBERS, [&](const KeptOwner& owner) {
         // Every check is on a deleted or an added member.
-        const MemberDiffView members = diff.Members(oldDecl);
-        if (members.Deleted().empty() && members.Added().empty()) {
+        if (owner.members.Deleted().empty() && owner.members.Added().empty()) {
             return;
         }
-        if (!dsl.IsSameMemberLayout(*oldDecl, *newDecl)) {
-            const std::vector<Ptr<Decl>> newVars = CollectMemberVars(newDecl, true);
+        if (!dsl.IsSameMemberLayout(*owner.oldDecl, *owner.newDecl)) {
+            const std::vector<Ptr<Decl>> newVars = CollectMemberVars(owner.newDecl, true);
             // Subclasses of an open class lay their variables out after the class's own.
-            const bool closed = HasAttribute(oldDecl, Attribute::SEALED) || !diff.IsVisibleOutsideModule(oldDecl) ||
-                !IsOpenDecl(oldDecl);
+            const bool closed = HasAttribute(owner.oldDecl, Attribute::SEALED) ||
+                !diff.IsVisibleOutsideModule(owner.oldDecl) || !IsOpenDecl(owner.oldDecl);
             // IsAppendedMember over the view of the added members (in address order).
-            const auto isAdded = [&members](Ptr<Decl> member) {
-                return std::binary_search(members.Added().begin(), members.Added().end(), member);
+            const auto isAdded = [&owner](Ptr<Decl> member) {
+                return std::binary_search(owner.members.Added().begin(), owner.members.Added().end(), member);
             };
-            for (const Ptr<Decl>& added : members.Added()) {
+            for (const Ptr<Decl>& added : owner.members.Added()) {
                 if (IsInstanceVar(added)) {
                     checks.Check(RuleId::ClassMemberVarAdded, {added},
                                  closed && IsInAddedTail(added, newVars, isAdded));
                 }
             }
-            for (const Ptr<Decl>& deleted : members.Deleted()) {
+            for (const Ptr<Decl>& deleted : owner.members.Deleted()) {
                 if (IsVarDecl(deleted) &&
                     (HasAttribute(deleted, Attribute::PRIVATE) || HasAttribute(deleted, Attribute::INTERNAL))) {
                     checks.Check(RuleId::ClassPrivateOrInternalMemberVarDeleted, {deleted}, IsStaticDecl(deleted));
                 }
             }
         }
-        for (const Ptr<Decl>& deleted : members.Deleted()) {
+        for (const Ptr<Decl>& deleted : owner.members.Deleted()) {
             if (IsVarDecl(deleted)) {
                 checks.Check(IsStaticDecl(deleted) ? RuleId::ClassPublicStaticVarDeleted
                                                    : RuleId::ClassPublicOrProtectedMemberVarDeleted,
@@ -84,12 +82,11 @@ bool CheckClassMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& logg
 bool CheckClassMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptClass(diff, MEMBER_VARIABLES_KEPT, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        if (!diff.IsVisibleOutsideModule(newDecl)) {
+    ForEachKeptClass(diff, MEMBER_VARIABLES_KEPT, [&](const KeptOwner& owner) {
+        if (!diff.IsVisibleOutsideModule(owner.newDecl)) {
             return;
         }
-        const MemberDiffView members = diff.Members(oldDecl);
-        for (const auto& [var, newVar] : members.KeptPairs()) {
+        for (const auto& [var, newVar] : owner.members.KeptPairs()) {
             if (!IsVarDecl(var) || !IsVarDecl(newVar)) {
                 continue;
             }
@@ -99,7 +96,7 @@ bool CheckClassMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Chec
                 checks.Check(RuleId::ClassMemberVarDeprecatedAdded, {var, newVar}, !change.strictAdded);
             }
         }
-        for (const auto& [var, newVar] : members.KeptPairs()) {
+        for (const auto& [var, newVar] : owner.members.KeptPairs()) {
             if (IsInstanceVar(var) && IsReachable(diff, var) && IsInstanceVar(newVar)) {
                 checks.Check(RuleId::ClassMemberVarNonAccessModifierChanged, {var, newVar},
                              AreVarModifiersCompatible(var, newVar));
@@ -109,11 +106,11 @@ bool CheckClassMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Chec
             }
         }
         // Types in place, and order: position by position over the instance variables.
-        const std::vector<Ptr<Decl>> oldVars = CollectMemberVars(oldDecl, true);
-        const std::vector<Ptr<Decl>> newVars = CollectMemberVars(newDecl, true);
+        const std::vector<Ptr<Decl>> oldVars = CollectMemberVars(owner.oldDecl, true);
+        const std::vector<Ptr<Decl>> newVars = CollectMemberVars(owner.newDecl, true);
         for (std::size_t i = 0; i < oldVars.size() && i < newVars.size(); ++i) {
             const Ptr<Decl> var = oldVars[i];
-            const Ptr<Decl> partner = members.PartnerOf(var);
+            const Ptr<Decl> partner = owner.members.PartnerOf(var);
             if (!partner) {
                 continue;
             }
@@ -125,8 +122,8 @@ bool CheckClassMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Chec
             checks.Check(RuleId::ClassMemberVarOrderChanged, {var, newVars[i]},
                          var->mangledName == newVars[i]->mangledName || !same);
         }
-        InitialValueCheck initialValues(dsl, *oldDecl, *newDecl);
-        for (const auto& [var, newVar] : members.KeptPairs()) {
+        InitialValueCheck initialValues(dsl, *owner.oldDecl, *owner.newDecl);
+        for (const auto& [var, newVar] : owner.members.KeptPairs()) {
             if (IsInstanceVar(var) && IsInstanceVar(newVar)) {
                 checks.Check(RuleId::MemberVarInitialValueChanged, {var, newVar}, initialValues.Passes(var, newVar));
             }
@@ -138,11 +135,11 @@ bool CheckClassMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Chec
 bool CheckClassStaticMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptClass(diff, MEMBER_VARIABLES_KEPT, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        if (!IsGlobalDecl(oldDecl) || !IsGlobalDecl(newDecl)) {
+    ForEachKeptClass(diff, MEMBER_VARIABLES_KEPT, [&](const KeptOwner& owner) {
+        if (!IsGlobalDecl(owner.oldDecl) || !IsGlobalDecl(owner.newDecl)) {
             return;
         }
-        for (const auto& [var, newVar] : diff.Members(oldDecl).KeptPairs()) {
+        for (const auto& [var, newVar] : owner.members.KeptPairs()) {
             if (!IsStaticVar(var) || !IsVarDecl(newVar)) {
                 continue;
             }

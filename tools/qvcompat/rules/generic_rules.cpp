@@ -86,7 +86,7 @@ bool RunMemberFuncGenerics(ASTKind ownerKind, const Dsl& dsl, const Diff& diff, 
             continue;
         }
         const auto& [owner, newOwner] = pairs[i];
-        const MemberDiffView members = diff.Members(owner);
+        const MemberDiffView members = diff.PairMembers(ownerKind, i);
         const bool renamed = !members.Deleted().empty() && !members.Added().empty();
         bool generic = false;
         for (const auto& [oldMember, newMember] : members.KeptPairs()) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "quorvel/ast/decl.h"
-#include "tools/qvcompat/diff/diff_views.h"
+#include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/rules/rule_infos.h"
 
 class Dsl;
@@ -22,6 +22,29 @@ std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> CollectMemberVars(Quorvel::Ptr<Quo
 // that fails only on a change of the members or of their variables (types, flags, initial values,
 // visibility).
 inline constexpr std::uint8_t MEMBER_VARIABLES_KEPT = PairUnchanged::MEMBERS | PairUnchanged::MEMBER_VARIABLES;
+
+// A kept owner as the rules walk it: the old and the new declaration and the old one's members.
+struct KeptOwner {
+    Quorvel::Ptr<Quorvel::AST::Decl> oldDecl;
+    Quorvel::Ptr<Quorvel::AST::Decl> newDecl;
+    MemberDiffView members;
+};
+
+// Calls visit(owner) for every modified pair of `kind` whose old declaration passes `oldTest`
+// (GLOBAL and visible, or visible, as the rule states), in the modified set's order, but for the
+// pairs that kept all of `unchanged` (PairUnchanged bits): the rule's checks pass on them.
+template <typename OldTest, typename Visit>
+void ForEachKeptOwner(const Diff& diff, Quorvel::AST::ASTKind kind, std::uint8_t unchanged, OldTest oldTest,
+                      Visit visit)
+{
+    const auto pairs = diff.ModifiedPairs(kind);
+    const auto kept = diff.ModifiedPairsUnchanged(kind);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if ((kept[i] & unchanged) != unchanged && oldTest(pairs[i].first)) {
+            visit(KeptOwner{pairs[i].first, pairs[i].second, diff.PairMembers(kind, i)});
+        }
+    }
+}
 
 // A variable declaration with (static) or without (instance) STATIC.
 bool IsInstanceVar(Quorvel::Ptr<const Quorvel::AST::Decl> decl);

@@ -14,19 +14,14 @@ using Quorvel::AST::Decl;
 
 namespace {
 
-// Calls visit(old, new) for every kept struct whose old declaration is global and visible, but
-// for those that kept all of `unchanged` (PairUnchanged bits): the rule's checks pass on them.
+// Calls visit(owner) for every kept struct whose old declaration is GLOBAL and visible, but for
+// those that kept all of `unchanged`.
 template <typename Visit>
 void ForEachKeptStruct(const Diff& diff, std::uint8_t unchanged, Visit visit)
 {
-    const auto pairs = diff.ModifiedPairs(ASTKind::STRUCT_DECL);
-    const auto kept = diff.ModifiedPairsUnchanged(ASTKind::STRUCT_DECL);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto& [oldDecl, newDecl] = pairs[i];
-        if ((kept[i] & unchanged) != unchanged && IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl)) {
-            visit(oldDecl, newDecl);
-        }
-    }
+    ForEachKeptOwner(
+        diff, ASTKind::STRUCT_DECL, unchanged,
+        [&diff](Ptr<Decl> oldDecl) { return IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl); }, visit);
 }
 
 // Whether a kept primary constructor kept its member-variable parameters: the first visible
@@ -49,13 +44,12 @@ bool PrimaryCtorKept(const Diff& diff, const MemberDiffView& members)
 bool CheckStructMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptStruct(diff, MEMBER_VARIABLES_KEPT, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        if (!IsGlobalDecl(newDecl)) {
+    ForEachKeptStruct(diff, MEMBER_VARIABLES_KEPT, [&](const KeptOwner& owner) {
+        if (!IsGlobalDecl(owner.newDecl)) {
             return;
         }
-        const MemberDiffView members = diff.Members(oldDecl);
-        InitialValueCheck initialValues(dsl, *oldDecl, *newDecl);
-        for (const auto& [var, newVar] : members.KeptPairs()) {
+        InitialValueCheck initialValues(dsl, *owner.oldDecl, *owner.newDecl);
+        for (const auto& [var, newVar] : owner.members.KeptPairs()) {
             if (!IsInstanceVar(var) || !IsInstanceVar(newVar)) {
                 continue;
             }
@@ -73,8 +67,8 @@ bool CheckStructMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Che
             checks.Check(RuleId::MemberVarInitialValueChanged, {var, newVar}, initialValues.Passes(var, newVar));
         }
         // Position by position, static variables included, when the number of variables stayed.
-        const std::vector<Ptr<Decl>> oldVars = CollectMemberVars(oldDecl, false);
-        const std::vector<Ptr<Decl>> newVars = CollectMemberVars(newDecl, false);
+        const std::vector<Ptr<Decl>> oldVars = CollectMemberVars(owner.oldDecl, false);
+        const std::vector<Ptr<Decl>> newVars = CollectMemberVars(owner.newDecl, false);
         if (oldVars.empty() || oldVars.size() != newVars.size()) {
             return;
         }
@@ -85,7 +79,7 @@ bool CheckStructMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Che
                          !(IsStaticDecl(var) && !IsStaticDecl(there)));
             if (!IsStaticDecl(var) && !IsStaticDecl(there)) {
                 // Failed by a variable that moved to another place and kept its type.
-                const Ptr<Decl> partner = members.PartnerOf(var);
+                const Ptr<Decl> partner = owner.members.PartnerOf(var);
                 checks.Check(RuleId::StructMemberVarOrderChanged, {var, there},
                              var->mangledName == there->mangledName || !partner ||
                                  !dsl.IsSameType(var->ty, partner->ty));
@@ -98,8 +92,8 @@ bool CheckStructMemberVars(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 bool CheckStructMemberVarDeprecated(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptStruct(diff, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldDecl, Ptr<Decl>) {
-        for (const auto& [var, newVar] : diff.Members(oldDecl).KeptPairs()) {
+    ForEachKeptStruct(diff, PairUnchanged::MEMBERS, [&](const KeptOwner& owner) {
+        for (const auto& [var, newVar] : owner.members.KeptPairs()) {
             if (!IsVarDecl(var) || !IsVarDecl(newVar)) {
                 continue;
             }
@@ -118,41 +112,41 @@ bool CheckStructMemberVarDeprecated(Dsl& dsl, const Diff& diff, Logger& logger, 
 bool CheckStructMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptStruct(diff, PairUnchanged::MEMBERS, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        if (!IsStructDecl(newDecl) || !IsGlobalDecl(newDecl)) {
+    ForEachKeptStruct(diff, PairUnchanged::MEMBERS, [&](const KeptOwner& owner) {
+        if (!IsStructDecl(owner.newDecl) || !IsGlobalDecl(owner.newDecl)) {
             return;
         }
         // Without deleted and added members there is nothing to check, whatever the layout.
-        const MemberDiffView members = diff.Members(oldDecl);
-        if ((members.Deleted().empty() && members.Added().empty()) || dsl.IsSameMemberLayout(*oldDecl, *newDecl)) {
+        if ((owner.members.Deleted().empty() && owner.members.Added().empty()) ||
+            dsl.IsSameMemberLayout(*owner.oldDecl, *owner.newDecl)) {
             return;
         }
-        for (const Ptr<Decl>& deleted : members.Deleted()) {
+        for (const Ptr<Decl>& deleted : owner.members.Deleted()) {
             if (IsVarDecl(deleted)) {
                 checks.Check(RuleId::StructStaticVarDeleted, {deleted},
                              !(diff.IsVisibleOutsideModule(deleted) && IsStaticDecl(deleted)));
             }
         }
-        if (!diff.IsVisibleOutsideModule(newDecl)) {
+        if (!diff.IsVisibleOutsideModule(owner.newDecl)) {
             return;
         }
         // A private variable of a kept primary constructor that only changed its name is no
         // change of the layout's size.
-        const bool primaryCtorKept = PrimaryCtorKept(diff, members);
+        const bool primaryCtorKept = PrimaryCtorKept(diff, owner.members);
         auto renamedInKeptCtor = [primaryCtorKept](Ptr<const Decl> var) {
             return !IsPublicDecl(var) && IsMemberVarParam(var) && primaryCtorKept;
         };
-        for (const Ptr<Decl>& added : members.Added()) {
+        for (const Ptr<Decl>& added : owner.members.Added()) {
             if (IsInstanceVar(added) && !renamedInKeptCtor(added)) {
                 checks.Check(RuleId::StructMemberVarAdded, {added}, false);
             }
         }
-        for (const Ptr<Decl>& deleted : members.Deleted()) {
+        for (const Ptr<Decl>& deleted : owner.members.Deleted()) {
             if (IsInstanceVar(deleted)) {
                 checks.Check(RuleId::StructPublicMemberVarDeleted, {deleted}, !IsPublicDecl(deleted));
             }
         }
-        for (const Ptr<Decl>& deleted : members.Deleted()) {
+        for (const Ptr<Decl>& deleted : owner.members.Deleted()) {
             if (IsInstanceVar(deleted) && !renamedInKeptCtor(deleted)) {
                 checks.Check(RuleId::StructNonPublicMemberVarDeleted, {deleted}, IsPublicDecl(deleted));
             }
@@ -164,11 +158,11 @@ bool CheckStructMemberVarsAddedOrDeleted(Dsl& dsl, const Diff& diff, Logger& log
 bool CheckStructMemberVarModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachKeptStruct(diff, MEMBER_VARIABLES_KEPT, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        if (!IsStructDecl(newDecl) || !IsGlobalDecl(newDecl)) {
+    ForEachKeptStruct(diff, MEMBER_VARIABLES_KEPT, [&](const KeptOwner& owner) {
+        if (!IsStructDecl(owner.newDecl) || !IsGlobalDecl(owner.newDecl)) {
             return;
         }
-        for (const auto& [var, newVar] : diff.Members(oldDecl).KeptPairs()) {
+        for (const auto& [var, newVar] : owner.members.KeptPairs()) {
             if (!IsStaticVar(var) || !diff.IsVisibleOutsideModule(var) || !IsStaticVar(newVar)) {
                 continue;
             }
