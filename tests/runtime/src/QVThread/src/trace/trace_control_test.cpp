@@ -122,9 +122,10 @@ TEST(TraceControl, StopWaitsForAReader)
     ASSERT_TRUE(session.Started());
     std::atomic<bool> stopped{false};
     QVThreadTask stopper(session.Schedule(), [&] { stopped = QV_TraceStop(); });
+    SpinUntil("the stop to begin", [] { return TraceLoad(TraceState().stopping); });
+    // Without a reader the stop does not end.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(stopped.load());
-    EXPECT_TRUE(TraceLoad(TraceState().stopping));
     TempFile file("late-reader");
     TraceReader reader(session.Schedule(), file.Path());
     stopper.Wait();
