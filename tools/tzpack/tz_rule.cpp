@@ -211,7 +211,7 @@ int32_t RuleUtoffAt(const TzRule& rule, int64_t instant)
     if (instant < 0) {
         instant += kCycle;
     }
-    Switch switches[6];
+    Switch switches[6] = {};
     int n = 0;
     int64_t year = YearOf(instant);
     for (int64_t y = year - 1; y <= year + 1; ++y) {
