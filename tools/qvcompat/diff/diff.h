@@ -47,6 +47,8 @@ public:
     // Parallel to ModifiedPairs(kind): per pair the PairUnchanged bits of what it kept unchanged.
     std::span<const std::uint8_t> ModifiedPairsUnchanged(Quorvel::AST::ASTKind kind) const;
     MemberDiffView Members(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
+    // Members(ModifiedPairs(kind)[i].first), kept with the pair: no search.
+    MemberDiffView PairMembers(Quorvel::AST::ASTKind kind, std::size_t i) const;
     // Both are extends whose extended-type texts are non-empty and equal.
     static bool IsSameExtendedType(Quorvel::Ptr<Quorvel::AST::Node> oldNode, Quorvel::Ptr<Quorvel::AST::Node> newNode);
     // Whether the declaration is in the visible set of its side; false for null.
@@ -133,6 +135,7 @@ private:
     // What the pair compared last by CompareMembers kept unchanged.
     std::uint8_t UnchangedParts(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
+    MemberDiffView ViewOf(const MemberDiffRecord* record) const;
 
     // Visibility outside the module.
     void HandleDeclVisibility(Quorvel::AST::Decl& decl);
@@ -160,6 +163,8 @@ private:
     // the group of kind k is [kindBegin[k], kindBegin[k + 1]).
     std::vector<DeclPtrPair> modifiedPairs;
     std::vector<std::uint8_t> modifiedPairsUnchanged;
+    // Parallel to modifiedPairs: the record of each pair's old declaration (null when none).
+    std::vector<const MemberDiffRecord*> modifiedPairRecords;
     std::vector<std::uint32_t> kindBegin;
     // Scratch member tables and lists of CompareMembers, reused from pair to pair.
     KeyedDecls oldMemberScratch;
