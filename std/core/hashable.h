@@ -134,8 +134,11 @@ template <BuiltinIntegerHash T>
 struct HashableTrait<T> {
     static Int64 hashCode(const T& self)
     {
-        using Rep = std::conditional_t<std::is_enum_v<T>, std::underlying_type_t<T>, T>;
-        return static_cast<Int64>(static_cast<Rep>(self));
+        if constexpr (std::is_enum_v<T>) {
+            return static_cast<Int64>(static_cast<std::underlying_type_t<T>>(self));
+        } else {
+            return static_cast<Int64>(self);
+        }
     }
 };
 
