@@ -433,6 +433,7 @@ ApplyQuorvelMethodStubFloat64:
 	.cfi_offset %r14, -128
 	pushq %r15
 	.cfi_offset %r15, -136
+	cld                              // C code runs with the direction flag clear
 	movl RuntimeStubs_XsaveSize(%rip), %ebx
 	testl %ebx, %ebx
 	jz 1f

@@ -124,7 +124,9 @@ RegisterFile Canaries()
     return in;
 }
 
-constexpr uint64_t kArithmeticFlags = 0x8D5;
+// The arithmetic flags and the direction flag.
+constexpr uint64_t kKeptFlags = 0x8D5 | 0x400;
+constexpr uint64_t kDirectionFlag = 0x400;
 
 bool HasAvx()
 {
@@ -192,6 +194,7 @@ TEST(FrameEntrySafepoint, EveryRegisterIsKept)
     VRT_GetThreadLocalData()->safepointRequest.store(1);
     const int withYmm = HasAvx() ? 1 : 0;
     RegisterFile in = Canaries();
+    in.rflags |= kDirectionFlag; // kept, and cleared for the C code the safepoint runs
     RegisterFile out{};
     QvHarness_CallWithRegisters(&in, &out, reinterpret_cast<const void*>(&QV_VCC_HandleSafepoint), withYmm);
     Mutator::SetSuspensionHookForTesting(nullptr);
@@ -205,7 +208,7 @@ TEST(FrameEntrySafepoint, EveryRegisterIsKept)
             EXPECT_EQ(out.gpr[reg], in.gpr[reg]) << "general register " << reg;
         }
     }
-    EXPECT_EQ(out.rflags & kArithmeticFlags, in.rflags & kArithmeticFlags);
+    EXPECT_EQ(out.rflags & kKeptFlags, in.rflags & kKeptFlags);
     const int lanes = withYmm ? 4 : 2;
     for (int i = 0; i < 16; ++i) {
         for (int j = 0; j < lanes; ++j) {

@@ -90,22 +90,24 @@ TEST(StubFrames, TheWalkGivesTheManagedFramesInOrderAcrossBothStubs)
     EXPECT_LT(pc, resolve + 32);
 }
 
-// The caller frame of the function that calls this (one record up from its frame).
+// The caller's frame of the function this is expanded in: one record up from its own frame.
+#define RECORD_CALLER_FRAME(out) \
+    MachineFrame(__builtin_frame_address(0), nullptr).UnwindToCallerMachineFrame(*static_cast<MachineFrame*>(out))
+
 void RecordCallerFrame(void* out)
 {
-    MachineFrame self(__builtin_frame_address(0), nullptr);
-    self.UnwindToCallerMachineFrame(*static_cast<MachineFrame*>(out));
+    RECORD_CALLER_FRAME(out);
 }
 
 uint64_t RecordCallerFrameFromManaged(uint64_t out, uint64_t)
 {
-    RecordCallerFrame(reinterpret_cast<void*>(out));
+    RECORD_CALLER_FRAME(reinterpret_cast<void*>(out));
     return 0;
 }
 
 uint64_t RecordCallerFrameFromNative(void* out)
 {
-    RecordCallerFrame(out);
+    RECORD_CALLER_FRAME(out);
     return 0;
 }
 

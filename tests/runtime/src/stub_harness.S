@@ -156,6 +156,7 @@
 	movq 0x00(%rax), %rax
 	call *-64(%rbp)
 	pushfq
+	cld                              // the caller's direction flag again
 	pushq %rax
 	movq -56(%rbp), %rax
 	movq %rbx, 0x08(%rax)
