@@ -48,11 +48,14 @@ struct ThreadLocalData {
     bool adoptedQVThread; // ... and became a user thread for the call
 };
 
+// Compiled code's offsets, on 64-bit targets (32-bit ARM code calls the runtime instead).
+#if UINTPTR_MAX == UINT64_MAX
 static_assert(offsetof(ThreadLocalData, allocationBufferWord) == 0x00);
 static_assert(offsetof(ThreadLocalData, mutator) == 0x08);
 static_assert(offsetof(ThreadLocalData, schedulerWords) == 0x10);
 static_assert(offsetof(ThreadLocalData, stackLimit) == 0x28);
 static_assert(offsetof(ThreadLocalData, safepointRequest) == 0x30);
+#endif
 
 // The bytes left below the stack limit: what raising a stack overflow may use.
 inline constexpr uintptr_t kReservedStackBytes = 8192;
