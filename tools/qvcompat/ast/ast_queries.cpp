@@ -1,6 +1,8 @@
 // The AST query helpers.
 #include "tools/qvcompat/ast/ast_queries.h"
 
+#include "quorvel/ast/kind_cast.h"
+
 using namespace QvAst;
 using Quorvel::AST::AnnotationKind;
 using Quorvel::AST::ASTKind;
@@ -28,9 +30,10 @@ bool Carries(Ptr<const Node> node, Attribute attr)
     return node && node->TestAttr(attr);
 }
 
+// By node kind (the kind names the node's class), not by run-time type information.
 template <typename T> const T* As(Ptr<const Node> node)
 {
-    return dynamic_cast<const T*>(node.get());
+    return Quorvel::AST::NodeAs<T>(node.get());
 }
 
 // The function declaration behind a node of kind func_decl, else null.
@@ -85,6 +88,9 @@ bool IsPublicOrProtectedDecl(Ptr<const Node> node) { return IsPublicDecl(node) |
 bool IsOpenDecl(Ptr<const Node> node) { return Carries(node, Attribute::OPEN); }
 bool HasAttribute21(Ptr<const Node> node) { return HasAttributeBit(node, ATTRIBUTE_21); }
 bool IsMutDecl(Ptr<const Node> node) { return Carries(node, Attribute::MUT); }
+bool IsConstructorDecl(Ptr<const Node> node) { return Carries(node, Attribute::CONSTRUCTOR); }
+bool IsConstructorFunc(Ptr<const Node> node) { return IsFuncDecl(node) && IsConstructorDecl(node); }
+bool IsFuncOrPropDecl(Ptr<const Node> node) { return IsFuncDecl(node) || IsPropDecl(node); }
 
 std::pair<bool, bool> GetUnsafeAndCAttributes(Ptr<const Decl> decl)
 {
@@ -229,6 +235,30 @@ std::string GetParamName(Ptr<const Node> node)
     return param != nullptr ? param->identifier.GetRawText() : std::string();
 }
 
+std::span<const OwnedPtr<Decl>> MemberDecls(const Decl& decl)
+{
+    auto bodied = [](const auto* owner) -> std::span<const OwnedPtr<Decl>> {
+        if (owner == nullptr || !owner->body) {
+            return {};
+        }
+        return owner->body->decls;
+    };
+    switch (decl.astKind) {
+        case ASTKind::CLASS_DECL: return bodied(As<Quorvel::AST::ClassDecl>(&decl));
+        case ASTKind::INTERFACE_DECL: return bodied(As<Quorvel::AST::InterfaceDecl>(&decl));
+        case ASTKind::STRUCT_DECL: return bodied(As<Quorvel::AST::StructDecl>(&decl));
+        case ASTKind::ENUM_DECL: {
+            const auto* enumDecl = As<Quorvel::AST::EnumDecl>(&decl);
+            return enumDecl != nullptr ? std::span<const OwnedPtr<Decl>>(enumDecl->members) : std::span<const OwnedPtr<Decl>>();
+        }
+        case ASTKind::EXTEND_DECL: {
+            const auto* extend = As<Quorvel::AST::ExtendDecl>(&decl);
+            return extend != nullptr ? std::span<const OwnedPtr<Decl>>(extend->members) : std::span<const OwnedPtr<Decl>>();
+        }
+        default: return {};
+    }
+}
+
 Ptr<Generic> GetGeneric(Ptr<const Node> node)
 {
     const Decl* decl = As<Decl>(node);
@@ -291,15 +321,7 @@ Ptr<Decl> FindNewDecl(Ptr<Decl> oldDecl, const DeclMap& map)
 
 bool IsAppendedMember(Ptr<Decl> decl, const DeclSet& added, const std::vector<Ptr<Decl>>& members)
 {
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (*it == decl) {
-            return true;
-        }
-        if (added.count(*it) == 0) {
-            return false;
-        }
-    }
-    return false;
+    return IsInAddedTail(decl, members, [&added](Ptr<Decl> member) { return added.count(member) != 0; });
 }
 
 std::uint64_t GetBodyHash(Ptr<const Node> node)
