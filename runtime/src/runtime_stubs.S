@@ -97,28 +97,6 @@
 	ret
 .endm
 
-// ---- After a transition stub's call: the results kept across \leave (with the stack pointer of
-// before the stack arguments, r13, back), \restore of the callee-saved registers and the return
-// over the pushed words. Then the call's cleanup landing pad \pad: \unwind, and the exception in
-// flight goes on.
-.macro TRANSITION_RETURN results, leave, restore, pad, unwind
-	SAVE_RESULTS \results
-	movq %r13, %rsp
-	\leave
-	LOAD_RESULTS \results
-	.cfi_remember_state
-	\restore
-	RETURN_OVER_PUSHED_WORDS
-	.cfi_restore_state
-\pad:
-	movq %rax, \results(%rbp)       // the exception in flight
-	movq %r13, %rsp
-	\unwind
-	movq \results(%rbp), %rdi
-	call _Unwind_Resume@PLT
-	ud2
-.endm
-
 // ---- The call-site table of a transition stub: the target's call has the cleanup landing pad
 // \pad, every other call site none (so exceptions from the hooks go on up unchanged).
 .macro CALL_SITES lsda, begin, call, after, pad, end
@@ -144,6 +122,40 @@
 	.uleb128 0
 \lsda\()_end:
 	.text
+.endm
+
+// ---- The call of a transition stub and what follows it, to the end of the stub \name (which
+// began with the label .L\id\()_begin): the argument registers back from \args, the call of the
+// pushed target (returning to \label), the results kept across \leave (with r13, the stack
+// pointer of before the stack arguments, back), \restore of the callee-saved registers and the
+// return over the pushed words. Then the call's cleanup landing pad: \unwind, and the exception in
+// flight goes on. Last, the call-site table.
+.macro TRANSITION_CALL id, name, label, args, results, leave, restore, unwind
+	LOAD_ARGS \args
+	movq 0x18(%rbp), %r11
+.L\id\()_call:
+	call *%r11
+	RETURN_LABEL \label
+.L\id\()_after:
+	SAVE_RESULTS \results
+	movq %r13, %rsp
+	\leave
+	LOAD_RESULTS \results
+	.cfi_remember_state
+	\restore
+	RETURN_OVER_PUSHED_WORDS
+	.cfi_restore_state
+.L\id\()_pad:
+	movq %rax, \results(%rbp)       // the exception in flight
+	movq %r13, %rsp
+	\unwind
+	movq \results(%rbp), %rdi
+	call _Unwind_Resume@PLT
+	ud2
+.L\id\()_end:
+	.cfi_endproc
+	.size \name, .-\name
+	CALL_SITES .L\id\()_lsda, .L\id\()_begin, .L\id\()_call, .L\id\()_after, .L\id\()_pad, .L\id\()_end
 .endm
 
 // ============================================================================================
@@ -211,17 +223,8 @@
 	movq %rax, %r15
 	xorl %edi, %edi
 	call VRT_SetStackGrow@PLT
-	LOAD_ARGS N2C_ARGS
-	movq 0x18(%rbp), %r11
-.Ln2c_call:
-	call *%r11
-	RETURN_LABEL unwindPCForN2CStub
-.Ln2c_after:
-	TRANSITION_RETURN N2C_RESULTS, N2C_LEAVE, N2C_RESTORE_CALLEE_SAVED, .Ln2c_pad, N2C_LEAVE
-.Ln2c_end:
-	.cfi_endproc
-	.size QV_VCC_N2CStub, .-QV_VCC_N2CStub
-	CALL_SITES .Ln2c_lsda, .Ln2c_begin, .Ln2c_call, .Ln2c_after, .Ln2c_pad, .Ln2c_end
+	TRANSITION_CALL n2c, QV_VCC_N2CStub, unwindPCForN2CStub, N2C_ARGS, N2C_RESULTS, N2C_LEAVE, \
+		N2C_RESTORE_CALLEE_SAVED, N2C_LEAVE
 
 // ============================================================================================
 // QV_VCC_C2NStub: managed code calls a native function. The caller pushed the callee, then the
@@ -271,17 +274,8 @@
 	movzbl %al, %ebx
 	movq %rsp, %r13
 	COPY_STACK_ARGS
-	LOAD_ARGS C2N_ARGS
-	movq 0x18(%rbp), %r11
-.Lc2n_call:
-	call *%r11
-	RETURN_LABEL unwindPCForC2NStub
-.Lc2n_after:
-	TRANSITION_RETURN C2N_RESULTS, C2N_LEAVE, C2N_RESTORE_CALLEE_SAVED, .Lc2n_pad, C2N_UNWIND_LEAVE
-.Lc2n_end:
-	.cfi_endproc
-	.size QV_VCC_C2NStub, .-QV_VCC_C2NStub
-	CALL_SITES .Lc2n_lsda, .Lc2n_begin, .Lc2n_call, .Lc2n_after, .Lc2n_pad, .Lc2n_end
+	TRANSITION_CALL c2n, QV_VCC_C2NStub, unwindPCForC2NStub, C2N_ARGS, C2N_RESULTS, C2N_LEAVE, \
+		C2N_RESTORE_CALLEE_SAVED, C2N_UNWIND_LEAVE
 
 // ============================================================================================
 // ExecuteQuorvelStub (a, b, c, function, thread): function (a, b, c) with r15 = thread.
