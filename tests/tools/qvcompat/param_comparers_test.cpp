@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/qvcompat/declaration_texts.h"
 #include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/rules/param_comparers.h"
 
@@ -16,6 +17,8 @@ using Quorvel::AST::Decl;
 using QvCompatTest::Entry;
 using QvCompatTest::LoadedPair;
 using QvCompatTest::Mode;
+using QvCompatTest::Package;
+using QvCompatTest::WithTypes;
 
 // A comparer as the tables call it; the void ones answer false.
 using Comparer = std::function<bool(Dsl&, Logger&, const Checker&, bool&, const DeclPair&)>;
@@ -93,24 +96,6 @@ const Comparer FROZEN_ACCESSORS = [](Dsl& dsl, Logger& logger, const Checker&, b
     CheckFrozenPropAccessors(dsl, logger, result, pair);
     return false;
 };
-
-std::string Package(const std::string& body)
-{
-    return "public package p\n" + body;
-}
-
-// Types for widening and narrowing: a class hierarchy, an interface with a class and a struct
-// implementing it.
-const std::string TYPES = "public open class Base {}\n"
-                          "public class Derived <: Base {}\n"
-                          "public interface Shape {}\n"
-                          "public class Circle <: Shape {}\n"
-                          "public struct Square <: Shape {}\n";
-
-std::string WithTypes(const std::string& body)
-{
-    return Package(TYPES + body);
-}
 
 const std::vector<Entry> FUNC_PAIR_31 = {{RuleId::FuncNamedParamOrderChanged, {"old:f", "new:f"}}};
 const std::vector<Entry> FUNC_PAIR_30 = {{RuleId::FuncUnnamedParamOrderChanged, {"old:f", "new:f"}}};

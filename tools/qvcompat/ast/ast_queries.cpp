@@ -291,15 +291,7 @@ Ptr<Decl> FindNewDecl(Ptr<Decl> oldDecl, const DeclMap& map)
 
 bool IsAppendedMember(Ptr<Decl> decl, const DeclSet& added, const std::vector<Ptr<Decl>>& members)
 {
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (*it == decl) {
-            return true;
-        }
-        if (added.count(*it) == 0) {
-            return false;
-        }
-    }
-    return false;
+    return IsInAddedTail(decl, members, [&added](Ptr<Decl> member) { return added.count(member) != 0; });
 }
 
 std::uint64_t GetBodyHash(Ptr<const Node> node)

@@ -93,6 +93,21 @@ bool IsSameImportPath(QvAst::Ptr<const QvAst::Node> a, QvAst::Ptr<const QvAst::N
 // Diff look-ups.
 QvAst::Ptr<QvAst::Decl> FindNewDecl(QvAst::Ptr<QvAst::Decl> oldDecl, const DeclMap& map);
 bool IsAppendedMember(QvAst::Ptr<QvAst::Decl> decl, const DeclSet& added, const std::vector<QvAst::Ptr<QvAst::Decl>>& members);
+// The walk of IsAppendedMember over any member list (elements with get()) and any test of the
+// added members: from the list's end, true at `decl`, false at the first member not added.
+template <typename Members, typename IsAdded>
+bool IsInAddedTail(QvAst::Ptr<const QvAst::Decl> decl, const Members& members, IsAdded isAdded)
+{
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        if (it->get() == decl.get()) {
+            return true;
+        }
+        if (!isAdded(*it)) {
+            return false;
+        }
+    }
+    return false;
+}
 std::uint64_t GetBodyHash(QvAst::Ptr<const QvAst::Node> node);
 
 // Types.
