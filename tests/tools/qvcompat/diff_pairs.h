@@ -99,11 +99,16 @@ inline const TextPair TWO_SIDES_REPORTED = {"two_sides_reported",
     "package p\npublic class Shape {}\n"};
 
 // Every pair above.
+// Kept declarations visible on one side only, and on both.
+inline const TextPair VISIBILITY_CHANGED = {"visibility_changed",
+    "package p\npublic func f(): Unit {}\nfunc g(): Unit {}\npublic class C {}\n",
+    "package p\ninternal func f(): Unit {}\npublic func g(): Unit {}\npublic class C {}\n"};
+
 inline std::vector<TextPair> AllDiffPairs()
 {
     std::vector<TextPair> pairs = {IDENTICAL, KIND_CHANGE, SECOND_OF_A_KEY, MERGED_EXTENDS, EXTENDS_BY_TYPE,
         EXTEND_COMPARED_TWICE, EnumNamedByAConstBody(true), EnumNamedByAConstBody(false), IMPORTS, PRIVATE_PARAMS,
-        DEBUG_TEXTS, ONE_DELETED, TWO_SIDES_REPORTED};
+        DEBUG_TEXTS, ONE_DELETED, TWO_SIDES_REPORTED, VISIBILITY_CHANGED};
     for (int count : MEMBER_TABLE_SIZES) {
         pairs.push_back(MembersOfSize(count));
     }

@@ -1,6 +1,8 @@
 // The AST query helpers.
 #include "tools/qvcompat/ast/ast_queries.h"
 
+#include "quorvel/ast/kind_cast.h"
+
 using namespace QvAst;
 using Quorvel::AST::AnnotationKind;
 using Quorvel::AST::ASTKind;
@@ -28,9 +30,10 @@ bool Carries(Ptr<const Node> node, Attribute attr)
     return node && node->TestAttr(attr);
 }
 
+// By node kind (the kind names the node's class), not by run-time type information.
 template <typename T> const T* As(Ptr<const Node> node)
 {
-    return dynamic_cast<const T*>(node.get());
+    return Quorvel::AST::NodeAs<T>(node.get());
 }
 
 // The function declaration behind a node of kind func_decl, else null.

@@ -44,6 +44,9 @@ public:
     // in the order of GetModifiedDeclMap, and the member difference of one old declaration, in
     // the order of the copying member accessors above.
     std::span<const DeclPtrPair> ModifiedPairs(Quorvel::AST::ASTKind kind) const;
+    // The visibility of both declarations of each entry of ModifiedPairs(kind), at the same index:
+    // rules that walk the pairs read it here instead of looking up two addresses per pair.
+    std::span<const PairVisibility> ModifiedPairVisibility(Quorvel::AST::ASTKind kind) const;
     MemberDiffView Members(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
     // Both are extends whose extended-type texts are non-empty and equal.
     static bool IsSameExtendedType(Quorvel::Ptr<Quorvel::AST::Node> oldNode, Quorvel::Ptr<Quorvel::AST::Node> newNode);
@@ -141,9 +144,10 @@ private:
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> deletedMemberPool;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> addedMemberPool;
     std::vector<DeclPtrPair> modifiedMemberPool;
-    // The modified pairs grouped by the kind of the old declaration, each group in map order;
-    // the group of kind k is [kindBegin[k], kindBegin[k + 1]).
+    // The modified pairs grouped by the kind of the old declaration, each group in map order, and
+    // their visibility; the group of kind k is [kindBegin[k], kindBegin[k + 1]).
     std::vector<DeclPtrPair> modifiedPairs;
+    std::vector<PairVisibility> modifiedPairVisibility;
     std::vector<std::uint32_t> kindBegin;
     // Scratch member tables of CompareMembers, reused from pair to pair.
     KeyedDecls oldMemberScratch;

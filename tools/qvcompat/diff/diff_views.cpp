@@ -112,16 +112,36 @@ void Diff::BuildModifiedPairs()
     for (const auto& [oldDecl, newDecl] : modifiedDecls) {
         modifiedPairs[next[static_cast<std::size_t>(oldDecl->astKind)]++] = {oldDecl, newDecl};
     }
+    modifiedPairVisibility.resize(modifiedPairs.size());
+    for (std::size_t i = 0; i < modifiedPairs.size(); ++i) {
+        modifiedPairVisibility[i] = {
+            IsVisibleOutsideModule(modifiedPairs[i].first), IsVisibleOutsideModule(modifiedPairs[i].second)};
+    }
 }
 
-std::span<const DeclPtrPair> Diff::ModifiedPairs(ASTKind kind) const
+namespace {
+
+// The group of `kind` in a vector laid out by kindBegin.
+template <typename T>
+std::span<const T> KindGroup(const std::vector<T>& all, const std::vector<std::uint32_t>& kindBegin, ASTKind kind)
 {
     auto index = static_cast<std::size_t>(kind);
     if (index + 1 >= kindBegin.size()) {
         return {};
     }
-    return std::span<const DeclPtrPair>(modifiedPairs)
-        .subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+    return std::span<const T>(all).subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+}
+
+} // namespace
+
+std::span<const DeclPtrPair> Diff::ModifiedPairs(ASTKind kind) const
+{
+    return KindGroup(modifiedPairs, kindBegin, kind);
+}
+
+std::span<const PairVisibility> Diff::ModifiedPairVisibility(ASTKind kind) const
+{
+    return KindGroup(modifiedPairVisibility, kindBegin, kind);
 }
 
 const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) const

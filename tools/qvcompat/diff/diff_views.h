@@ -10,6 +10,7 @@
 // Order guarantee: every view lists exactly the elements of the copying accessor it stands for,
 // in the same (address) order:
 //   ModifiedPairs(kind)   the entries of GetModifiedDeclMap whose old declaration has that kind
+//   ModifiedPairVisibility(kind)  per entry of ModifiedPairs(kind), IsVisibleOutsideModule of both
 //   Members(d).Deleted()   GetDeletedMembers(d)
 //   Members(d).Added()     GetAddedMembers(d)
 //   Members(d).Kept()      GetModifiedMembers(d)
@@ -33,6 +34,13 @@
 // An (old, new) pair of declarations or of members (the rules' comparers take a DeclPair,
 // rules/decl_pair.h).
 using DeclPtrPair = std::pair<Quorvel::Ptr<Quorvel::AST::Decl>, Quorvel::Ptr<Quorvel::AST::Decl>>;
+
+// Whether the two declarations of a modified pair are visible outside the module
+// (Diff::IsVisibleOutsideModule of each), as Build left the visible sets.
+struct PairVisibility {
+    bool oldVisible = false;
+    bool newVisible = false;
+};
 
 // The old members of a range of kept pairs.
 class KeptMemberRange {

@@ -150,6 +150,10 @@ std::string GetTypeString(TypeManager* manager, Ty* ty, const std::vector<Ty*>& 
 
 bool Dsl::IsSameType(Ty* a, Ty* b) const
 {
+    // The primitive types are objects both instances share, with one text in either.
+    if (a != nullptr && a == b && a->IsPrimitive()) {
+        return true;
+    }
     if (a != nullptr && b != nullptr && a->HasGeneric() && b->HasGeneric()) {
         return true;
     }

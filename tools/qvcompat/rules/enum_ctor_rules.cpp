@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "quorvel/ast/ast.h"
@@ -36,12 +37,25 @@ bool ContainsByAddress(std::span<const Ptr<Decl>> members, const Decl* member)
     return found != members.end() && found->get() == member;
 }
 
+// The two lists hold constructors of the same keys (the mangled names the diff filled) in the
+// same order: then none was deleted, added or moved, and the member difference need not be read.
+bool SameConstructors(const EnumDecl& oldEnum, const EnumDecl& newEnum)
+{
+    return std::equal(oldEnum.constructors.begin(), oldEnum.constructors.end(), newEnum.constructors.begin(),
+        newEnum.constructors.end(),
+        [](const OwnedPtr<Decl>& a, const OwnedPtr<Decl>& b) { return a->mangledName == b->mangledName; });
+}
+
 } // namespace
 
 bool CheckEnumCtorDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY, [&](Ptr<Decl> oldEnum, Ptr<Decl>) {
+    ForEachModifiedPair(diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY, [&](Ptr<Decl> oldEnum, Ptr<Decl> newDecl) {
+        const EnumDecl* newEnum = AsEnum(newDecl);
+        if (newEnum != nullptr && SameConstructors(*NodeAs<EnumDecl>(oldEnum.get()), *newEnum)) {
+            return;
+        }
         for (const Ptr<Decl>& member : diff.Members(oldEnum).Deleted()) {
             if (HasAttribute(member, Attribute::ENUM_CONSTRUCTOR)) {
                 checks.Check(RuleId::EnumCtorDeleted, {member}, false);
@@ -63,20 +77,25 @@ bool CheckEnumCtorOrder(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
         if (oldEnum == nullptr || newEnum == nullptr) {
             return;
         }
-        const MemberDiffView members = diff.Members(oldDecl);
+        // Read only when a position holds another constructor.
+        std::optional<MemberDiffView> members;
         const std::size_t common = std::min(oldEnum->constructors.size(), newEnum->constructors.size());
         for (std::size_t i = 0; i < common; ++i) {
             const Ptr<Decl> oldCtor = oldEnum->constructors[i];
             const Ptr<Decl> newCtor = newEnum->constructors[i];
-            const Ptr<Decl> partner = members.PartnerOf(oldCtor);
-            if (!partner) {
+            if (oldCtor->mangledName == newCtor->mangledName) {
                 continue;
+            }
+            if (!members) {
+                members = diff.Members(oldDecl);
             }
             // Another constructor at this place, while the one that stood here is kept unchanged
             // elsewhere.
-            const bool passed = oldCtor->mangledName == newCtor->mangledName ||
-                !dsl.IsSameType(GetTy(oldCtor).get(), GetTy(partner).get());
-            checks.Check(RuleId::EnumCtorOrderChanged, {oldCtor, newCtor}, passed);
+            const Ptr<Decl> partner = members->PartnerOf(oldCtor);
+            if (partner) {
+                checks.Check(RuleId::EnumCtorOrderChanged, {oldCtor, newCtor},
+                    !dsl.IsSameType(GetTy(oldCtor).get(), GetTy(partner).get()));
+            }
         }
     });
     return checks.Result();
@@ -89,12 +108,15 @@ bool CheckEnumCtorAdded(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
         diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_VISIBLE, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
             const EnumDecl& oldEnum = *NodeAs<EnumDecl>(oldDecl.get());
             const EnumDecl& newEnum = *NodeAs<EnumDecl>(newDecl.get());
-            const bool noFuncs = std::none_of(oldEnum.constructors.begin(), oldEnum.constructors.end(),
-                [](const OwnedPtr<Decl>& ctor) { return IsFuncDecl(ctor); });
-            const bool nonExhaustive = oldEnum.hasEllipsis && newEnum.hasEllipsis;
             const bool grows = oldEnum.constructors.size() <= LAYOUT_CONSTRUCTOR_LIMIT &&
                 newEnum.constructors.size() > LAYOUT_CONSTRUCTOR_LIMIT;
             checks.Check(RuleId::NonExhaustiveEnumCtorAdded, {oldDecl, newDecl}, !grows);
+            if (SameConstructors(oldEnum, newEnum)) {
+                return;
+            }
+            const bool noFuncs = std::none_of(oldEnum.constructors.begin(), oldEnum.constructors.end(),
+                [](const OwnedPtr<Decl>& ctor) { return IsFuncDecl(ctor); });
+            const bool nonExhaustive = oldEnum.hasEllipsis && newEnum.hasEllipsis;
             const std::span<const Ptr<Decl>> added = diff.Members(oldDecl).Added();
             auto isAdded = [added](const OwnedPtr<Decl>& ctor) { return ContainsByAddress(added, ctor.get()); };
             for (const Ptr<Decl>& ctor : added) {

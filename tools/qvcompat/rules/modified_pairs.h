@@ -3,6 +3,10 @@
 // copies nothing.
 #pragma once
 
+#include <cstddef>
+#include <span>
+#include <type_traits>
+
 #include "quorvel/ast/ast_kind.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
@@ -34,27 +38,61 @@ inline constexpr SideTest SIDE_VISIBLE{.reach = Reach::VISIBLE};
 inline constexpr SideTest SIDE_GLOBAL_VISIBLE{.global = true, .reach = Reach::VISIBLE};
 inline constexpr SideTest SIDE_GLOBAL_VISIBLE_OR_21{.global = true, .reach = Reach::VISIBLE_OR_ATTRIBUTE_21};
 
+// Whether a side's declaration passes `test`; `visible` is its visibility outside the module.
 inline bool PassesSideTest(
-    const Diff& diff, Quorvel::AST::ASTKind kind, const SideTest& test, Quorvel::Ptr<Quorvel::AST::Decl> decl)
+    Quorvel::AST::ASTKind kind, const SideTest& test, Quorvel::Ptr<Quorvel::AST::Decl> decl, bool visible)
 {
     if ((test.kind && !(decl && decl->astKind == kind)) || (test.global && !IsGlobalDecl(decl))) {
         return false;
     }
     switch (test.reach) {
         case Reach::ANY: return true;
-        case Reach::VISIBLE: return diff.IsVisibleOutsideModule(decl);
-        case Reach::VISIBLE_OR_ATTRIBUTE_21: return diff.IsVisibleOutsideModule(decl) || HasAttribute21(decl);
+        case Reach::VISIBLE: return visible;
+        case Reach::VISIBLE_OR_ATTRIBUTE_21: return visible || HasAttribute21(decl);
     }
     return false;
 }
 
+// The declarations of a large package lie far apart in memory, so a walk that reads them one
+// after another would wait for memory at every pair. The walk asks for the records of both
+// declarations PREFETCH_DISTANCE pairs ahead while it works on the current one.
+inline constexpr std::size_t PREFETCH_DISTANCE = 8;
+// The declaration record (attributes, annotations, const and var flags, body, constructor list).
+inline constexpr std::size_t DECL_BYTES = 320;
+
+inline void PrefetchRecord(const Quorvel::AST::Decl* decl)
+{
+    constexpr std::size_t LINE = 64;
+    for (std::size_t offset = 0; offset < DECL_BYTES; offset += LINE) {
+        __builtin_prefetch(reinterpret_cast<const char*>(decl) + offset);
+    }
+}
+
 // Calls visit(old, new) for every modified pair whose old declaration has `kind`, in the modified
-// set's order, when the old one passes `oldTest` and the new one `newTest`.
-template <typename Visit> void ForEachModifiedPair(
+// set's order, when the old one passes `oldTest` and the new one `newTest`; a visit that takes a
+// third argument gets the pair's PairVisibility.
+template <typename Visit>
+void ForEachModifiedPair(
     const Diff& diff, Quorvel::AST::ASTKind kind, const SideTest& oldTest, const SideTest& newTest, Visit visit)
 {
-    for (const auto& [oldDecl, newDecl] : diff.ModifiedPairs(kind)) {
-        if (PassesSideTest(diff, kind, oldTest, oldDecl) && PassesSideTest(diff, kind, newTest, newDecl)) {
+    using Quorvel::Ptr;
+    using Quorvel::AST::Decl;
+    const std::span<const DeclPtrPair> pairs = diff.ModifiedPairs(kind);
+    const std::span<const PairVisibility> visibility = diff.ModifiedPairVisibility(kind);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (i + PREFETCH_DISTANCE < pairs.size()) {
+            PrefetchRecord(pairs[i + PREFETCH_DISTANCE].first.get());
+            PrefetchRecord(pairs[i + PREFETCH_DISTANCE].second.get());
+        }
+        const auto& [oldDecl, newDecl] = pairs[i];
+        const PairVisibility visible = visibility[i];
+        if (!PassesSideTest(kind, oldTest, oldDecl, visible.oldVisible) ||
+            !PassesSideTest(kind, newTest, newDecl, visible.newVisible)) {
+            continue;
+        }
+        if constexpr (std::is_invocable_v<Visit, Ptr<Decl>, Ptr<Decl>, PairVisibility>) {
+            visit(oldDecl, newDecl, visible);
+        } else {
             visit(oldDecl, newDecl);
         }
     }

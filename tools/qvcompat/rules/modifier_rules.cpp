@@ -17,19 +17,14 @@ using Quorvel::AST::VarDecl;
 
 namespace {
 
-// Visible outside the module in the old version, not in the new one.
-bool LostVisibility(const Diff& diff, Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
-{
-    return diff.IsVisibleOutsideModule(oldDecl) && !diff.IsVisibleOutsideModule(newDecl);
-}
-
-// The one check of the struct and enum rules: the declaration stayed visible.
+// The one check of the struct and enum rules: a declaration visible outside the module stayed so.
 bool CheckAccess(ASTKind kind, RuleId rule, const Dsl& dsl, const Diff& diff, Logger& logger)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, kind, SIDE_GLOBAL, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        checks.Check(rule, {oldDecl, newDecl}, !LostVisibility(diff, oldDecl, newDecl));
-    });
+    ForEachModifiedPair(
+        diff, kind, SIDE_GLOBAL, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairVisibility visible) {
+            checks.Check(rule, {oldDecl, newDecl}, !visible.oldVisible || visible.newVisible);
+        });
     return checks.Result();
 }
 
@@ -38,8 +33,8 @@ bool CheckAccess(ASTKind kind, RuleId rule, const Dsl& dsl, const Diff& diff, Lo
 bool CheckGlobalVarModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(
-        diff, ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+    ForEachModifiedPair(diff, ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairVisibility visible) {
             const VarDecl* oldVar = NodeAs<VarDecl>(oldDecl.get());
             const VarDecl* newVar = NodeAs<VarDecl>(newDecl.get());
             // A var or a const that lost its var or const (a let is never reported here).
@@ -47,8 +42,8 @@ bool CheckGlobalVarModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const C
                 IsLetVar(oldVar) || (IsDeclaredVar(oldVar) && IsDeclaredVar(newVar)) ||
                     (IsConstDecl(oldVar) && IsConstDecl(newVar)));
             checks.Check(RuleId::GlobalVarLetToConst, {oldDecl, newDecl}, !(IsLetVar(oldVar) && IsConstDecl(newVar)));
-            checks.Check(
-                RuleId::GlobalVarMadeProtectedOrInternal, {oldDecl, newDecl}, !LostVisibility(diff, oldDecl, newDecl));
+            // The old one is visible (the walk's test).
+            checks.Check(RuleId::GlobalVarMadeProtectedOrInternal, {oldDecl, newDecl}, visible.newVisible);
         });
     return checks.Result();
 }
@@ -56,16 +51,18 @@ bool CheckGlobalVarModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const C
 bool CheckGlobalFuncModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, ASTKind::FUNC_DECL, SIDE_GLOBAL, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        checks.Check(
-            RuleId::GlobalFuncMadeProtectedOrInternal, {oldDecl, newDecl}, !LostVisibility(diff, oldDecl, newDecl));
-        if (!diff.IsVisibleOutsideModule(oldDecl) || !diff.IsVisibleOutsideModule(newDecl)) {
-            return;
-        }
-        checks.Check(RuleId::GlobalFuncUnsafeAdded, {oldDecl, newDecl},
-            HasAttribute(oldDecl, Attribute::UNSAFE) || !HasAttribute(newDecl, Attribute::UNSAFE));
-        checks.Check(RuleId::GlobalFuncConstDeleted, {oldDecl, newDecl}, !IsConstDecl(oldDecl) || IsConstDecl(newDecl));
-    });
+    ForEachModifiedPair(diff, ASTKind::FUNC_DECL, SIDE_GLOBAL, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairVisibility visible) {
+            checks.Check(RuleId::GlobalFuncMadeProtectedOrInternal, {oldDecl, newDecl},
+                !visible.oldVisible || visible.newVisible);
+            if (!visible.oldVisible || !visible.newVisible) {
+                return;
+            }
+            checks.Check(RuleId::GlobalFuncUnsafeAdded, {oldDecl, newDecl},
+                HasAttribute(oldDecl, Attribute::UNSAFE) || !HasAttribute(newDecl, Attribute::UNSAFE));
+            checks.Check(
+                RuleId::GlobalFuncConstDeleted, {oldDecl, newDecl}, !IsConstDecl(oldDecl) || IsConstDecl(newDecl));
+        });
     return checks.Result();
 }
 
