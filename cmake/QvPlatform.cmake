@@ -28,4 +28,15 @@ else()
   set(QV_HOST_BUILD OFF)
 endif()
 
-set(QV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# The compile warnings of the tree's own code: every target links qv_warnings PRIVATE. With
+# QV_WERROR (the CI scripts set it) a warning fails the build.
+option(QV_WERROR "Treat compile warnings as errors" OFF)
+add_library(qv_warnings INTERFACE)
+target_compile_options(qv_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter $<$<BOOL:${QV_WERROR}>:-Werror>)
+# The warning list once was a variable; a folder that still reads it is told what to link.
+function(_qv_warnings_variable_read variable access)
+  if(access MATCHES "READ_ACCESS")
+    message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: QV_WARNINGS is gone; link the target qv_warnings PRIVATE")
+  endif()
+endfunction()
+variable_watch(QV_WARNINGS _qv_warnings_variable_read)

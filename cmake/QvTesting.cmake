@@ -14,12 +14,13 @@ endif()
 include(GoogleTest)
 
 # qv_add_test(name SOURCES ... [LIBS ...] [LABELS ...] [NO_MAIN] [TIMEOUT s])
-# One test executable in bin/. Natively every GoogleTest case becomes a CTest test; on cross
-# targets the binary is one CTest test run through the emulator (qemu-user or wine).
+# One test executable in bin/, linked with the test support of tests/support/. Natively every
+# GoogleTest case becomes a CTest test; on cross targets the binary is one CTest test run
+# through the emulator (qemu-user or wine).
 function(qv_add_test name)
   cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_compile_options(${name} PRIVATE ${QV_WARNINGS})
+  target_link_libraries(${name} PRIVATE qv_warnings qv_test_support)
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   else()
@@ -47,9 +48,14 @@ function(qv_add_test name)
   endif()
 endfunction()
 
-# qv_check_exports(target expected_file): a test that the library's exported names are
-# exactly the lines of expected_file (sorted, one name a line).
+# qv_check_exports(target list): a test <target>.exports that the library's exported names are
+# exactly those of the list file, which is named after the library: <target>.exports (one name
+# a line; a line with a wildcard allows what it matches, see scripts/check-exports).
 function(qv_check_exports target expected)
+  get_filename_component(list_name ${expected} NAME)
+  if(NOT list_name STREQUAL "${target}.exports")
+    message(FATAL_ERROR "qv_check_exports(${target}): the list is named ${target}.exports, not ${list_name}")
+  endif()
   if(QV_TARGET_WINDOWS)
     set(tool ${CMAKE_OBJDUMP})
     set(mode pe)

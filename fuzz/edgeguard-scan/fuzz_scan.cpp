@@ -18,6 +18,7 @@
 #include "platform/edgeguard/brindle_engines.h"
 #include "platform/edgeguard/print_format_check.h"
 #include "platform/edgeguard/scan_format.h"
+#include "tests/support/edgeguard_calls.h"
 
 using namespace Quorvel::Edgeguard;
 
@@ -68,37 +69,6 @@ void Prepare(std::vector<CharT>& format, unsigned seed, Arguments& args)
     a.slots[0], a.slots[1], a.slots[2], a.slots[3], a.slots[4], a.slots[5], a.slots[6], a.slots[7], a.slots[8], \
         a.slots[9], a.slots[10], a.slots[11], a.slots[12], a.slots[13], a.slots[14], a.slots[15]
 
-int ScanNarrow(BrindleInputSource* s, const char* f, ...)
-{
-    va_list ap;
-    va_start(ap, f);
-    int r = BrindleInputS(s, f, ap);
-    va_end(ap);
-    return r;
-}
-int ScanWide(BrindleInputSource* s, const wchar_t* f, ...)
-{
-    va_list ap;
-    va_start(ap, f);
-    int r = BrindleInputSW(s, f, ap);
-    va_end(ap);
-    return r;
-}
-void ClearNarrow(const char* f, ...)
-{
-    va_list ap;
-    va_start(ap, f);
-    BrindleClearDestBuf("", f, ap);
-    va_end(ap);
-}
-void ClearWide(const wchar_t* f, ...)
-{
-    va_list ap;
-    va_start(ap, f);
-    BrindleClearDestBufW(L"", f, ap);
-    va_end(ap);
-}
-
 template <class CharT>
 std::vector<CharT> Widen(const uint8_t* p, size_t n)
 {
@@ -119,9 +89,9 @@ void Run(unsigned mode, unsigned seed, const uint8_t* fmt, size_t fmtLen, const 
     constexpr bool wide = sizeof(CharT) > 1;
     if (mode & 4) {
         if constexpr (wide)
-            ClearWide(format.data(), QV_FUZZ_SLOTS(args));
+            QvTest::ClearWide(format.data(), QV_FUZZ_SLOTS(args));
         else
-            ClearNarrow(format.data(), QV_FUZZ_SLOTS(args));
+            QvTest::Clear(format.data(), QV_FUZZ_SLOTS(args));
         return;
     }
     BrindleInputSource source = {};
@@ -142,9 +112,9 @@ void Run(unsigned mode, unsigned seed, const uint8_t* fmt, size_t fmtLen, const 
         source.textBytes = input.size() * sizeof(CharT);
     }
     if constexpr (wide)
-        ScanWide(&source, format.data(), QV_FUZZ_SLOTS(args));
+        QvTest::ScanSourceWide(&source, format.data(), QV_FUZZ_SLOTS(args));
     else
-        ScanNarrow(&source, format.data(), QV_FUZZ_SLOTS(args));
+        QvTest::ScanSource(&source, format.data(), QV_FUZZ_SLOTS(args));
     if (stream != nullptr)
         fclose(stream);
 }

@@ -84,10 +84,7 @@ void Logger::VFormatLog(RTLogLevel level, bool, const char* format, va_list args
 void Logger::Write(RTLogLevel level, const std::string& text)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    bool captured = capture != nullptr;
-    if (captured) {
-        capture->lines.push_back(LogLine{level, text});
-    }
+    bool captured = captures.Offer(LogLine{level, text});
     if ((!captured && level >= threshold) || level >= RTLOG_FATAL) {
         std::fputs(text.c_str(), stderr);
         if (text.empty() || text.back() != '\n') {
@@ -96,49 +93,6 @@ void Logger::Write(RTLogLevel level, const std::string& text)
     }
 }
 
-LogCapture::LogCapture()
-{
-    Logger& logger = Logger::GetLogger();
-    std::lock_guard<std::mutex> lock(logger.mutex);
-    previous = logger.capture;
-    logger.capture = this;
-}
-
-LogCapture::~LogCapture()
-{
-    Logger& logger = Logger::GetLogger();
-    std::lock_guard<std::mutex> lock(logger.mutex);
-    // Captures end in reverse order of their start; unlink this one wherever it sits.
-    LogCapture** link = &logger.capture;
-    while (*link != nullptr && *link != this) {
-        link = &(*link)->previous;
-    }
-    if (*link == this) {
-        *link = previous;
-    }
-}
-
-std::vector<LogLine> LogCapture::Lines() const
-{
-    std::lock_guard<std::mutex> lock(Logger::GetLogger().mutex);
-    return lines;
-}
-
-std::vector<std::string> LogCapture::Texts() const
-{
-    std::lock_guard<std::mutex> lock(Logger::GetLogger().mutex);
-    std::vector<std::string> texts;
-    texts.reserve(lines.size());
-    for (const LogLine& line : lines) {
-        texts.push_back(line.text);
-    }
-    return texts;
-}
-
-void LogCapture::Clear()
-{
-    std::lock_guard<std::mutex> lock(Logger::GetLogger().mutex);
-    lines.clear();
-}
+LogCapture::LogCapture() : LineCapture(Logger::GetLogger().captures) {}
 
 } // namespace VorneRuntime

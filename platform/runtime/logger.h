@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "quorvel/line_capture.h"
+
 namespace VorneRuntime {
 
 enum RTLogLevel : int {
@@ -49,26 +51,14 @@ private:
 
     mutable std::mutex mutex;
     RTLogLevel threshold;
-    LogCapture* capture = nullptr; // innermost active capture
+    Quorvel::CaptureChain<LogLine> captures;
 };
 
-// While alive, every line of every thread goes to this capture instead of standard error
-// (fatal lines go to both). Captures nest; the innermost one receives the lines.
-class LogCapture {
+// Test control: while alive, every line of every thread goes to this capture instead of
+// standard error (fatal lines go to both). Captures nest; the innermost one receives the lines.
+class LogCapture : public Quorvel::LineCapture<LogLine> {
 public:
     LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<LogLine> Lines() const;
-    std::vector<std::string> Texts() const; // the texts alone, in order
-    void Clear();
-
-private:
-    friend class Logger;
-    LogCapture* previous;
-    std::vector<LogLine> lines; // guarded by the logger's mutex
 };
 
 } // namespace VorneRuntime

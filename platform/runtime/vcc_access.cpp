@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/runtime/vcc_entry_points.h"
-#include "platform/runtime/vcc_heap.h"
+#include "platform/runtime/vcc_fatal.h"
+#include "platform/runtime/vcc_test_control.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
 // Processors: picking the next runnable thread, handing a processor over, idling it, and the
 // run-queue operations of the core.
 #include "platform/scheduler/core_internal.h"
-
-// The poll layer's poll step, used by idle processors when it is linked in.
-extern "C" int32_t QV_SchdpollAcquire(QV_Schedule* schedule, QV_QVThread** out, uint32_t max, int32_t timeoutMs)
-    __attribute__((weak));
+#include "platform/scheduler/pieces_seam.h"
 
 namespace Quorvel::Scheduler {
 
@@ -32,18 +29,20 @@ uint32_t KickIdleLocked(QV_Schedule* schedule, QV_QVThread** bound, uint32_t max
     return n;
 }
 
+}  // namespace
+
 QV_SchedulePollFunc PollFunction()
 {
     QV_SchedulePollFunc poll = QV_GScheduleManager.pollHook.load();
     return poll != nullptr ? poll : QV_SchdpollAcquire;
 }
 
-}  // namespace
-
+// Without waiting; left to the schedule's poller when it has one.
 void IdlePoll(QV_Schedule* schedule)
 {
     QV_SchedulePollFunc poll = PollFunction();
-    if (poll == nullptr || schedule->netpoll == nullptr || schedule->runState.load() == SCHEDULE_NO_POLL) {
+    if (poll == nullptr || __atomic_load_n(&schedule->netpoll, __ATOMIC_ACQUIRE) == nullptr ||
+        schedule->runState.load() == SCHEDULE_NO_POLL || schedule->poller.load() != nullptr) {
         return;
     }
     QV_QVThread* ready[IDLE_POLL_MAX];
@@ -251,6 +250,9 @@ QV_SCHED_API void QV_ThreadStop(QV_Schedule*)
     QV_Thread* host = Tls()->thread;
     if (host != nullptr) {
         WaitGrant(host);
+        if (host->own != nullptr) {
+            Resumed(host->own);
+        }
     }
 }
 

@@ -16,8 +16,7 @@ namespace {
 std::mutex gLogMutex;
 QV_LogSink gSink = nullptr;
 std::atomic<int> gMinLevel{LOG_LEVEL_INFO};
-bool gCapturing = false;
-std::vector<Quorvel::Scheduler::LogLine> gCaptured;
+Quorvel::CaptureChain<Quorvel::Scheduler::LogLine> gCaptures;
 
 char LevelLetter(int level)
 {
@@ -45,10 +44,8 @@ QV_SCHED_API void QV_LogWrite(int level, unsigned int code, const char* file, in
     vsnprintf(text, sizeof(text), fmt, args);
     va_end(args);
     const char* fileName = file != nullptr ? file : "?";
-    std::lock_guard<std::mutex> guard(gLogMutex);
-    if (gCapturing) {
-        gCaptured.push_back({level, code, fileName, line, text});
-    } else {
+    if (!gCaptures.Offer({level, code, fileName, line, text})) {
+        std::lock_guard<std::mutex> guard(gLogMutex);
         char full[1200];
         snprintf(full, sizeof(full), "%c 0x%08x %s:%d %s", LevelLetter(level), code,
                  Quorvel::Scheduler::BaseName(fileName).c_str(), line, text);
@@ -76,19 +73,7 @@ QV_SCHED_API bool QV_LogInfoWritable(void)
 
 namespace Quorvel::Scheduler {
 
-void LogCaptureStart()
-{
-    std::lock_guard<std::mutex> guard(gLogMutex);
-    gCaptured.clear();
-    gCapturing = true;
-}
-
-std::vector<LogLine> LogCaptureStop()
-{
-    std::lock_guard<std::mutex> guard(gLogMutex);
-    gCapturing = false;
-    return std::move(gCaptured);
-}
+LogCapture::LogCapture() : LineCapture(gCaptures) {}
 
 std::string BaseName(const std::string& path)
 {

@@ -1,5 +1,5 @@
 // The runtime log of the scheduler: QV_LogWrite with its enable flag, level filter and sink,
-// and a test capture of the lines written.
+// and the test capture of the lines written.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "platform/scheduler/sched_export.h"
 #include "platform/vexlog/vexlog.h"
+#include "quorvel/line_capture.h"
 
 enum QV_LogLevel : int {
     LOG_LEVEL_DEBUG = 1,
@@ -53,9 +54,12 @@ struct LogLine {
     std::string text;  // the formatted message
 };
 
-// Test control: while a capture is active, written lines are kept instead of reaching the sink.
-void LogCaptureStart();
-std::vector<LogLine> LogCaptureStop();
+// Test control: while alive, the lines written (by any thread) are kept here instead of
+// reaching the sink. Captures nest; the innermost one receives the lines.
+class LogCapture : public Quorvel::LineCapture<LogLine> {
+public:
+    LogCapture();
+};
 // The file name without its directories.
 std::string BaseName(const std::string& path);
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/scheduler/pieces_seam.h"
 #include "platform/scheduler/sched_export.h"
 #include "platform/scheduler/sched_log.h"
 #include "platform/scheduler/timer.h"
@@ -44,13 +45,19 @@ enum : uint32_t {
     SCHEDULE_NO_POLL = 3,
 };
 
-// Error codes of the core.
+// Error codes of the core (QV_SCHED_ERR_NOT_QVTHREAD: pieces_seam.h).
 enum : uint32_t {
-    QV_SCHED_ERR_NOT_QVTHREAD = 0x10040205,  // the caller is not a user thread
     QV_SCHED_ERR_INVALID_ARG = 0x10040206,   // a null or unusable argument
     QV_SCHED_ERR_NOT_PARKED = 0x10040207,    // QV_QVThreadReady on a thread that is not parked
     QV_SCHED_ERR_NO_MEMORY = 0x10040002,
     QV_SCHED_ERR_THREAD_CREATE = 0x10040200,
+};
+
+// Values of an OS thread's wake-up word.
+enum : uint32_t {
+    QV_GRANT_WAITING = 0,  // sleeping on the word
+    QV_GRANT_GIVEN = 1,    // a processor has been handed over
+    QV_GRANT_POLLING = 2,  // blocked in the schedule's netpoll: the wake-up descriptor breaks the wait
 };
 
 // Two links; a record that starts with one can sit in a circular list with a sentinel.
@@ -59,7 +66,6 @@ struct QV_ListNode {
     QV_ListNode* next;
 };
 
-constexpr uint32_t QV_QVTHREAD_KEY_MAX = 9;
 constexpr uint32_t QV_LOCAL_RUNQ_SIZE = 256;
 constexpr size_t QV_QVTHREAD_ARG_MAX = 256;
 
@@ -67,26 +73,6 @@ constexpr size_t QV_QVTHREAD_ARG_MAX = 256;
 typedef int (*QV_ParkUnlockFunc)(void* arg, QV_QVThread* thread);
 // Entry of a user thread; receives the thread's copy of the argument block.
 typedef void* (*QV_QVThreadFunc)(void* arg);
-
-// A user thread.
-struct QV_QVThread {
-    QV_ListNode link;                   // words 0-1: pool lists
-    void* refSlots[2];                  // words 2-3: the runtime's reference slots
-    std::atomic<uint32_t> state;        // QVTHREAD_*
-    uint32_t fromC;                     // started from native code
-    uint64_t id;                        // 1 for the boot thread, then 2, 3 ...
-    QV_Schedule* schedule;
-    std::atomic<QV_Thread*> thread;     // the OS thread running it (null while queued after a hand-off)
-    void* mutator;
-    void* specificValues[QV_QVTHREAD_KEY_MAX];  // user-thread-local values, one per key
-    std::atomic<int64_t> preempt;       // -1: yield at the next preemption point
-    std::atomic<int64_t> preemptAux;    // the manager's preempt callback result
-    // Core-private from here.
-    QV_Thread* host;                    // the OS thread bound to this user thread for life
-    QV_QVThreadFunc entry;
-    alignas(16) unsigned char argBlock[QV_QVTHREAD_ARG_MAX];
-    QV_ListNode allLink;                // the manager's list of live user threads
-};
 
 // An OS thread known to the scheduler.
 struct QV_Thread {
@@ -98,8 +84,29 @@ struct QV_Thread {
     std::atomic<int64_t>* preemptWord;        // first preempt word (receives -1)
     std::atomic<int64_t>* preemptWord2;       // second preempt word (preempt callback result)
     // Core-private from here.
-    std::atomic<uint32_t> grant;              // futex word: 1 when a processor has been handed over
+    std::atomic<uint32_t> grant;              // futex word: QV_GRANT_*
     QV_QVThread* own;                         // the user thread this OS thread hosts
+};
+
+// A user thread.
+struct QV_QVThread {
+    QV_ListNode link;                   // words 0-1: pool lists
+    void* refSlots[2];                  // words 2-3: the runtime's reference slots
+    std::atomic<uint32_t> state;        // QVTHREAD_*
+    uint32_t fromC;                     // started from native code
+    uint64_t id;                        // 1 for the boot thread, then 2, 3 ...
+    QV_Schedule* schedule;
+    std::atomic<QV_Thread*> thread;     // the OS thread running it (null while queued after a hand-off)
+    void* mutator;
+    void* specificValues[QVTHREAD_KEY_MAX];  // user-thread-local values, one per key
+    std::atomic<int64_t> preempt;       // -1: yield at the next preemption point
+    std::atomic<int64_t> preemptAux;    // the manager's preempt callback result
+    // Core-private from here.
+    QV_Thread* host;                    // the OS thread bound to this user thread for life (hostRecord)
+    QV_Thread hostRecord;               // lives as long as the record: the monitor may still read it
+    QV_QVThreadFunc entry;
+    alignas(16) unsigned char argBlock[QV_QVTHREAD_ARG_MAX];
+    QV_ListNode allLink;                // the manager's list of live user threads
 };
 
 // A processor: the right to execute user code on a schedule.
@@ -133,6 +140,9 @@ struct QV_Schedule {
     PollDesc* freeHead;                       // the poll layer's deferred-free list
     uint32_t processorNum;
     QV_Processor** processors;                // processorNum entries
+    // The parked OS thread that waits in the netpoll for the schedule; while there is one the
+    // monitor sleeps instead of waiting in the netpoll itself.
+    std::atomic<QV_Thread*> poller;
     std::atomic<uint32_t> handoffVeto;        // non-zero: no system-call hand-off
     std::atomic<uint64_t> handoffCount;
     std::atomic<uint32_t> globalRunqCount;
@@ -173,6 +183,10 @@ struct QV_ScheduleManager {
     uint32_t scheduleCount;
     QV_Schedule* defaultSchedule;             // the first schedule; null before it exists
     pthread_t schmonThread;                   // the monitor thread
+    // The schedule the monitor polls or sleeps on with the manager mutex released (deleting it
+    // waits), and the one whose netpoll it is waiting in.
+    std::atomic<QV_Schedule*> schmonVisiting;
+    std::atomic<QV_Schedule*> schmonPolling;
     QV_ProcessorVisitFunc processorVisit;
     uint32_t specialVisitFlag;
     QV_ProcessorSpecialVisitFunc specialVisit;

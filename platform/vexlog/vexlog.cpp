@@ -7,9 +7,8 @@
 
 namespace {
 
-std::mutex gCaptureMutex;
-bool gCapturing = false;
-std::vector<Quorvel::Vexlog::Line> gCaptured;
+std::mutex gWriteMutex;
+Quorvel::CaptureChain<Quorvel::Vexlog::Line> gCaptures;
 
 }  // namespace
 
@@ -26,10 +25,8 @@ extern "C" int VexlogWrite(int level, const char* fmt, ...)
     if (n < 0) {
         return n;
     }
-    std::lock_guard<std::mutex> guard(gCaptureMutex);
-    if (gCapturing) {
-        gCaptured.push_back({level, text});
-    } else {
+    if (!gCaptures.Offer({level, text})) {
+        std::lock_guard<std::mutex> guard(gWriteMutex);
         fprintf(stderr, "vexlog[%d] %s\n", level, text);
     }
     return n;
@@ -37,18 +34,6 @@ extern "C" int VexlogWrite(int level, const char* fmt, ...)
 
 namespace Quorvel::Vexlog {
 
-void CaptureStart()
-{
-    std::lock_guard<std::mutex> guard(gCaptureMutex);
-    gCaptured.clear();
-    gCapturing = true;
-}
-
-std::vector<Line> CaptureStop()
-{
-    std::lock_guard<std::mutex> guard(gCaptureMutex);
-    gCapturing = false;
-    return std::move(gCaptured);
-}
+LogCapture::LogCapture() : LineCapture(gCaptures) {}
 
 }  // namespace Quorvel::Vexlog

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quorvel/export.h"
+#include "quorvel/line_capture.h"
 
 extern "C" {
 // Writes one line at `level` (7 fatal, 5 error, 2 info); returns the number of bytes formatted.
@@ -19,8 +20,11 @@ struct Line {
     std::string text;
 };
 
-// Test control: while a capture is active, lines are kept (and not printed) until taken.
-void CaptureStart();
-std::vector<Line> CaptureStop();
+// Test control: while alive, the lines written (by any thread) are kept here instead of being
+// printed. Captures nest; the innermost one receives the lines.
+class LogCapture : public Quorvel::LineCapture<Line> {
+public:
+    LogCapture();
+};
 
 }  // namespace Quorvel::Vexlog

@@ -12,10 +12,8 @@ void Construct(Throwable* self, String message)
         QV_VCC_FillInStackTrace(TypeInfoOf<RawArray<UInt64>*>(), message.myData)));
 }
 
-constexpr Exception::Methods kExceptionTable = {&Exception::getClassNameImpl, &Exception::messageImpl};
-constexpr Error::Methods kErrorTable = {&Error::getClassNameImpl, &Error::messageImpl};
-constexpr Exception::Methods kArithmeticTable = {&ArithmeticException::getClassNameImpl, &Exception::messageImpl};
-constexpr Exception::Methods kOverflowTable = {&OverflowException::getClassNameImpl, &Exception::messageImpl};
+constexpr Exception::Methods kExceptionTable = Exception::TableFor<Exception>();
+constexpr Error::Methods kErrorTable = Error::TableFor<Error>();
 
 } // namespace
 
@@ -59,20 +57,10 @@ String Error::messageImpl(Error* self)
     return self->detailMessage;
 }
 
-String ArithmeticException::getClassNameImpl(Exception*)
-{
-    return QV_STR("ArithmeticException");
-}
-
-String OverflowException::getClassNameImpl(Exception*)
-{
-    return QV_STR("OverflowException");
-}
-
 QV_DEFINE_CLASS(Exception, Object, QV_MTABLE(Exception, Exception, kExceptionTable));
 QV_DEFINE_CLASS(Error, Object, QV_MTABLE(Error, Error, kErrorTable));
-QV_DEFINE_CLASS(ArithmeticException, Exception, QV_MTABLE(ArithmeticException, Exception, kArithmeticTable));
-QV_DEFINE_CLASS(OverflowException, ArithmeticException, QV_MTABLE(OverflowException, Exception, kOverflowTable));
+QV_DEFINE_EXCEPTION(ArithmeticException, Exception);
+QV_DEFINE_EXCEPTION(OverflowException, ArithmeticException);
 
 } // namespace Quorvel::Core
 

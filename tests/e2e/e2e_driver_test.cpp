@@ -13,13 +13,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
-#include "tests/tools/qvcompat/process_runner.h"
+#include "tests/support/file_text.h"
+#include "tests/support/process_runner.h"
 
 namespace {
 
@@ -35,17 +34,9 @@ constexpr std::array<Mode, 3> MODES = {{{"default", nullptr}, {"api", "--api"}, 
 
 const fs::path CASES = fs::path(QVCOMPAT_E2E_DIR) / "cases";
 
-bool Updating()
-{
-    return std::getenv("QV_UPDATE_GOLDEN") != nullptr;
-}
-
 std::string ReadFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return QvTest::ReadFile(path.string());
 }
 
 std::optional<std::string> ReadIfPresent(const fs::path& path)
@@ -63,7 +54,7 @@ void WriteExpected(const fs::path& path, const std::string& text, const std::str
         fs::remove(path);
         return;
     }
-    std::ofstream(path, std::ios::binary) << text;
+    QvTest::WriteFile(path.string(), text);
 }
 
 std::vector<std::string> Arguments(const fs::path& dir, const Mode& mode)
@@ -85,14 +76,14 @@ std::vector<std::string> Arguments(const fs::path& dir, const Mode& mode)
     return args;
 }
 
-QvCompatTest::ProcessResult RunFixture(const fs::path& dir, const Mode& mode)
+QvTest::ProcessResult RunFixture(const fs::path& dir, const Mode& mode)
 {
     std::vector<std::string> command = {"env", "-i", "-C", dir.string(),
         "QUORVEL_HOME=" + (fs::path(QVCOMPAT_E2E_DIR) / "home").string(), QVCOMPAT_BIN};
     for (const auto& arg : Arguments(dir, mode)) {
         command.push_back(arg);
     }
-    return QvCompatTest::RunProcess(QVCOMPAT_ENV_PROGRAM, command, {});
+    return QvTest::RunProcess(QVCOMPAT_ENV_PROGRAM, command, {});
 }
 
 std::vector<std::string> FixtureNames()
@@ -142,9 +133,9 @@ TEST_P(E2eTest, OutputAndStatusMatch)
     const std::string mode = run.mode.name;
     auto first = RunFixture(dir, run.mode);
     const std::string status = std::to_string(first.status) + "\n";
-    if (Updating()) {
+    if (QvTest::UpdatingGolden()) {
         // The stdout file stays even when empty: it pins the mode.
-        std::ofstream(dir / (mode + ".stdout"), std::ios::binary) << first.out;
+        QvTest::WriteFile((dir / (mode + ".stdout")).string(), first.out);
         WriteExpected(dir / (mode + ".stderr"), first.err, "");
         WriteExpected(dir / (mode + ".status"), status, "0\n");
     }

@@ -2,10 +2,10 @@
 // state of the destination for each path of their argument checks and engine results.
 #include <gtest/gtest.h>
 
-#include "tests/edgeguard/call_helpers.h"
-#include "tests/edgeguard/guarded_buffer.h"
+#include "tests/support/edgeguard_calls.h"
+#include "tests/support/guarded_buffer.h"
 
-using namespace EdgeguardTest;
+using namespace QvTest;
 
 namespace {
 

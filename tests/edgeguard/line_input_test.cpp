@@ -5,10 +5,10 @@
 #include <string>
 
 #include "edgeguard/edgeguard.h"
-#include "tests/edgeguard/guarded_buffer.h"
-#include "tests/edgeguard/test_streams.h"
+#include "tests/support/guarded_buffer.h"
+#include "tests/support/stream_capture.h"
 
-using namespace EdgeguardTest;
+using namespace QvTest;
 
 TEST(GetsS, RemovesCarriageReturnAndLineFeed)
 {

@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
-#include "tests/edgeguard/call_helpers.h"
-#include "tests/edgeguard/guarded_buffer.h"
-#include "tests/edgeguard/test_streams.h"
+#include "tests/support/edgeguard_calls.h"
+#include "tests/support/guarded_buffer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/stream_capture.h"
 
-using namespace EdgeguardTest;
+using namespace QvTest;
 
 TEST(VsscanfS, NullBufferOrFormatTouchesNothing)
 {

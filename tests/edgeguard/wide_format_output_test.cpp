@@ -1,10 +1,10 @@
 // vswprintf_s: the wide twin of vsprintf_s, capacities in wide characters.
 #include <gtest/gtest.h>
 
-#include "tests/edgeguard/call_helpers.h"
-#include "tests/edgeguard/guarded_buffer.h"
+#include "tests/support/edgeguard_calls.h"
+#include "tests/support/guarded_buffer.h"
 
-using namespace EdgeguardTest;
+using namespace QvTest;
 
 namespace {
 

@@ -2,32 +2,11 @@
 // destinations are passed over, suppressed conversions take no arguments.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-
 #include "platform/edgeguard/brindle_engines.h"
-#include "tests/edgeguard/guarded_buffer.h"
+#include "tests/support/edgeguard_calls.h"
+#include "tests/support/guarded_buffer.h"
 
-using namespace EdgeguardTest;
-
-namespace {
-
-void Clear(const char* format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    BrindleClearDestBuf("", format, ap);
-    va_end(ap);
-}
-
-void ClearWide(const wchar_t* format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    BrindleClearDestBufW(L"", format, ap);
-    va_end(ap);
-}
-
-} // namespace
+using namespace QvTest;
 
 TEST(BrindleClearDestBuf, ClearsTextDestinationsOnly)
 {

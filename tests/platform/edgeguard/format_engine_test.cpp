@@ -2,34 +2,11 @@
 // keeps %n, positional arguments and unknown conversions away from the C library.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-
 #include "platform/edgeguard/brindle_engines.h"
-#include "tests/edgeguard/guarded_buffer.h"
+#include "tests/support/edgeguard_calls.h"
+#include "tests/support/guarded_buffer.h"
 
-using namespace EdgeguardTest;
-
-namespace {
-
-int Format(char* dest, size_t capacity, const char* format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int r = BrindleVsnprintfImpl(dest, capacity, format, ap);
-    va_end(ap);
-    return r;
-}
-
-int FormatWide(wchar_t* dest, size_t capacity, const wchar_t* format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int r = BrindleVswprintfImpl(dest, capacity, format, ap);
-    va_end(ap);
-    return r;
-}
-
-} // namespace
+using namespace QvTest;
 
 TEST(BrindleVsnprintfImpl, CutTextKeepsCapacityMinusOne)
 {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "edgeguard/edgeguard.h"
-#include "tests/edgeguard/guarded_buffer.h"
+#include "tests/support/guarded_buffer.h"
 
-using namespace EdgeguardTest;
+using namespace QvTest;
 
 namespace {
 

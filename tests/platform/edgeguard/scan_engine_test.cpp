@@ -10,10 +10,11 @@
 #include <string>
 
 #include "platform/edgeguard/brindle_engines.h"
-#include "tests/edgeguard/guarded_buffer.h"
-#include "tests/edgeguard/test_streams.h"
+#include "tests/support/edgeguard_calls.h"
+#include "tests/support/guarded_buffer.h"
+#include "tests/support/temp_dir.h"
 
-using namespace EdgeguardTest;
+using namespace QvTest;
 
 namespace {
 
@@ -35,34 +36,19 @@ BrindleInputSource WideSource(const wchar_t* text)
     return s;
 }
 
-int Scan(const char* input, const char* format, ...)
+int ScanText(const char* input, const char* format, va_list ap)
 {
     BrindleInputSource source = StringSource(input);
-    va_list ap;
-    va_start(ap, format);
-    int r = BrindleInputS(&source, format, ap);
-    va_end(ap);
-    return r;
+    return BrindleInputS(&source, format, ap);
 }
-
-int ScanSource(BrindleInputSource& source, const char* format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    int r = BrindleInputS(&source, format, ap);
-    va_end(ap);
-    return r;
-}
-
-int ScanWide(const wchar_t* input, const wchar_t* format, ...)
+int ScanTextWide(const wchar_t* input, const wchar_t* format, va_list ap)
 {
     BrindleInputSource source = WideSource(input);
-    va_list ap;
-    va_start(ap, format);
-    int r = BrindleInputSW(&source, format, ap);
-    va_end(ap);
-    return r;
+    return BrindleInputSW(&source, format, ap);
 }
+QV_TEST_VA_TRAMPOLINE(int, Scan, (const char* input, const char* format, ...), format, ScanText(input, format, ap))
+QV_TEST_VA_TRAMPOLINE(int, ScanWide, (const wchar_t* input, const wchar_t* format, ...), format,
+                      ScanTextWide(input, format, ap))
 
 // An integer destination followed by guard bytes: the store writes sizeof(T) bytes only.
 template <class T>
@@ -316,10 +302,10 @@ TEST(BrindleInputS, RefusedFormatsAndArguments)
     BrindleInputSource unknown = {};
     unknown.kind = 3;
     int a = 0;
-    EXPECT_EQ(ScanSource(unknown, "%d", &a), BRINDLE_SCAN_BAD_ARGUMENT);
+    EXPECT_EQ(ScanSource(&unknown, "%d", &a), BRINDLE_SCAN_BAD_ARGUMENT);
     BrindleInputSource noStream = {};
     noStream.kind = BRINDLE_SOURCE_STREAM;
-    EXPECT_EQ(ScanSource(noStream, "%d", &a), BRINDLE_SCAN_BAD_ARGUMENT);
+    EXPECT_EQ(ScanSource(&noStream, "%d", &a), BRINDLE_SCAN_BAD_ARGUMENT);
     EXPECT_EQ(a, 0);
 }
 
@@ -331,7 +317,7 @@ TEST(BrindleInputS, StringSourceEndsAtItsLength)
     source.text = text;
     source.textBytes = 3;
     int a = 0;
-    EXPECT_EQ(ScanSource(source, "%d", &a), 1);
+    EXPECT_EQ(ScanSource(&source, "%d", &a), 1);
     EXPECT_EQ(a, 123);
     EXPECT_EQ(source.consumed, 3u);
 }
@@ -343,13 +329,13 @@ TEST(BrindleInputS, StreamSourceReturnsItsLookAhead)
     source.kind = BRINDLE_SOURCE_STREAM;
     source.stream = input.stream();
     int a = 0;
-    EXPECT_EQ(ScanSource(source, "%d", &a), 1);
+    EXPECT_EQ(ScanSource(&source, "%d", &a), 1);
     EXPECT_EQ(a, 12);
     EXPECT_EQ(std::fgetc(input.stream()), ';');
     BrindleInputSource again = {};
     again.kind = BRINDLE_SOURCE_STREAM;
     again.stream = input.stream();
-    EXPECT_EQ(ScanSource(again, "%d%d", &a, &a), 1);
+    EXPECT_EQ(ScanSource(&again, "%d%d", &a, &a), 1);
     EXPECT_EQ(a, 34);
 }
 

@@ -1,8 +1,6 @@
 // Test helpers: parse a text or a fixture file into a package that the helper keeps alive.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "quorvel/ast/ast.h"
@@ -10,18 +8,11 @@
 #include "quorvel/basic/node_arena.h"
 #include "quorvel/basic/source_manager.h"
 #include "quorvel/parse/parser.h"
+#include "tests/support/file_text.h"
 
 namespace QvTest {
 
 inline std::string FixturePath(const std::string& name) { return std::string(QV_FRONTEND_FIXTURES) + "/" + name; }
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The arena is declared first so that it outlives the package.
 struct Parsed {

@@ -1,6 +1,5 @@
 // Golden tests of the reader: the dump of the fixture holding every construct, and the one
 // diagnostic of each malformed fixture. QV_UPDATE_GOLDEN=1 rewrites the expected files.
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -11,17 +10,6 @@
 
 namespace {
 
-bool Updating() { return std::getenv("QV_UPDATE_GOLDEN") != nullptr; }
-
-void CompareOrUpdate(const std::string& expectedPath, const std::string& actual)
-{
-    if (Updating()) {
-        std::ofstream(expectedPath, std::ios::binary) << actual;
-        return;
-    }
-    EXPECT_EQ(QvTest::ReadFile(expectedPath), actual) << "differs from " << expectedPath;
-}
-
 TEST(ReaderGolden, AllConstructsDump)
 {
     QvTest::Parsed p;
@@ -30,7 +18,7 @@ TEST(ReaderGolden, AllConstructsDump)
     EXPECT_EQ(p.diag.GetErrorCount(), 0u);
     std::ostringstream out;
     Quorvel::AST::DumpTree(*p.pkg, p.sm, out);
-    CompareOrUpdate(QvTest::FixturePath("golden/all_constructs.dump"), out.str());
+    QvTest::ExpectGolden(QvTest::FixturePath("golden/all_constructs.dump"), out.str());
 }
 
 TEST(ReaderGolden, EveryMalformedFixtureGivesItsOneDiagnostic)
@@ -50,7 +38,7 @@ TEST(ReaderGolden, EveryMalformedFixtureGivesItsOneDiagnostic)
         ASSERT_EQ(p.diag.GetErrorCount(), 1u);
         fs::path expected = entry.path();
         expected.replace_extension(".err");
-        CompareOrUpdate(expected.string(), p.diag.GetErrors()[0] + "\n");
+        QvTest::ExpectGolden(expected.string(), p.diag.GetErrors()[0] + "\n");
     }
     EXPECT_GT(cases, 0u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reader_fixture.h"
+#include "tests/support/stream_capture.h"
 
 namespace {
 
@@ -93,9 +94,8 @@ TEST(ReaderRobustness, ErrorLineGoesToStandardErrorWithPrefix)
     Quorvel::DiagnosticEngine diag;
     diag.SetSourceManager(&sm);
     Quorvel::NodeArena arena;
-    testing::internal::CaptureStderr();
-    auto pkg = Quorvel::ParseInterfaceText("let = 1\n", "p.qvo", sm, diag, arena);
-    std::string err = testing::internal::GetCapturedStderr();
+    Quorvel::OwnedPtr<Quorvel::AST::Package> pkg;
+    std::string err = QvTest::CaptureOutput([&] { pkg = Quorvel::ParseInterfaceText("let = 1\n", "p.qvo", sm, diag, arena); }).err;
     EXPECT_FALSE(pkg);
     EXPECT_NE(err.find("error"), std::string::npos);
     EXPECT_NE(err.find("p.qvo:1:5: expected a variable name, found '='\n"), std::string::npos) << err;

@@ -1,52 +1,15 @@
-// Helpers of the front-end analysis tests: temporary directories with interface files, and
-// loading through a compiler instance the way the checker does.
+// Helpers of the front-end analysis tests: loading through a compiler instance the way the
+// checker does.
 #pragma once
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "quorvel/ast/ast.h"
 #include "quorvel/load/compiler_instance.h"
 
 namespace SemaTest {
-
-// A fresh directory, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        path = std::filesystem::temp_directory_path() /
-            ("qv-sema-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    // Writes a file below the directory (creating subdirectories) and gives its path.
-    std::string Write(const std::string& relative, const std::string& text) const
-    {
-        std::filesystem::path p = path / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::string Sub(const std::string& relative) const
-    {
-        std::filesystem::create_directories(path / relative);
-        return (path / relative).string();
-    }
-
-    std::filesystem::path path;
-};
 
 // One loaded package with the objects that own it, built in the checker's order.
 struct Loaded {

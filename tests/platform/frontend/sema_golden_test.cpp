@@ -1,22 +1,13 @@
 // The analysed dump of a fixture against its golden text (QV_UPDATE_GOLDEN=1 rewrites it).
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "quorvel/sema/sema_dump.h"
 #include "sema_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(SemaGolden, Shapes)
 {
@@ -31,11 +22,7 @@ TEST(SemaGolden, Shapes)
     for (std::size_t at; (at = text.find(dir + "/")) != std::string::npos;) {
         text.erase(at, dir.size() + 1);
     }
-    const std::string golden = dir + "/shapes.sema";
-    if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(golden, std::ios::binary) << text;
-    }
-    EXPECT_EQ(text, ReadFile(golden));
+    QvTest::ExpectGolden(dir + "/shapes.sema", text);
 }
 
 } // namespace

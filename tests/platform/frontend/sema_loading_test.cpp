@@ -4,11 +4,12 @@
 
 #include "quorvel/sema/walker.h"
 #include "sema_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using SemaTest::Loaded;
-using SemaTest::TempDir;
+using QvTest::TempDir;
 
 const char* MAIN = "package app\nimport lib.Thing\npublic func use(t: Thing): Unit {}\n";
 const char* LIB = "package lib\npublic class Thing {}\n";

@@ -6,6 +6,7 @@
 #include "quorvel/sema/deprecated_args.h"
 #include "quorvel/sema/walker.h"
 #include "sema_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using namespace Quorvel::AST;
 using Quorvel::OwnedPtr;
 using Quorvel::Ptr;
 using SemaTest::Loaded;
-using SemaTest::TempDir;
+using QvTest::TempDir;
 
 const char* BODY = "package p\nfunc g(b!: Int64, a!: Int64): Int64 { a }\n"
                    "@Deprecated[message: \"old\", since: \"1.2\", strict: true]\n"

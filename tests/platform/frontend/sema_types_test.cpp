@@ -7,12 +7,13 @@
 #include "quorvel/mangle/base_mangler.h"
 #include "address_order.h"
 #include "sema_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace Quorvel::AST;
 using SemaTest::Loaded;
-using SemaTest::TempDir;
+using QvTest::TempDir;
 
 const char* TEXT = "package t\n"
                    "public interface I<T> {}\npublic interface J<U> <: I<Array<U>> {}\n"

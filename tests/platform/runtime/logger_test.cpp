@@ -1,6 +1,7 @@
 // Runtime log: formatting, capture, threshold, fatal end and the check macros.
 #include "platform/runtime/check.h"
 #include "platform/runtime/logger.h"
+#include "tests/support/stream_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,11 @@ TEST(RuntimeLogger, ThresholdDecidesWhatReachesStandardError)
     Logger& logger = Logger::GetLogger();
     RTLogLevel saved = logger.GetLevel();
     logger.SetLevel(RTLOG_ERROR);
-    testing::internal::CaptureStderr();
-    logger.FormatLog(RTLOG_WARNING, true, "quiet");
-    logger.FormatLog(RTLOG_ERROR, true, "loud %d", 5);
-    logger.FormatLog(RTLOG_FAIL, true, "with newline\n");
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = QvTest::CaptureOutput([&] {
+                          logger.FormatLog(RTLOG_WARNING, true, "quiet");
+                          logger.FormatLog(RTLOG_ERROR, true, "loud %d", 5);
+                          logger.FormatLog(RTLOG_FAIL, true, "with newline\n");
+                      }).err;
     logger.SetLevel(saved);
     EXPECT_EQ(err, "loud 5\nwith newline\n");
 }

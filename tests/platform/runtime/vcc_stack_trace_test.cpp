@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/runtime/vcc_entry_points.h"
+#include "platform/runtime/vcc_test_control.h"
 
 namespace StackTraceChain {
 

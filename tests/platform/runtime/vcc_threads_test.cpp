@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime/vcc_entry_points.h"
+#include "platform/runtime/vcc_test_control.h"
 
 namespace {
 

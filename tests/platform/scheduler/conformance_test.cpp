@@ -52,7 +52,7 @@ TEST(SchedulerPark, CallbackRunsAfterTheProcessorWentToTheNextThread)
         // The only processor is ours: the second thread waits in the run queue.
         other = std::make_unique<QVThreadTask>(schedule, [&] {
             otherRan = true;
-            SpinUntil([&] { return seen.parked.load() != nullptr; });
+            SpinUntil("the first thread to park", [&] { return seen.parked.load() != nullptr; });
             EXPECT_EQ(0, QV_QVThreadReady(seen.parked.load()));
         });
         seen.other = other->Thread();
@@ -79,7 +79,7 @@ TEST(SchedulerPark, CallbackSeesAnIdleProcessorWhenNothingElseRuns)
         seen.released = QV_QVThreadSelf()->host->processor.load();
         QV_QVThreadPark(ObservePark, TRACE_EV_BLOCK_WAITQUEUE, &seen);
     });
-    SpinUntil([&] { return seen.parked.load() != nullptr; });
+    SpinUntil("the parker to be parked", [&] { return seen.parked.load() != nullptr; });
     EXPECT_EQ(nullptr, seen.boundAtCallback);
     EXPECT_EQ(uint32_t{PROCESSOR_IDLE}, seen.processorStateAtCallback);
     EXPECT_EQ(0, QV_QVThreadReady(seen.parked.load()));
@@ -187,9 +187,8 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
         tasks.push_back(std::make_unique<QVThreadTask>(schedule, [&, t] {
             __atomic_store_n(&threads[t], QV_QVThreadSelf(), __ATOMIC_RELEASE);
             // No thread ends before all exist: an ended record is reused by the next creation.
-            while (registered.load() < THREADS) {
-                QVThreadTryResched();
-            }
+            SpinUntil("every thread to be created", [&] { return registered.load() >= THREADS; },
+                      QVThreadTryResched);
             enter();
             for (int round = 0; round < ROUNDS; ++round) {
                 leave();
@@ -277,14 +276,14 @@ TEST(SchedulerReady, ExactlyOneWinnerOfAnEightWayRace)
                 TRACE_EV_BLOCK_WAITQUEUE, &parked);
             resumed.fetch_add(1);
             // Park again only once every racer of this round has tried.
-            SpinUntil([&] { return arrived.load() == RACERS * (r + 1); });
+            SpinUntil("every racer of the round to try", [&] { return arrived.load() == RACERS * (r + 1); });
         }
     });
     std::vector<std::thread> racers;
     for (int i = 0; i < RACERS; ++i) {
         racers.emplace_back([&] {
             for (int r = 0; r < ROUNDS; ++r) {
-                SpinUntil([&] { return round.load() >= r; });
+                SpinUntil("the round to start", [&] { return round.load() >= r; });
                 if (QV_QVThreadReady(parked.load()) == 0) {
                     winners[r].fetch_add(1);
                 }
@@ -294,12 +293,13 @@ TEST(SchedulerReady, ExactlyOneWinnerOfAnEightWayRace)
     }
     for (int r = 0; r < ROUNDS; ++r) {
         // The parker is parked for round r once it has resumed r times and published itself.
-        SpinUntil([&] {
+        SpinUntil("the parker to park for the round", [&] {
             QV_QVThread* thread = parked.load();
             return resumed.load() == r && thread != nullptr && thread->state.load() == QVTHREAD_PARKED;
         });
         round.store(r);
-        SpinUntil([&] { return resumed.load() == r + 1 && arrived.load() == RACERS * (r + 1); });
+        SpinUntil("the round to end",
+                  [&] { return resumed.load() == r + 1 && arrived.load() == RACERS * (r + 1); });
     }
     for (auto& racer : racers) {
         racer.join();
@@ -325,7 +325,7 @@ TEST(SchedulerHandOff, SlowSystemCallExitWaitsForAProcessor)
         QV_Thread* host = self->host;
         other = std::make_unique<QVThreadTask>(schedule, [&] {
             otherRan = true;
-            SpinUntil([&] { return releaseOther.load(); });
+            SpinUntil("the caller to release the other thread", [&] { return releaseOther.load(); });
         });
         // Enter: the processor is detached and marked as in a system call.
         QV_Processor* processor = host->processor.exchange(nullptr);
@@ -334,7 +334,7 @@ TEST(SchedulerHandOff, SlowSystemCallExitWaitsForAProcessor)
         processor->thread.store(nullptr);
         host->syscallProcessor = processor;
         inSyscall = processor;
-        SpinUntil([&] { return otherRan.load(); });
+        SpinUntil("the other thread to run on the handed-off processor", [&] { return otherRan.load(); });
         // Exit: the processor was taken over, so the fast path fails.
         uint32_t expected = PROCESSOR_SYSCALL;
         EXPECT_FALSE(processor->state.compare_exchange_strong(expected, PROCESSOR_RUNNING));
@@ -351,7 +351,7 @@ TEST(SchedulerHandOff, SlowSystemCallExitWaitsForAProcessor)
         EXPECT_EQ(host, processor->thread.load());
     });
     // The monitor's hand-off.
-    SpinUntil([&] { return inSyscall.load() != nullptr; });
+    SpinUntil("the caller to enter its system call", [&] { return inSyscall.load() != nullptr; });
     QV_Processor* processor = inSyscall.load();
     uint32_t expected = PROCESSOR_SYSCALL;
     ASSERT_TRUE(processor->state.compare_exchange_strong(expected, PROCESSOR_RUNNING));
@@ -411,7 +411,7 @@ TEST(SchedulerPreempt, PreemptWordMakesTheRunningThreadYield)
             QV_QVThreadPreemptPoint();
         }
     });
-    SpinUntil([&] { return spinnerRunning.load(); });
+    SpinUntil("the spinner to run", [&] { return spinnerRunning.load(); });
     // What the monitor does to a thread that kept its processor for a whole slice.
     QV_Thread* bound = processor.load()->thread.load();
     ASSERT_NE(nullptr, bound);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/scheduler/sched_log.h"
+#include "tests/support/stream_capture.h"
 
 using namespace Quorvel::Scheduler;
 
@@ -27,11 +28,11 @@ protected:
 
 TEST_F(SchedulerLog, CaptureKeepsEveryField)
 {
-    LogCaptureStart();
+    LogCapture capture;
     errno = 42;
     QV_LogWrite(LOG_LEVEL_ERROR, 0x10090004, "/a/b/netpoll.cpp", 12, "netpoll wait failed, epfd: %d, maxevents: %d", 3, 64);
     EXPECT_EQ(42, errno);
-    auto lines = LogCaptureStop();
+    auto lines = capture.Lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(LOG_LEVEL_ERROR, lines[0].level);
     EXPECT_EQ(0x10090004u, lines[0].code);
@@ -44,13 +45,13 @@ TEST_F(SchedulerLog, DisabledLogAndLowLevelsWriteNothing)
 {
     QV_LogRegister(nullptr, true, LOG_LEVEL_ERROR);
     EXPECT_FALSE(QV_LogInfoWritable());
-    LogCaptureStart();
+    LogCapture capture;
     QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "progress");
     QV_SCHED_LOG(LOG_LEVEL_ERROR, 5, "kept");
     QV_LogRegister(nullptr, false, LOG_LEVEL_DEBUG);
     EXPECT_EQ(0, QV_GLogEnable);
     QV_SCHED_LOG(LOG_LEVEL_FATAL, 5, "dropped");
-    auto lines = LogCaptureStop();
+    auto lines = capture.Lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("kept", lines[0].text);
     EXPECT_EQ("log_test.cpp", BaseName(lines[0].file));
@@ -66,27 +67,36 @@ TEST_F(SchedulerLog, SinkReceivesOneFormattedLine)
     EXPECT_EQ("E 0x10040201 qvthread_key.cpp:7 qvthread key count 10 exceeds max 9", gSunk[0]);
 }
 
+TEST_F(SchedulerLog, LinesReachStandardErrorOnlyOutsideACapture)
+{
+    auto written = QvTest::CaptureOutput([] {
+        {
+            LogCapture capture;
+            QV_LogWrite(LOG_LEVEL_WARNING, 0x10090001, "a/netpoll.cpp", 3, "kept");
+            EXPECT_EQ(std::vector<std::string>{"kept"}, capture.Texts());
+        }
+        QV_LogWrite(LOG_LEVEL_WARNING, 0x10090001, "a/netpoll.cpp", 4, "written");
+    });
+    EXPECT_EQ("W 0x10090001 netpoll.cpp:4 written\n", written.err);
+}
+
 TEST_F(SchedulerLog, FatalLinesGoToTheSystemLogWhenTheRuntimeLogIsOff)
 {
-    QV_LogRegister(nullptr, false, LOG_LEVEL_INFO);
-    LogCaptureStart();
-    Quorvel::Vexlog::CaptureStart();
-    QV_SCHED_LOG_FATAL(0x10040201, "qvthread key count %u exceeds max %u", 12u, 9u);
-    auto system = Quorvel::Vexlog::CaptureStop();
-    auto runtime = LogCaptureStop();
-    EXPECT_TRUE(runtime.empty());
-    ASSERT_EQ(1u, system.size());
-    EXPECT_EQ(LOG_LEVEL_FATAL, system[0].level);
-    EXPECT_EQ("qvthread key count 12 exceeds max 9", system[0].text);
-
-    QV_LogRegister(nullptr, true, LOG_LEVEL_INFO);
-    LogCaptureStart();
-    Quorvel::Vexlog::CaptureStart();
-    QV_SCHED_LOG_FATAL(0x10040201, "qvthread key count %u exceeds max %u", 12u, 9u);
-    system = Quorvel::Vexlog::CaptureStop();
-    runtime = LogCaptureStop();
-    EXPECT_TRUE(system.empty());
-    ASSERT_EQ(1u, runtime.size());
-    EXPECT_EQ(LOG_LEVEL_FATAL, runtime[0].level);
-    EXPECT_EQ(0x10040201u, runtime[0].code);
+    const std::vector<std::string> line = {"qvthread key count 12 exceeds max 9"};
+    const std::vector<std::string> none;
+    for (bool runtimeLogOn : {false, true}) {
+        SCOPED_TRACE(runtimeLogOn);
+        QV_LogRegister(nullptr, runtimeLogOn, LOG_LEVEL_INFO);
+        LogCapture runtime;
+        Quorvel::Vexlog::LogCapture system;
+        QV_SCHED_LOG_FATAL(0x10040201, "qvthread key count %u exceeds max %u", 12u, 9u);
+        ASSERT_EQ(runtimeLogOn ? line : none, runtime.Texts());
+        ASSERT_EQ(runtimeLogOn ? none : line, system.Texts());
+        if (runtimeLogOn) {
+            EXPECT_EQ(LOG_LEVEL_FATAL, runtime.Lines()[0].level);
+            EXPECT_EQ(0x10040201u, runtime.Lines()[0].code);
+        } else {
+            EXPECT_EQ(LOG_LEVEL_FATAL, system.Lines()[0].level);
+        }
+    }
 }

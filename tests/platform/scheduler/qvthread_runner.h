@@ -6,9 +6,9 @@
 #include <functional>
 #include <latch>
 #include <memory>
-#include <sched.h>
 
 #include "platform/scheduler/scheduler.h"
+#include "tests/support/spin_until.h"
 
 namespace Quorvel::Scheduler::Testing {
 
@@ -62,12 +62,12 @@ private:
     QV_QVThread* thread_ = nullptr;
 };
 
+using QvTest::SpinUntil;
+
 // Deletes a schedule once every user thread on it has completely ended.
 inline void DeleteWhenEnded(QV_Schedule* schedule)
 {
-    while (QV_ScheduleDelete(schedule) != 0) {
-        sched_yield();
-    }
+    SpinUntil("every user thread of the schedule to end", [&] { return QV_ScheduleDelete(schedule) == 0; });
 }
 
 // Parks the calling user thread; `published` is set once it is parked (from the unlock callback).
@@ -79,15 +79,6 @@ inline void ParkPublishing(std::atomic<QV_QVThread*>* published)
             return 0;
         },
         TRACE_EV_BLOCK_WAITQUEUE, published);
-}
-
-// Spins (yielding the OS thread) until `predicate` holds.
-template <typename Predicate>
-void SpinUntil(Predicate predicate)
-{
-    while (!predicate()) {
-        sched_yield();
-    }
 }
 
 }  // namespace Quorvel::Scheduler::Testing

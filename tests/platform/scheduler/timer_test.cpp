@@ -25,7 +25,7 @@ TEST(SchedulerTimer, FiresOnceAfterItsDelay)
     uint64_t start = std::chrono::steady_clock::now().time_since_epoch().count();
     QV_Timer* timer = QV_TimerNew(5 * 1000 * 1000, 0, CountFire, &fired);
     ASSERT_NE(nullptr, timer);
-    SpinUntil([&] { return fired.load() == 1; });
+    SpinUntil("the timer to fire", [&] { return fired.load() == 1; });
     uint64_t elapsed = std::chrono::steady_clock::now().time_since_epoch().count() - start;
     EXPECT_GE(elapsed, 5u * 1000 * 1000);
     EXPECT_EQ(QV_TIMER_ERR_FIRING, QV_TimerTryStop(timer));
@@ -43,7 +43,7 @@ TEST(SchedulerTimer, StoppedTimerNeverFires)
     // A later timer fires, so the stopped one has had its time.
     std::atomic<int> later{0};
     QV_Timer* next = QV_TimerNew(60 * 1000 * 1000, 0, CountFire, &later);
-    SpinUntil([&] { return later.load() == 1; });
+    SpinUntil("the later timer to fire", [&] { return later.load() == 1; });
     QV_TimerRelease(next);
     EXPECT_EQ(0, fired.load());
 }
@@ -69,13 +69,13 @@ TEST(SchedulerTimer, ReleaseInsideItsOwnCallback)
         0,
         [](void* arg) {
             auto* s = static_cast<Self*>(arg);
-            SpinUntil([&] { return s->ready.load(); });
+            SpinUntil("the test to publish the timer", [&] { return s->ready.load(); });
             QV_TimerRelease(s->timer);
             s->done = true;
         },
         &self);
     self.ready = true;
-    SpinUntil([&] { return self.done.load(); });
+    SpinUntil("the callback to release its own timer", [&] { return self.done.load(); });
 }
 
 // Stopping races firing: every timer is either stopped (0, callback never runs) or firing
@@ -116,7 +116,7 @@ TEST(SchedulerTimer, TryStopAgainstFiringUnderStress)
     for (auto& slot : slots) {
         ASSERT_TRUE(slot.stopResult == 0 || slot.stopResult == QV_TIMER_ERR_FIRING) << slot.stopResult;
         if (slot.stopResult == QV_TIMER_ERR_FIRING) {
-            SpinUntil([&] { return slot.fired.load() == 1; });
+            SpinUntil("the claimed callback to finish", [&] { return slot.fired.load() == 1; });
         } else {
             ++stopped;
         }
@@ -125,7 +125,7 @@ TEST(SchedulerTimer, TryStopAgainstFiringUnderStress)
     // Let every callback that could still come have its chance.
     std::atomic<int> last{0};
     QV_Timer* fence = QV_TimerNew(1000 * 1000, 0, CountFire, &last);
-    SpinUntil([&] { return last.load() == 1; });
+    SpinUntil("the fence timer to fire", [&] { return last.load() == 1; });
     QV_TimerRelease(fence);
     for (auto& slot : slots) {
         EXPECT_EQ(slot.stopResult == 0 ? 0 : 1, slot.fired.load());

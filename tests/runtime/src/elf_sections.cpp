@@ -4,8 +4,8 @@
 #include <elf.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -46,12 +46,12 @@ bool ReadAs(ElfFile& out, std::string& why)
 
 bool ReadElfSections(const std::string& path, ElfFile& out, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot open " + path;
+    const std::string text = QvTest::ReadFile(path);
+    if (text.empty()) {
+        why = "cannot read " + path;
         return false;
     }
-    out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out.bytes.assign(text.begin(), text.end());
     if (out.bytes.size() < EI_NIDENT || std::memcmp(out.bytes.data(), ELFMAG, SELFMAG) != 0 ||
         out.bytes[EI_DATA] != ELFDATA2LSB) {
         why = "not a little-endian ELF file";

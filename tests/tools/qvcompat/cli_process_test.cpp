@@ -3,16 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
-#include "tests/tools/qvcompat/process_runner.h"
-#include "tests/tools/qvcompat/temp_dir.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/qvcompat/test_data.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace QvCompatTest;
+using QvTest::ProcessResult;
+using QvTest::RunProcess;
+using QvTest::TempDir;
+
+// Runs qvcompat through `env -i` with exactly the given NAME=value entries.
+ProcessResult RunQvCompat(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<std::string> command = {"env", "-i"};
+    command.insert(command.end(), env.begin(), env.end());
+    command.push_back(QVCOMPAT_BIN);
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProcess(QVCOMPAT_ENV_PROGRAM, command, {});
+}
+
+// Runs qvcompat directly with a raw environment vector (entries need not hold "=").
+ProcessResult RunQvCompatRawEnv(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<std::string> command = {QVCOMPAT_BIN};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProcess(QVCOMPAT_BIN, command, env);
+}
 
 const std::string ERROR = "\x1b[31merror\x1b[0m: ";
 const std::string NO_HOME = ERROR + "Can not find QUORVEL_HOME, please setup QUORVEL_HOME\n";
@@ -160,8 +180,7 @@ TEST_F(CliProcessTest, ModulesDirectoryCasesGoOnToTheRun)
     EXPECT_EQ(r.err, CannotLoad("a.qvo"));
     EXPECT_EQ(r.status, 1);
     // Modules directory with files only, then with a subdirectory, then with a symbolic-link loop.
-    fs::create_directory(home.path / "modules");
-    std::ofstream(home.path / "modules" / "file") << "x";
+    home.Write("modules/file", "x");
     r = RunQvCompat(args, {homeEntry, "QUORVEL_PATH=/p"});
     EXPECT_EQ(r.err, CannotLoad("a.qvo"));
     EXPECT_EQ(r.status, 1);
@@ -183,17 +202,16 @@ TEST_F(CliProcessTest, ModulesDirectoryCasesGoOnToTheRun)
 // reports nothing: what is kept stays reachable).
 TEST_F(CliProcessTest, ComparisonRunPrintsItsReportAndExitsCleanly)
 {
-    const fs::path oldFile = home.path / "old.qvo";
-    const fs::path newFile = home.path / "new.qvo";
-    std::ofstream(oldFile) << "package p\npublic func gone(): Unit {}\npublic func kept(): Unit {}\n";
-    std::ofstream(newFile) << "package p\npublic func kept(): Unit {}\n";
+    const std::string oldFile =
+        home.Write("old.qvo", "package p\npublic func gone(): Unit {}\npublic func kept(): Unit {}\n");
+    const std::string newFile = home.Write("new.qvo", "package p\npublic func kept(): Unit {}\n");
     const std::pair<std::string, std::string> modes[] = {{"--api", "API"}, {"--abi", "ABI"}};
     for (const auto& [mode, tag] : modes) {
         SCOPED_TRACE(mode);
-        ProcessResult r = RunQvCompat({"--old", oldFile.string(), "--new", newFile.string(), mode}, EnvFor(Home::VALID));
+        ProcessResult r = RunQvCompat({"--old", oldFile, "--new", newFile, mode}, EnvFor(Home::VALID));
         EXPECT_EQ(r.out, "Incompatible!\n\n[" + tag +
                 "] Function declaration visible outside the module deleted or made private.\n"
-                "  func_decl gone: [BEFORE] " + oldFile.string() + ":2:1-2:28\n");
+                "  func_decl gone: [BEFORE] " + oldFile + ":2:1-2:28\n");
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
     }

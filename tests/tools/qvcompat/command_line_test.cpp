@@ -2,17 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/tools/qvcompat/temp_dir.h"
+#include "tests/support/stream_capture.h"
+#include "tests/support/temp_dir.h"
 #include "tools/qvcompat/command_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using QvCompatTest::TempDir;
+using QvTest::TempDir;
 
 const std::string ERROR = "\x1b[31merror\x1b[0m: ";
 
@@ -47,11 +47,10 @@ ParseResult Parse(std::vector<std::string> args, std::vector<std::string> env)
     CStringVector argv(std::move(args));
     CStringVector envp(std::move(env));
     ParseResult result{};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    result.status = ParseArguments(argv.Count(), argv.Get(), envp.Get(), result.record);
-    result.out = testing::internal::GetCapturedStdout();
-    result.err = testing::internal::GetCapturedStderr();
+    QvTest::Captured written = QvTest::CaptureOutput(
+        [&] { result.status = ParseArguments(argv.Count(), argv.Get(), envp.Get(), result.record); });
+    result.out = written.out;
+    result.err = written.err;
     return result;
 }
 
@@ -152,8 +151,7 @@ TEST_F(CommandLineTest, NoModulesDirectory)
 
 TEST_F(CommandLineTest, ModulesDirectoryWithOnlyFiles)
 {
-    fs::create_directory(home.path / "modules");
-    std::ofstream(home.path / "modules" / "a.qvo") << "x";
+    home.Write("modules/a.qvo", "x");
     fs::create_directory_symlink(home.path / "missing", home.path / "modules" / "dangling");
     auto r = ParseValid({}, {"QUORVEL_PATH=/p"});
     EXPECT_EQ(r.status, PARSE_CONTINUE);
@@ -163,7 +161,7 @@ TEST_F(CommandLineTest, ModulesDirectoryWithOnlyFiles)
 
 TEST_F(CommandLineTest, ModulesIsAFile)
 {
-    std::ofstream(home.path / "modules") << "x";
+    home.Write("modules", "x");
     auto r = ParseValid({}, {"QUORVEL_PATH=/p"});
     EXPECT_EQ(r.status, PARSE_CONTINUE);
     EXPECT_TRUE(r.record.modulesDir.empty());
@@ -173,7 +171,7 @@ TEST_F(CommandLineTest, ModulesIsAFile)
 TEST_F(CommandLineTest, FirstSubdirectoryIsTaken)
 {
     fs::create_directories(home.path / "modules" / "x86_64-linux");
-    std::ofstream(home.path / "modules" / "readme") << "x";
+    home.Write("modules/readme", "x");
     auto r = ParseValid({}, {"QUORVEL_PATH=/p::/q"});
     EXPECT_EQ(r.status, PARSE_CONTINUE);
     EXPECT_EQ(r.record.modulesDir, home.Real() + "/modules/x86_64-linux");

@@ -1,30 +1,16 @@
 // Console lines: prefixes, pieces in order, the stream each goes to.
 #include <gtest/gtest.h>
 
+#include "tests/support/stream_capture.h"
 #include "tools/qvcompat/console.h"
 
 namespace {
 
-struct Captured {
-    std::string out;
-    std::string err;
-};
-
-template <typename F>
-Captured Capture(F&& write)
-{
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    write();
-    Captured c;
-    c.out = testing::internal::GetCapturedStdout();
-    c.err = testing::internal::GetCapturedStderr();
-    return c;
-}
+using QvTest::CaptureOutput;
 
 TEST(ConsoleTest, ErrorLinesTakeOneToThreePieces)
 {
-    auto c = Capture([] {
+    auto c = CaptureOutput([] {
         PrintError("one");
         PrintError("Argument: ", "--old");
         PrintError("Argument: ", "--old", ", used more than once!");
@@ -40,14 +26,14 @@ TEST(ConsoleTest, ErrorLinesTakeOneToThreePieces)
 
 TEST(ConsoleTest, InfoLineGoesToStandardOutput)
 {
-    auto c = Capture([] { PrintInfo("Check the import paths."); });
+    auto c = CaptureOutput([] { PrintInfo("Check the import paths."); });
     EXPECT_EQ(c.out, "\x1b[32minfo\x1b[0m: Check the import paths.\n");
     EXPECT_EQ(c.err, "");
 }
 
 TEST(ConsoleTest, UsageAndVersionGoToStandardOutput)
 {
-    auto c = Capture([] {
+    auto c = CaptureOutput([] {
         PrintVersion();
         PrintUsage();
     });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/basic/null_pointer_exception.h"
+#include "tests/support/stream_capture.h"
 #include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/consts/program_constants.h"
@@ -214,9 +215,7 @@ TEST(DiffTest, ToStringAndDescribeDecl)
     ASSERT_TRUE(pair.loaded);
     EXPECT_EQ(pair.diff->ToString(), "Diff report:\nPotentially Modified decls: \n - FuncDecl kept\nAdded decls: \n"
                                      " - VarDecl `type`\nDeleted decls: \n - FuncDecl gone\n");
-    testing::internal::CaptureStdout();
-    pair.diff->Dump();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(QvTest::CaptureOutput([&] { pair.diff->Dump(); }).out,
         "\nDeleted decls: \n  gone\n\nAdded decls: \n  `type`\n\nPotentially Modified decls: \n"
         "  kept() -> Unit - kept() -> Unit\n\n");
 
@@ -226,9 +225,7 @@ TEST(DiffTest, ToStringAndDescribeDecl)
     EXPECT_EQ(DescribeDecl(&body), "FuncBody ");
     EXPECT_THROW(DescribeDecl(nullptr), Quorvel::NullPointerException);
     RefExpr other;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(DescribeDecl(&other), "");
-    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(QvTest::CaptureOutput([&] { EXPECT_EQ(DescribeDecl(&other), ""); }).out, "");
 }
 
 TEST(DiffTest, CopiesAreIndependentValues)
@@ -253,11 +250,10 @@ TEST(DiffReportTest, LoadedSidesPrintBeforeAndAfter)
     Logger logger(true, true);
     logger.Report(9, {pair.Find(true, "Shape"), pair.Find(false, "Shape")}, false);
     logger.Report(2, {pair.Find(true, "gone")}, false);
-    testing::internal::CaptureStdout();
-    logger.Print(pair.oldLoader, pair.newLoader);
+    const std::string printed = QvTest::CaptureOutput([&] { logger.Print(pair.oldLoader, pair.newLoader); }).out;
     std::string oldPath = (pair.dir.path / "old.qvo").string();
     std::string newPath = (pair.dir.path / "new.qvo").string();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(printed,
         "Incompatible!\n\n"
         "[API/ABI] Class declaration visible outside the module deleted or made private.\n"
         "  class_decl Shape: [BEFORE] " + oldPath + ":3:1-3:22\n"

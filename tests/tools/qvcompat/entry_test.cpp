@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/basic/null_pointer_exception.h"
+#include "tests/support/stream_capture.h"
 #include "tools/qvcompat/entry.h"
 #include "tools/qvcompat/qv_complience_checker.h"
 
@@ -14,24 +15,24 @@ TEST(EntryTest, MissingOldFileFailsTheRun)
     QvComplienceChecker checker;
     checker.oldPath = "/nonexistent/a.qvo";
     checker.newPath = "b.qvo";
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = checker.Run();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    int status = -1;
+    QvTest::Captured c = QvTest::CaptureOutput([&] { status = checker.Run(); });
+    EXPECT_EQ(c.out,
         "\x1b[32minfo\x1b[0m: Check if the .qvo file of the package and all packages it depends on exists in "
         "QUORVEL_PATH or QUORVEL_HOME, or use '--import-path' to specify the .qvo file path.\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(c.err,
         ERROR + "cannot open interface file '/nonexistent/a.qvo'\n" + ERROR + "Cannot load file /nonexistent/a.qvo\n");
     EXPECT_EQ(status, 1);
 }
 
 TEST(EntryTest, NullPointerBecomesOneErrorLineAndStatusOne)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = RunReportingNullPointer([]() -> int { throw Quorvel::NullPointerException("Decl of FuncTy"); });
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), ERROR + "Internal error, null pointer accessed: Decl of FuncTy\n");
+    int status = -1;
+    QvTest::Captured c = QvTest::CaptureOutput([&] {
+        status = RunReportingNullPointer([]() -> int { throw Quorvel::NullPointerException("Decl of FuncTy"); });
+    });
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.err, ERROR + "Internal error, null pointer accessed: Decl of FuncTy\n");
     EXPECT_EQ(status, 1);
 }
 
@@ -51,12 +52,14 @@ TEST(EntryTest, StatusFromParseResult)
     const char* noArgs[] = {"qvcompat", nullptr};
     const char* env[] = {"QUORVEL_HOME=/", nullptr};
     const char* noEnv[] = {nullptr};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(QvCompatMain(1, noArgs, env), 0);
-    EXPECT_EQ(QvCompatMain(1, noArgs, noEnv), 1);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    int withHome = -1;
+    int withoutHome = -1;
+    QvTest::CaptureOutput([&] {
+        withHome = QvCompatMain(1, noArgs, env);
+        withoutHome = QvCompatMain(1, noArgs, noEnv);
+    });
+    EXPECT_EQ(withHome, 0);
+    EXPECT_EQ(withoutHome, 1);
 }
 
 } // namespace

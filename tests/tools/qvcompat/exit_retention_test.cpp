@@ -2,9 +2,8 @@
 // program turned retention on. One test process per test (ctest), so turning it on stays local.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "tests/tools/qvcompat/temp_dir.h"
+#include "tests/support/stream_capture.h"
+#include "tests/support/temp_dir.h"
 #include "tools/qvcompat/exit_retention.h"
 #include "tools/qvcompat/qv_complience_checker.h"
 
@@ -24,17 +23,15 @@ TEST(ExitRetentionTest, InProcessRunsReleaseEverythingAtOnce)
     EXPECT_EQ(destroyed, 1);
     ReleaseOrRetain(std::unique_ptr<Counted>());
 
-    QvCompatTest::TempDir dir;
-    std::ofstream(dir.path / "old.qvo") << "package p\npublic class A { public func f(): Unit {} }\n";
-    std::ofstream(dir.path / "new.qvo") << "package p\npublic class A {}\n";
+    QvTest::TempDir dir;
     QvComplienceChecker checker;
-    checker.oldPath = (dir.path / "old.qvo").string();
-    checker.newPath = (dir.path / "new.qvo").string();
+    checker.oldPath = dir.Write("old.qvo", "package p\npublic class A { public func f(): Unit {} }\n");
+    checker.newPath = dir.Write("new.qvo", "package p\npublic class A {}\n");
     checker.api = true;
     checker.abi = true;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(checker.Run(), 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    int status = -1;
+    EXPECT_NE(QvTest::CaptureOutput([&] { status = checker.Run(); }).out, "");
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(RetainedObjectCount(), 0u);
 }
 

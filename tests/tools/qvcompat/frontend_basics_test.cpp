@@ -8,14 +8,14 @@
 #include "quorvel/basic/color.h"
 #include "quorvel/basic/file_util.h"
 #include "quorvel/sema/type_manager.h"
-#include "tests/tools/qvcompat/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace Quorvel;
 using namespace Quorvel::AST;
 namespace fs = std::filesystem;
-using QvCompatTest::TempDir;
+using QvTest::TempDir;
 
 TEST(FileUtilTest, GetAbsPathResolvesLinksAndDots)
 {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,8 +17,8 @@
 
 #include "quorvel/ast/ast.h"
 #include "quorvel/sema/type_manager.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/qvcompat/diff_pairs.h"
-#include "tests/tools/qvcompat/temp_dir.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
 #include "tools/qvcompat/load/package_loader.h"
@@ -386,14 +385,14 @@ public:
     LoadedPair(const std::string& oldText, const std::string& newText,
         const std::vector<std::pair<std::string, std::string>>& dependencies = {})
     {
-        std::ofstream(dir.path / "old.qvo") << oldText;
-        std::ofstream(dir.path / "new.qvo") << newText;
+        const std::string oldPath = dir.Write("old.qvo", oldText);
+        const std::string newPath = dir.Write("new.qvo", newText);
         for (const auto& [name, text] : dependencies) {
-            std::ofstream(dir.path / name) << text;
+            dir.Write(name, text);
         }
-        oldLoader.Init((dir.path / "old.qvo").string(), "", {}, {dir.path.string()});
+        oldLoader.Init(oldPath, "", {}, {dir.path.string()});
         loaded = oldLoader.Load();
-        newLoader.Init((dir.path / "new.qvo").string(), "", {}, {dir.path.string()});
+        newLoader.Init(newPath, "", {}, {dir.path.string()});
         loaded = newLoader.Load() && loaded;
         if (loaded) {
             diff = std::make_unique<Diff>(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
@@ -455,7 +454,7 @@ public:
         return Lines(DeclSet(set.begin(), set.end()));
     }
 
-    TempDir dir;
+    QvTest::TempDir dir;
     PackageLoader oldLoader;
     PackageLoader newLoader;
     bool loaded = false;

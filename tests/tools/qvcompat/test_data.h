@@ -1,11 +1,13 @@
 // Reads the expected-value files of data/ (tab-separated, one entry a line).
 #pragma once
 
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_text.h"
 
 namespace QvCompatTest {
 
@@ -13,13 +15,11 @@ using Row = std::vector<std::string>;
 
 inline std::string ReadDataFile(const std::string& name)
 {
-    std::ifstream in(std::string(QVCOMPAT_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    if (!in) {
+    const std::string path = std::string(QVCOMPAT_TEST_DATA_DIR) + "/" + name;
+    if (!std::filesystem::is_regular_file(path)) {
         throw std::runtime_error("cannot open data file " + name);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return QvTest::ReadFile(path);
 }
 
 inline std::vector<Row> ReadTsv(const std::string& name)

@@ -21,20 +21,36 @@ const std::vector<std::string> F = {"old:f", "new:f"};
 
 TEST(VariableRulesTest, Types)
 {
-    QvCompatTest::ExpectRuleCases(CheckGlobalVarType, {
-        {"class to a subclass", WithTypes("public let v: Base\n"), WithTypes("public let v: Derived\n"), Mode::BOTH,
-            {}},
-        {"interface to a struct implementing it: 38 only", WithTypes("public let v: Shape\n"),
-            WithTypes("public let v: Square\n"), Mode::BOTH,
-            {{RuleId::GlobalVarTypeChangedClassOrInterfaceTypes, V}}},
-        {"to an unrelated type: 37 only", Package("public var v: Int64 = 1\n"),
-            Package("public var v: Bool = true\n"), Mode::BOTH, {{RuleId::GlobalVarTypeChangedNotSubtype, V}}},
-        {"widened to the super class", WithTypes("public let v: Derived\n"), WithTypes("public let v: Base\n"),
-            Mode::API, {{RuleId::GlobalVarTypeChangedNotSubtype, V}}},
-        {"not visible", Package("let v: Int64 = 1\n"), Package("let v: Bool = true\n"), Mode::BOTH, {}},
-        {"made internal and changed", Package("public let v: Int64 = 1\n"),
-            Package("internal let v: Bool = true\n"), Mode::BOTH, {{RuleId::GlobalVarTypeChangedNotSubtype, V}}},
-    });
+    QvCompatTest::ExpectRuleCases(
+        CheckGlobalVarType,
+        {
+            {"class to a subclass",
+             WithTypes("public let v: Base\n"),
+             WithTypes("public let v: Derived\n"),
+             Mode::BOTH,
+             {}},
+            {"interface to a struct implementing it: 38 only",
+             WithTypes("public let v: Shape\n"),
+             WithTypes("public let v: Square\n"),
+             Mode::BOTH,
+             {{RuleId::GlobalVarTypeChangedClassOrInterfaceTypes, V}}},
+            {"to an unrelated type: 37 only",
+             Package("public var v: Int64 = 1\n"),
+             Package("public var v: Bool = true\n"),
+             Mode::BOTH,
+             {{RuleId::GlobalVarTypeChangedNotSubtype, V}}},
+            {"widened to the super class",
+             WithTypes("public let v: Derived\n"),
+             WithTypes("public let v: Base\n"),
+             Mode::API,
+             {{RuleId::GlobalVarTypeChangedNotSubtype, V}}},
+            {"not visible", Package("let v: Int64 = 1\n"), Package("let v: Bool = true\n"), Mode::BOTH, {}},
+            {"made internal and changed",
+             Package("public let v: Int64 = 1\n"),
+             Package("internal let v: Bool = true\n"),
+             Mode::BOTH,
+             {{RuleId::GlobalVarTypeChangedNotSubtype, V}}},
+        });
 }
 
 // A variable without a semantic type (hand-made; the analysis leaves none) compares as an unknown
@@ -68,41 +84,76 @@ TEST(VariableRulesTest, ATypeMissingOnEitherSide)
 
 TEST(VariableRulesTest, ConstValues)
 {
-    QvCompatTest::ExpectRuleCases(CheckGlobalVarConstValue, {
-        {"attribute-5 const from 1 to 2", Package("@Attributes[5]\npublic const v: Int64 = 1\n"),
-            Package("@Attributes[5]\npublic const v: Int64 = 2\n"), Mode::BOTH,
-            {{RuleId::GlobalVarConstValueChanged, V}}},
-        {"attribute-5 const changed, --api", Package("@Attributes[5]\npublic const v: Int64 = 1\n"),
-            Package("@Attributes[5]\npublic const v: Int64 = 2\n"), Mode::API, {}},
-        {"const without attribute 5", Package("public const v: Int64 = 1\n"),
-            Package("public const v: Int64 = 2\n"), Mode::BOTH, {}},
-        {"attribute 5 on the old side only", Package("@Attributes[5]\npublic const v: Int64 = 1\n"),
-            Package("public const v: Int64 = 2\n"), Mode::BOTH, {}},
-        {"non-const with a changed initializer", Package("@Attributes[5]\npublic let v: Int64 = 1\n"),
-            Package("@Attributes[5]\npublic let v: Int64 = 2\n"), Mode::BOTH, {}},
-        {"unchanged", Package("@Attributes[5]\npublic const v: Int64 = 1\n"),
-            Package("@Attributes[5]\npublic const v: Int64 = 1\n"), Mode::BOTH, {}},
-    });
+    QvCompatTest::ExpectRuleCases(CheckGlobalVarConstValue,
+                                  {
+                                      {"attribute-5 const from 1 to 2",
+                                       Package("@Attributes[5]\npublic const v: Int64 = 1\n"),
+                                       Package("@Attributes[5]\npublic const v: Int64 = 2\n"),
+                                       Mode::BOTH,
+                                       {{RuleId::GlobalVarConstValueChanged, V}}},
+                                      {"attribute-5 const changed, --api",
+                                       Package("@Attributes[5]\npublic const v: Int64 = 1\n"),
+                                       Package("@Attributes[5]\npublic const v: Int64 = 2\n"),
+                                       Mode::API,
+                                       {}},
+                                      {"const without attribute 5",
+                                       Package("public const v: Int64 = 1\n"),
+                                       Package("public const v: Int64 = 2\n"),
+                                       Mode::BOTH,
+                                       {}},
+                                      {"attribute 5 on the old side only",
+                                       Package("@Attributes[5]\npublic const v: Int64 = 1\n"),
+                                       Package("public const v: Int64 = 2\n"),
+                                       Mode::BOTH,
+                                       {}},
+                                      {"non-const with a changed initializer",
+                                       Package("@Attributes[5]\npublic let v: Int64 = 1\n"),
+                                       Package("@Attributes[5]\npublic let v: Int64 = 2\n"),
+                                       Mode::BOTH,
+                                       {}},
+                                      {"unchanged",
+                                       Package("@Attributes[5]\npublic const v: Int64 = 1\n"),
+                                       Package("@Attributes[5]\npublic const v: Int64 = 1\n"),
+                                       Mode::BOTH,
+                                       {}},
+                                  });
 }
 
 TEST(VariableRulesTest, ConstBodies)
 {
-    QvCompatTest::ExpectRuleCases(CheckConstFuncBody, {
-        {"const body changed", Package("public const func f(): Int64 { 1 }\n"),
-            Package("public const func f(): Int64 { 2 }\n"), Mode::ABI,
-            {{RuleId::ConstOrFrozenFuncBodyChanged, F}}},
-        {"@Frozen body changed", Package("@Frozen\npublic func f(): Int64 { 1 }\n"),
-            Package("@Frozen\npublic func f(): Int64 { 2 }\n"), Mode::BOTH,
-            {{RuleId::ConstOrFrozenFuncBodyChanged, F}}},
-        {"body changed, no longer const", Package("public const func f(): Int64 { 1 }\n"),
-            Package("public func f(): Int64 { 2 }\n"), Mode::BOTH, {}},
-        {"const made @Frozen and changed", Package("public const func f(): Int64 { 1 }\n"),
-            Package("@Frozen\npublic func f(): Int64 { 2 }\n"), Mode::BOTH, {}},
-        {"body changed, --api", Package("public const func f(): Int64 { 1 }\n"),
-            Package("public const func f(): Int64 { 2 }\n"), Mode::API, {}},
-        {"unchanged", Package("public const func f(): Int64 { 1 }\n"),
-            Package("public const func f(): Int64 { 1 }\n"), Mode::BOTH, {}},
-    });
+    QvCompatTest::ExpectRuleCases(CheckConstFuncBody,
+                                  {
+                                      {"const body changed",
+                                       Package("public const func f(): Int64 { 1 }\n"),
+                                       Package("public const func f(): Int64 { 2 }\n"),
+                                       Mode::ABI,
+                                       {{RuleId::ConstOrFrozenFuncBodyChanged, F}}},
+                                      {"@Frozen body changed",
+                                       Package("@Frozen\npublic func f(): Int64 { 1 }\n"),
+                                       Package("@Frozen\npublic func f(): Int64 { 2 }\n"),
+                                       Mode::BOTH,
+                                       {{RuleId::ConstOrFrozenFuncBodyChanged, F}}},
+                                      {"body changed, no longer const",
+                                       Package("public const func f(): Int64 { 1 }\n"),
+                                       Package("public func f(): Int64 { 2 }\n"),
+                                       Mode::BOTH,
+                                       {}},
+                                      {"const made @Frozen and changed",
+                                       Package("public const func f(): Int64 { 1 }\n"),
+                                       Package("@Frozen\npublic func f(): Int64 { 2 }\n"),
+                                       Mode::BOTH,
+                                       {}},
+                                      {"body changed, --api",
+                                       Package("public const func f(): Int64 { 1 }\n"),
+                                       Package("public const func f(): Int64 { 2 }\n"),
+                                       Mode::API,
+                                       {}},
+                                      {"unchanged",
+                                       Package("public const func f(): Int64 { 1 }\n"),
+                                       Package("public const func f(): Int64 { 1 }\n"),
+                                       Mode::BOTH,
+                                       {}},
+                                  });
 }
 
 } // namespace

@@ -37,26 +37,50 @@ struct AnnotationRule {
 
 // Top-level functions and variables are tested for GLOBAL and for visibility on both sides; the
 // type declarations for visibility on the old side only.
-constexpr AnnotationRule GLOBAL_VAR_DEPRECATED{ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL_VISIBLE,
-    Checks::DEPRECATION, RuleId::GlobalVarDeprecatedChanged, RuleId::GlobalVarDeprecatedAdded};
-constexpr AnnotationRule GLOBAL_FUNC_DEPRECATED{ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL_VISIBLE,
-    Checks::DEPRECATION, RuleId::GlobalFuncDeprecatedChanged, RuleId::GlobalFuncDeprecatedAdded};
-constexpr AnnotationRule STRUCT_DEPRECATED{ASTKind::STRUCT_DECL, SIDE_VISIBLE, SIDE_OF_KIND, Checks::DEPRECATION,
-    RuleId::StructDeprecatedChanged, RuleId::StructDeprecatedAdded};
-constexpr AnnotationRule ENUM_DEPRECATED{ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_OF_KIND, Checks::DEPRECATION,
-    RuleId::EnumDeprecatedChanged, RuleId::EnumDeprecatedAdded};
-constexpr AnnotationRule CLASS_DEPRECATED{ASTKind::CLASS_DECL, SIDE_VISIBLE, SIDE_OF_KIND, Checks::DEPRECATION,
-    RuleId::ClassDeprecatedChanged, RuleId::ClassDeprecatedAdded};
-constexpr AnnotationRule INTERFACE_DEPRECATED{ASTKind::INTERFACE_DECL, SIDE_VISIBLE, SIDE_OF_KIND, Checks::DEPRECATION,
-    RuleId::InterfaceDeprecatedChanged, RuleId::InterfaceDeprecatedAdded};
-constexpr AnnotationRule GLOBAL_FUNC_C_ATTRIBUTE{ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL_VISIBLE,
-    Checks::FUNC_C_ATTRIBUTE, RuleId::GlobalFuncCAttributeAdded, RuleId::GlobalFuncCAttributeDeleted};
-constexpr AnnotationRule STRUCT_C_ATTRIBUTE{ASTKind::STRUCT_DECL, SIDE_VISIBLE, SIDE_OF_KIND,
-    Checks::STRUCT_C_ATTRIBUTE, RuleId::StructCAttributeAdded, RuleId::StructCAttributeDeleted};
+constexpr AnnotationRule GLOBAL_VAR_DEPRECATED{ASTKind::VAR_DECL,
+                                               SIDE_GLOBAL_VISIBLE,
+                                               SIDE_GLOBAL_VISIBLE,
+                                               Checks::DEPRECATION,
+                                               RuleId::GlobalVarDeprecatedChanged,
+                                               RuleId::GlobalVarDeprecatedAdded};
+constexpr AnnotationRule GLOBAL_FUNC_DEPRECATED{ASTKind::FUNC_DECL,
+                                                SIDE_GLOBAL_VISIBLE,
+                                                SIDE_GLOBAL_VISIBLE,
+                                                Checks::DEPRECATION,
+                                                RuleId::GlobalFuncDeprecatedChanged,
+                                                RuleId::GlobalFuncDeprecatedAdded};
+constexpr AnnotationRule STRUCT_DEPRECATED{
+    ASTKind::STRUCT_DECL,         SIDE_VISIBLE, SIDE_OF_KIND, Checks::DEPRECATION, RuleId::StructDeprecatedChanged,
+    RuleId::StructDeprecatedAdded};
+constexpr AnnotationRule ENUM_DEPRECATED{
+    ASTKind::ENUM_DECL,         SIDE_VISIBLE, SIDE_OF_KIND, Checks::DEPRECATION, RuleId::EnumDeprecatedChanged,
+    RuleId::EnumDeprecatedAdded};
+constexpr AnnotationRule CLASS_DEPRECATED{
+    ASTKind::CLASS_DECL,         SIDE_VISIBLE, SIDE_OF_KIND, Checks::DEPRECATION, RuleId::ClassDeprecatedChanged,
+    RuleId::ClassDeprecatedAdded};
+constexpr AnnotationRule INTERFACE_DEPRECATED{ASTKind::INTERFACE_DECL,
+                                              SIDE_VISIBLE,
+                                              SIDE_OF_KIND,
+                                              Checks::DEPRECATION,
+                                              RuleId::InterfaceDeprecatedChanged,
+                                              RuleId::InterfaceDeprecatedAdded};
+constexpr AnnotationRule GLOBAL_FUNC_C_ATTRIBUTE{ASTKind::FUNC_DECL,
+                                                 SIDE_GLOBAL_VISIBLE,
+                                                 SIDE_GLOBAL_VISIBLE,
+                                                 Checks::FUNC_C_ATTRIBUTE,
+                                                 RuleId::GlobalFuncCAttributeAdded,
+                                                 RuleId::GlobalFuncCAttributeDeleted};
+constexpr AnnotationRule STRUCT_C_ATTRIBUTE{ASTKind::STRUCT_DECL,
+                                            SIDE_VISIBLE,
+                                            SIDE_OF_KIND,
+                                            Checks::STRUCT_C_ATTRIBUTE,
+                                            RuleId::StructCAttributeAdded,
+                                            RuleId::StructCAttributeDeleted};
 constexpr AnnotationRule GLOBAL_FUNC_CALLING_CONV{ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE_OR_21,
-    SIDE_GLOBAL_VISIBLE_OR_21, Checks::CALLING_CONVENTION, RuleId::GlobalFuncCallingConvChanged};
-constexpr AnnotationRule GLOBAL_FUNC_FROZEN{
-    ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL_VISIBLE, Checks::FROZEN, RuleId::GlobalFuncFrozenDeleted};
+                                                  SIDE_GLOBAL_VISIBLE_OR_21, Checks::CALLING_CONVENTION,
+                                                  RuleId::GlobalFuncCallingConvChanged};
+constexpr AnnotationRule GLOBAL_FUNC_FROZEN{ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL_VISIBLE,
+                                            Checks::FROZEN, RuleId::GlobalFuncFrozenDeleted};
 
 void CheckPair(const AnnotationRule& rule, RuleChecks& checks, Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
 {
@@ -83,8 +107,8 @@ void CheckPair(const AnnotationRule& rule, RuleChecks& checks, Ptr<Decl> oldDecl
             return;
         }
         case Checks::CALLING_CONVENTION:
-            checks.Check(
-                rule.first, {oldDecl, newDecl}, GetCallConvAttributes(oldDecl) == GetCallConvAttributes(newDecl));
+            checks.Check(rule.first, {oldDecl, newDecl},
+                         GetCallConvAttributes(oldDecl) == GetCallConvAttributes(newDecl));
             return;
         case Checks::FROZEN:
             checks.Check(rule.first, {oldDecl, newDecl}, HasFrozenAnnotation(newDecl) || !HasFrozenAnnotation(oldDecl));
@@ -96,7 +120,7 @@ bool RunAnnotationRule(const AnnotationRule& rule, const Dsl& dsl, const Diff& d
 {
     RuleChecks checks(dsl, logger);
     ForEachModifiedPair(diff, rule.kind, rule.oldSide, rule.newSide,
-        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) { CheckPair(rule, checks, oldDecl, newDecl); });
+                        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) { CheckPair(rule, checks, oldDecl, newDecl); });
     return checks.Result();
 }
 

@@ -32,18 +32,17 @@ const EnumDecl* AsEnum(Ptr<Decl> decl)
 // Whether `member` is in `members`, a view in address order.
 bool ContainsByAddress(std::span<const Ptr<Decl>> members, const Decl* member)
 {
-    auto found = std::lower_bound(members.begin(), members.end(), member,
-        [](const Ptr<Decl>& m, const Decl* d) { return std::less<const Decl*>{}(m.get(), d); });
+    auto found = std::lower_bound(members.begin(), members.end(), member, [](const Ptr<Decl>& m, const Decl* d) {
+        return std::less<const Decl*>{}(m.get(), d);
+    });
     return found != members.end() && found->get() == member;
 }
 
-// The two lists hold constructors of the same keys (the mangled names the diff filled) in the
-// same order: then none was deleted, added or moved, and the member difference need not be read.
-bool SameConstructors(const EnumDecl& oldEnum, const EnumDecl& newEnum)
+// The member lists, enum constructors included, are the same position by position (Diff
+// PairUnchanged::MEMBERS): no constructor was deleted, added or moved.
+bool SameConstructors(const PairFacts& facts)
 {
-    return std::equal(oldEnum.constructors.begin(), oldEnum.constructors.end(), newEnum.constructors.begin(),
-        newEnum.constructors.end(),
-        [](const OwnedPtr<Decl>& a, const OwnedPtr<Decl>& b) { return a->mangledName == b->mangledName; });
+    return (facts.unchanged & PairUnchanged::MEMBERS) != 0;
 }
 
 } // namespace
@@ -51,17 +50,17 @@ bool SameConstructors(const EnumDecl& oldEnum, const EnumDecl& newEnum)
 bool CheckEnumCtorDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY, [&](Ptr<Decl> oldEnum, Ptr<Decl> newDecl) {
-        const EnumDecl* newEnum = AsEnum(newDecl);
-        if (newEnum != nullptr && SameConstructors(*NodeAs<EnumDecl>(oldEnum.get()), *newEnum)) {
-            return;
-        }
-        for (const Ptr<Decl>& member : diff.Members(oldEnum).Deleted()) {
-            if (HasAttribute(member, Attribute::ENUM_CONSTRUCTOR)) {
-                checks.Check(RuleId::EnumCtorDeleted, {member}, false);
-            }
-        }
-    });
+    ForEachModifiedPair(diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY,
+                        [&](Ptr<Decl> oldEnum, Ptr<Decl>, PairFacts facts) {
+                            if (SameConstructors(facts)) {
+                                return;
+                            }
+                            for (const Ptr<Decl>& member : diff.Members(oldEnum).Deleted()) {
+                                if (HasAttribute(member, Attribute::ENUM_CONSTRUCTOR)) {
+                                    checks.Check(RuleId::EnumCtorDeleted, {member}, false);
+                                }
+                            }
+                        });
     return checks.Result();
 }
 
@@ -71,33 +70,37 @@ bool CheckEnumCtorOrder(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
     if (!checks.IsOpen(RuleId::EnumCtorOrderChanged)) {
         return true;
     }
-    ForEachModifiedPair(diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-        const EnumDecl* oldEnum = AsEnum(oldDecl);
-        const EnumDecl* newEnum = AsEnum(newDecl);
-        if (oldEnum == nullptr || newEnum == nullptr) {
-            return;
-        }
-        // Read only when a position holds another constructor.
-        std::optional<MemberDiffView> members;
-        const std::size_t common = std::min(oldEnum->constructors.size(), newEnum->constructors.size());
-        for (std::size_t i = 0; i < common; ++i) {
-            const Ptr<Decl> oldCtor = oldEnum->constructors[i];
-            const Ptr<Decl> newCtor = newEnum->constructors[i];
-            if (oldCtor->mangledName == newCtor->mangledName) {
-                continue;
+    ForEachModifiedPair(
+        diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
+            if (SameConstructors(facts)) {
+                return;
             }
-            if (!members) {
-                members = diff.Members(oldDecl);
+            const EnumDecl* oldEnum = AsEnum(oldDecl);
+            const EnumDecl* newEnum = AsEnum(newDecl);
+            if (oldEnum == nullptr || newEnum == nullptr) {
+                return;
             }
-            // Another constructor at this place, while the one that stood here is kept unchanged
-            // elsewhere.
-            const Ptr<Decl> partner = members->PartnerOf(oldCtor);
-            if (partner) {
-                checks.Check(RuleId::EnumCtorOrderChanged, {oldCtor, newCtor},
-                    !dsl.IsSameType(GetTy(oldCtor).get(), GetTy(partner).get()));
+            // Read only when a position holds another constructor.
+            std::optional<MemberDiffView> members;
+            const std::size_t common = std::min(oldEnum->constructors.size(), newEnum->constructors.size());
+            for (std::size_t i = 0; i < common; ++i) {
+                const Ptr<Decl> oldCtor = oldEnum->constructors[i];
+                const Ptr<Decl> newCtor = newEnum->constructors[i];
+                if (oldCtor->mangledName == newCtor->mangledName) {
+                    continue;
+                }
+                if (!members) {
+                    members = diff.Members(oldDecl);
+                }
+                // Another constructor at this place, while the one that stood here is kept unchanged
+                // elsewhere.
+                const Ptr<Decl> partner = members->PartnerOf(oldCtor);
+                if (partner) {
+                    checks.Check(RuleId::EnumCtorOrderChanged, {oldCtor, newCtor},
+                                 !dsl.IsSameType(GetTy(oldCtor).get(), GetTy(partner).get()));
+                }
             }
-        }
-    });
+        });
     return checks.Result();
 }
 
@@ -105,17 +108,19 @@ bool CheckEnumCtorAdded(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
 {
     RuleChecks checks(dsl, logger);
     ForEachModifiedPair(
-        diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_VISIBLE, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+        diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_VISIBLE,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
+            // The same constructors: none added, and the count (so the layout) kept.
+            if (SameConstructors(facts)) {
+                return;
+            }
             const EnumDecl& oldEnum = *NodeAs<EnumDecl>(oldDecl.get());
             const EnumDecl& newEnum = *NodeAs<EnumDecl>(newDecl.get());
             const bool grows = oldEnum.constructors.size() <= LAYOUT_CONSTRUCTOR_LIMIT &&
                 newEnum.constructors.size() > LAYOUT_CONSTRUCTOR_LIMIT;
             checks.Check(RuleId::NonExhaustiveEnumCtorAdded, {oldDecl, newDecl}, !grows);
-            if (SameConstructors(oldEnum, newEnum)) {
-                return;
-            }
             const bool noFuncs = std::none_of(oldEnum.constructors.begin(), oldEnum.constructors.end(),
-                [](const OwnedPtr<Decl>& ctor) { return IsFuncDecl(ctor); });
+                                              [](const OwnedPtr<Decl>& ctor) { return IsFuncDecl(ctor); });
             const bool nonExhaustive = oldEnum.hasEllipsis && newEnum.hasEllipsis;
             const std::span<const Ptr<Decl>> added = diff.Members(oldDecl).Added();
             auto isAdded = [added](const OwnedPtr<Decl>& ctor) { return ContainsByAddress(added, ctor.get()); };
@@ -127,8 +132,8 @@ bool CheckEnumCtorAdded(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
                 // The first constructor with parameters in an enum that had none changes the layout;
                 // otherwise a non-exhaustive enum takes constructors at its end.
                 const bool firstFunc = noFuncs && IsFuncDecl(ctor);
-                const bool passed =
-                    firstFunc || !nonExhaustive ? !nonExhaustive : IsInAddedTail(ctor, newEnum.constructors, isAdded);
+                const bool passed = firstFunc || !nonExhaustive ? !nonExhaustive
+                                                                : IsInAddedTail(ctor, newEnum.constructors, isAdded);
                 checks.Check(RuleId::NonExhaustiveEnumCtorAdded, {ctor}, passed);
             }
         });

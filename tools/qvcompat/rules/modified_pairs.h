@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <type_traits>
 
@@ -39,8 +40,8 @@ inline constexpr SideTest SIDE_GLOBAL_VISIBLE{.global = true, .reach = Reach::VI
 inline constexpr SideTest SIDE_GLOBAL_VISIBLE_OR_21{.global = true, .reach = Reach::VISIBLE_OR_ATTRIBUTE_21};
 
 // Whether a side's declaration passes `test`; `visible` is its visibility outside the module.
-inline bool PassesSideTest(
-    Quorvel::AST::ASTKind kind, const SideTest& test, Quorvel::Ptr<Quorvel::AST::Decl> decl, bool visible)
+inline bool PassesSideTest(Quorvel::AST::ASTKind kind, const SideTest& test, Quorvel::Ptr<Quorvel::AST::Decl> decl,
+                           bool visible)
 {
     if ((test.kind && !(decl && decl->astKind == kind)) || (test.global && !IsGlobalDecl(decl))) {
         return false;
@@ -68,17 +69,25 @@ inline void PrefetchRecord(const Quorvel::AST::Decl* decl)
     }
 }
 
+// What the Diff keeps of a modified pair besides its declarations.
+struct PairFacts {
+    PairVisibility visible;
+    // PairUnchanged bits.
+    std::uint8_t unchanged = 0;
+};
+
 // Calls visit(old, new) for every modified pair whose old declaration has `kind`, in the modified
 // set's order, when the old one passes `oldTest` and the new one `newTest`; a visit that takes a
-// third argument gets the pair's PairVisibility.
+// third argument gets the pair's PairFacts.
 template <typename Visit>
-void ForEachModifiedPair(
-    const Diff& diff, Quorvel::AST::ASTKind kind, const SideTest& oldTest, const SideTest& newTest, Visit visit)
+void ForEachModifiedPair(const Diff& diff, Quorvel::AST::ASTKind kind, const SideTest& oldTest, const SideTest& newTest,
+                         Visit visit)
 {
     using Quorvel::Ptr;
     using Quorvel::AST::Decl;
     const std::span<const DeclPtrPair> pairs = diff.ModifiedPairs(kind);
     const std::span<const PairVisibility> visibility = diff.ModifiedPairVisibility(kind);
+    const std::span<const std::uint8_t> unchanged = diff.ModifiedPairsUnchanged(kind);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (i + PREFETCH_DISTANCE < pairs.size()) {
             PrefetchRecord(pairs[i + PREFETCH_DISTANCE].first.get());
@@ -90,8 +99,8 @@ void ForEachModifiedPair(
             !PassesSideTest(kind, newTest, newDecl, visible.newVisible)) {
             continue;
         }
-        if constexpr (std::is_invocable_v<Visit, Ptr<Decl>, Ptr<Decl>, PairVisibility>) {
-            visit(oldDecl, newDecl, visible);
+        if constexpr (std::is_invocable_v<Visit, Ptr<Decl>, Ptr<Decl>, PairFacts>) {
+            visit(oldDecl, newDecl, PairFacts{visible, unchanged[i]});
         } else {
             visit(oldDecl, newDecl);
         }

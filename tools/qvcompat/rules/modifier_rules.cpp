@@ -22,8 +22,8 @@ bool CheckAccess(ASTKind kind, RuleId rule, const Dsl& dsl, const Diff& diff, Lo
 {
     RuleChecks checks(dsl, logger);
     ForEachModifiedPair(
-        diff, kind, SIDE_GLOBAL, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairVisibility visible) {
-            checks.Check(rule, {oldDecl, newDecl}, !visible.oldVisible || visible.newVisible);
+        diff, kind, SIDE_GLOBAL, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
+            checks.Check(rule, {oldDecl, newDecl}, !facts.visible.oldVisible || facts.visible.newVisible);
         });
     return checks.Result();
 }
@@ -33,17 +33,18 @@ bool CheckAccess(ASTKind kind, RuleId rule, const Dsl& dsl, const Diff& diff, Lo
 bool CheckGlobalVarModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
-        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairVisibility visible) {
+    ForEachModifiedPair(
+        diff, ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
             const VarDecl* oldVar = NodeAs<VarDecl>(oldDecl.get());
             const VarDecl* newVar = NodeAs<VarDecl>(newDecl.get());
             // A var or a const that lost its var or const (a let is never reported here).
             checks.Check(RuleId::GlobalVarNonAccessModifierChanged, {oldDecl, newDecl},
-                IsLetVar(oldVar) || (IsDeclaredVar(oldVar) && IsDeclaredVar(newVar)) ||
-                    (IsConstDecl(oldVar) && IsConstDecl(newVar)));
+                         IsLetVar(oldVar) || (IsDeclaredVar(oldVar) && IsDeclaredVar(newVar)) ||
+                             (IsConstDecl(oldVar) && IsConstDecl(newVar)));
             checks.Check(RuleId::GlobalVarLetToConst, {oldDecl, newDecl}, !(IsLetVar(oldVar) && IsConstDecl(newVar)));
             // The old one is visible (the walk's test).
-            checks.Check(RuleId::GlobalVarMadeProtectedOrInternal, {oldDecl, newDecl}, visible.newVisible);
+            checks.Check(RuleId::GlobalVarMadeProtectedOrInternal, {oldDecl, newDecl}, facts.visible.newVisible);
         });
     return checks.Result();
 }
@@ -51,17 +52,17 @@ bool CheckGlobalVarModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const C
 bool CheckGlobalFuncModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, ASTKind::FUNC_DECL, SIDE_GLOBAL, SIDE_GLOBAL,
-        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairVisibility visible) {
+    ForEachModifiedPair(
+        diff, ASTKind::FUNC_DECL, SIDE_GLOBAL, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
             checks.Check(RuleId::GlobalFuncMadeProtectedOrInternal, {oldDecl, newDecl},
-                !visible.oldVisible || visible.newVisible);
-            if (!visible.oldVisible || !visible.newVisible) {
+                         !facts.visible.oldVisible || facts.visible.newVisible);
+            if (!facts.visible.oldVisible || !facts.visible.newVisible) {
                 return;
             }
             checks.Check(RuleId::GlobalFuncUnsafeAdded, {oldDecl, newDecl},
-                HasAttribute(oldDecl, Attribute::UNSAFE) || !HasAttribute(newDecl, Attribute::UNSAFE));
-            checks.Check(
-                RuleId::GlobalFuncConstDeleted, {oldDecl, newDecl}, !IsConstDecl(oldDecl) || IsConstDecl(newDecl));
+                         HasAttribute(oldDecl, Attribute::UNSAFE) || !HasAttribute(newDecl, Attribute::UNSAFE));
+            checks.Check(RuleId::GlobalFuncConstDeleted, {oldDecl, newDecl},
+                         !IsConstDecl(oldDecl) || IsConstDecl(newDecl));
         });
     return checks.Result();
 }
@@ -89,12 +90,12 @@ bool CheckClassModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Check
             const bool newAbstract = HasAttribute(newDecl, Attribute::ABSTRACT);
             const bool newPublic = IsPublicDecl(newDecl);
             checks.Check(RuleId::ClassSealedDeleted, {oldDecl, newDecl}, !(oldSealed && !newSealed && !newPublic));
-            checks.Check(
-                RuleId::ClassPublicDeleted, {oldDecl, newDecl}, !(IsPublicDecl(oldDecl) && !oldSealed && !newPublic));
+            checks.Check(RuleId::ClassPublicDeleted, {oldDecl, newDecl},
+                         !(IsPublicDecl(oldDecl) && !oldSealed && !newPublic));
             checks.Check(RuleId::ClassAbstractAdded, {oldDecl, newDecl}, !(!oldAbstract && newAbstract));
             checks.Check(RuleId::ClassAbstractDeleted, {oldDecl, newDecl}, !(oldAbstract && !newAbstract));
-            checks.Check(
-                RuleId::ClassSealedAdded, {oldDecl, newDecl}, !(!oldSealed && !oldOpen && newSealed && !newOpen));
+            checks.Check(RuleId::ClassSealedAdded, {oldDecl, newDecl},
+                         !(!oldSealed && !oldOpen && newSealed && !newOpen));
             checks.Check(RuleId::ClassOpenDeleted, {oldDecl, newDecl}, !(oldOpen && !oldSealed && !newOpen));
         });
     return checks.Result();
@@ -103,16 +104,16 @@ bool CheckClassModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Check
 bool CheckInterfaceModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(
-        diff, ASTKind::INTERFACE_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-            const bool oldSealed = HasAttribute(oldDecl, Attribute::SEALED);
-            const bool newSealed = HasAttribute(newDecl, Attribute::SEALED);
-            const bool newPublic = IsPublicDecl(newDecl);
-            checks.Check(RuleId::InterfaceSealedAdded, {oldDecl, newDecl}, !(!oldSealed && newSealed));
-            checks.Check(
-                RuleId::NonPublicInterfaceSealedDeleted, {oldDecl, newDecl}, !(oldSealed && !newSealed && !newPublic));
-            checks.Check(RuleId::InterfacePublicDeleted, {oldDecl, newDecl},
-                !(IsPublicDecl(oldDecl) && !oldSealed && !newPublic));
-        });
+    ForEachModifiedPair(diff, ASTKind::INTERFACE_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
+                        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+                            const bool oldSealed = HasAttribute(oldDecl, Attribute::SEALED);
+                            const bool newSealed = HasAttribute(newDecl, Attribute::SEALED);
+                            const bool newPublic = IsPublicDecl(newDecl);
+                            checks.Check(RuleId::InterfaceSealedAdded, {oldDecl, newDecl}, !(!oldSealed && newSealed));
+                            checks.Check(RuleId::NonPublicInterfaceSealedDeleted, {oldDecl, newDecl},
+                                         !(oldSealed && !newSealed && !newPublic));
+                            checks.Check(RuleId::InterfacePublicDeleted, {oldDecl, newDecl},
+                                         !(IsPublicDecl(oldDecl) && !oldSealed && !newPublic));
+                        });
     return checks.Result();
 }

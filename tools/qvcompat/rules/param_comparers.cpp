@@ -49,7 +49,8 @@ const std::vector<Quorvel::OwnedPtr<FuncParam>>& FirstParams(Ptr<const Decl> fun
 // Calls visit(p, q) for every position of the first lists where both functions have a parameter.
 // Only for a pair whose first lists have the same length (HasSameParamCount): the positions below
 // GetParamCount(old) at which GetParam gives a parameter on both sides are then exactly these.
-template <typename Visit> void ForEachParamPair(const DeclPair& pair, Visit visit)
+template <typename Visit>
+void ForEachParamPair(const DeclPair& pair, Visit visit)
 {
     const auto& oldParams = FirstParams(pair.oldDecl);
     const auto& newParams = FirstParams(pair.newDecl);
@@ -128,7 +129,7 @@ void CheckParams(Dsl& dsl, Logger& logger, const Checker&, bool& result, const D
                 checks.Check(RuleId::NamedParamMadeUnnamed, {oldFunc, newFunc, p, q}, newNamed);
                 checks.Check(RuleId::NamedParamRenamed, {oldFunc, newFunc, p, q}, sameName);
                 checks.Check(RuleId::NamedParamDefaultValueDeleted, {oldFunc, newFunc, p, q},
-                    !HasDefaultValue(p) || HasDefaultValue(q));
+                             !HasDefaultValue(p) || HasDefaultValue(q));
             } else {
                 checks.Check(RuleId::UnnamedParamMadeNamed, {oldFunc, newFunc, p, q}, !newNamed);
             }
@@ -136,7 +137,7 @@ void CheckParams(Dsl& dsl, Logger& logger, const Checker&, bool& result, const D
             if (sameType && sameName) {
                 if (HasDefaultValue(p) && HasDefaultValue(q) && AreBothConstOrFrozen(oldFunc, newFunc)) {
                     checks.Check(RuleId::ConstOrFrozenFuncParamDefaultValueChanged, {p, q},
-                        GetBodyHash(p) == GetBodyHash(q));
+                                 GetBodyHash(p) == GetBodyHash(q));
                 }
                 if (bothMember && !HasDefaultValue(p) && HasDefaultValue(q) && oldFunc->outerDecl &&
                     dsl.HasConstOrFrozenInit(*oldFunc->outerDecl)) {
@@ -178,7 +179,7 @@ void CheckReturnType(Dsl& dsl, Logger& logger, bool& result, const DeclPair& pai
         const bool narrowed = dsl.IsSuperTypeOf(oldTy, newTy);
         checks.Check(RuleId::FuncReturnTypeChangedNotSubtype, {oldFunc, newFunc}, narrowed);
         checks.Check(RuleId::FuncReturnTypeChangedClassOrInterfaceTypes, {oldFunc, newFunc},
-            !narrowed || (IsClassOrInterfaceTy(oldTy) && IsClassOrInterfaceTy(newTy)));
+                     !narrowed || (IsClassOrInterfaceTy(oldTy) && IsClassOrInterfaceTy(newTy)));
     }
     result = result && checks.Result();
 }
@@ -196,7 +197,7 @@ void CheckFrozenPropAccessors(Dsl& dsl, Logger& logger, bool& result, const Decl
         const auto& newList = newProp->*accessors;
         if (!oldList.empty() && !newList.empty()) {
             checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, {oldList.front(), newList.front()},
-                GetBodyHash(oldList.front()) == GetBodyHash(newList.front()));
+                         GetBodyHash(oldList.front()) == GetBodyHash(newList.front()));
         }
     }
     result = result && checks.Result();

@@ -50,7 +50,7 @@ bool CheckGlobalVarConstValue(Dsl& dsl, const Diff& diff, Logger& logger, const 
         diff, ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL, [&](Ptr<Decl> oldVar, Ptr<Decl> newVar) {
             if (IsConstValue(oldVar) && IsConstValue(newVar)) {
                 checks.Check(RuleId::GlobalVarConstValueChanged, {oldVar, newVar},
-                    dsl.IsSameInitValue(*NodeAs<VarDecl>(oldVar.get()), *NodeAs<VarDecl>(newVar.get())));
+                             dsl.IsSameInitValue(*NodeAs<VarDecl>(oldVar.get()), *NodeAs<VarDecl>(newVar.get())));
             }
         });
     return checks.Result();
@@ -59,12 +59,12 @@ bool CheckGlobalVarConstValue(Dsl& dsl, const Diff& diff, Logger& logger, const 
 bool CheckConstFuncBody(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(
-        diff, ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_ANY, [&](Ptr<Decl> oldFunc, Ptr<Decl> newFunc) {
-            if (AreBothConstOrFrozen(oldFunc, newFunc)) {
-                checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, {oldFunc, newFunc},
-                    GetBodyHash(oldFunc) == GetBodyHash(newFunc));
-            }
-        });
+    ForEachModifiedPair(diff, ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_ANY,
+                        [&](Ptr<Decl> oldFunc, Ptr<Decl> newFunc) {
+                            if (AreBothConstOrFrozen(oldFunc, newFunc)) {
+                                checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, {oldFunc, newFunc},
+                                             GetBodyHash(oldFunc) == GetBodyHash(newFunc));
+                            }
+                        });
     return checks.Result();
 }

@@ -4,8 +4,6 @@
 #include "platform/scheduler/scheduler.h"
 #include "runtime/src/QVThread/src/page_size.h"
 
-static_assert(QVTHREAD_KEY_MAX == QV_QVTHREAD_KEY_MAX, "one value slot per key");
-
 QV_PAGE_SIZE_CONSTRUCTOR()
 
 extern "C" {
@@ -32,7 +30,7 @@ QV_SCHED_API uint32_t QV_QVThreadSetSpecificInner(uint32_t key, void* value)
 {
     QV_QVThread* self = QV_GGetTlsFunc()->qvthread;
     if (self == nullptr) {
-        return QVTHREAD_KEY_ERR_NOT_QVTHREAD;
+        return QV_SCHED_ERR_NOT_QVTHREAD;
     }
     if (key > QVTHREAD_KEY_MAX - 1 || key >= QV_GQVThreadKeys.count.load()) {
         return QVTHREAD_KEY_ERR_INVALID;

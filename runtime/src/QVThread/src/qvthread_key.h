@@ -5,16 +5,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/scheduler/pieces_seam.h"
 #include "platform/scheduler/sched_export.h"
 
 struct QV_QVThread;
 
-constexpr uint32_t QVTHREAD_KEY_MAX = 9;
-
-// Error codes.
+// Error codes (and QV_SCHED_ERR_NOT_QVTHREAD, which the scheduler core shares; the number of
+// keys, QVTHREAD_KEY_MAX, is the core's number of value slots: platform/scheduler/pieces_seam.h).
 constexpr uint32_t QVTHREAD_KEY_ERR_NO_FREE_KEY = 0x10040201;
 constexpr uint32_t QVTHREAD_KEY_ERR_INVALID = 0x10040202;
-constexpr uint32_t QVTHREAD_KEY_ERR_NOT_QVTHREAD = 0x10040205;
 
 typedef void (*QvThreadKeyDestructor)(void* value);
 

@@ -24,25 +24,20 @@ protected:
     {
         QV_NetpollFnUnregister();
         FakeEpoll::Get().Reset();
-        LogCaptureStart();
     }
-    void TearDown() override
-    {
-        LogCaptureStop();
-        QV_NetpollFnUnregister();
-    }
+    void TearDown() override { QV_NetpollFnUnregister(); }
     static int RegisterFake()
     {
         return QV_NetpollFnRegister(FakeEpoll::Create, FakeEpoll::Ctl, FakeEpoll::Wait, FakeEpoll::Close);
     }
-    // The lines logged so far (the capture goes on).
-    static std::vector<LogLine> Lines()
+    // The lines logged since the last call (the capture goes on).
+    std::vector<LogLine> Lines()
     {
-        auto lines = LogCaptureStop();
-        LogCaptureStart();
+        auto lines = capture.Lines();
+        capture.Clear();
         return lines;
     }
-    static void ExpectOneLine(unsigned int code, const std::string& text)
+    void ExpectOneLine(unsigned int code, const std::string& text)
     {
         auto lines = Lines();
         ASSERT_EQ(1u, lines.size()) << (lines.empty() ? "" : lines[1].text);
@@ -50,6 +45,8 @@ protected:
         EXPECT_EQ(code, lines[0].code);
         EXPECT_EQ(text, lines[0].text);
     }
+
+    LogCapture capture;
 };
 
 }  // namespace

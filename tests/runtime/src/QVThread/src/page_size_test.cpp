@@ -42,9 +42,9 @@ TEST(PageSize, FailureLineNamesEachObjectsOwnFile)
     }
     SetPageSizeQuery(FailingPageSize);
     for (int i = 0; i < count; ++i) {
-        LogCaptureStart();
+        LogCapture capture;
         constructors[i].run();
-        auto lines = LogCaptureStop();
+        auto lines = capture.Lines();
         ASSERT_EQ(1u, lines.size());
         EXPECT_EQ(LOG_LEVEL_ERROR, lines[0].level);
         EXPECT_EQ(static_cast<unsigned int>(EINVAL), lines[0].code);
@@ -53,10 +53,10 @@ TEST(PageSize, FailureLineNamesEachObjectsOwnFile)
         EXPECT_EQ(-1, QV_GPageSize);
     }
     SetPageSizeQuery(nullptr);
-    LogCaptureStart();
+    LogCapture capture;
     for (int i = 0; i < count; ++i) {
         constructors[i].run();
     }
-    EXPECT_TRUE(LogCaptureStop().empty());
+    EXPECT_TRUE(capture.Lines().empty());
     EXPECT_EQ(sysconf(_SC_PAGESIZE), QV_GPageSize);
 }

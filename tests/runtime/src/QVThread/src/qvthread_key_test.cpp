@@ -81,7 +81,7 @@ TEST_F(QVThreadKeys, SetAndGetOutsideAUserThread)
     uint32_t key;
     ASSERT_EQ(0u, QV_QVThreadKeyCreateInner(&key, nullptr));
     int value = 0;
-    EXPECT_EQ(QVTHREAD_KEY_ERR_NOT_QVTHREAD, QV_QVThreadSetSpecificInner(key, &value));
+    EXPECT_EQ(QV_SCHED_ERR_NOT_QVTHREAD, QV_QVThreadSetSpecificInner(key, &value));
     EXPECT_EQ(nullptr, QV_QVThreadGetSpecificInner(key));
 }
 
@@ -159,12 +159,16 @@ TEST_F(QVThreadKeys, CountBeyondNineIsFatalAndCleansNine)
     };
     for (Case c : {Case{false}, Case{true}}) {
         QV_LogRegister(nullptr, c.runtimeLogOn, LOG_LEVEL_INFO);
-        LogCaptureStart();
-        Quorvel::Vexlog::CaptureStart();
-        gCalls.clear();
-        QV_QVThreadKeysClean(&thread);
-        auto system = Quorvel::Vexlog::CaptureStop();
-        auto runtime = LogCaptureStop();
+        std::vector<LogLine> runtime;
+        std::vector<Quorvel::Vexlog::Line> system;
+        {
+            LogCapture runtimeLog;
+            Quorvel::Vexlog::LogCapture systemLog;
+            gCalls.clear();
+            QV_QVThreadKeysClean(&thread);
+            runtime = runtimeLog.Lines();
+            system = systemLog.Lines();
+        }
         QV_LogRegister(nullptr, true, LOG_LEVEL_INFO);
         const std::string text = "qvthread key count 11 exceeds max 9";
         if (c.runtimeLogOn) {

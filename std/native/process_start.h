@@ -1,0 +1,25 @@
+// The start of a child process behind QV_OS_StartProcess, with the parent's close of the
+// child's pipe ends as a parameter so that tests can fail it or act between fork and the
+// status read.
+#pragma once
+
+#include <unistd.h>
+
+#include "std/native/process_ffi_unix.h"
+
+namespace Quorvel::Native {
+
+// Size of ProcessRtnData::errorMessage.
+constexpr size_t kProcessMessageSize = 200;
+
+struct StartHooks {
+    // Closes the parent's copy of a pipe end that the child uses.
+    int (*closeChildEnd)(int fd) = ::close;
+};
+
+// The start steps: pipes (close-on-exec) and the status pipe, non-blocking flush of the
+// standard streams, copies of argv and envp, fork; the child only makes async-signal-safe calls
+// until exec; the parent keeps the pid from fork on and reads the exec outcome.
+ProcessRtnData* StartProcess(const ProcessStartInfo* info, const StartHooks& hooks);
+
+} // namespace Quorvel::Native

@@ -1,0 +1,249 @@
+// Starts from several threads at once: no child holds another start's pipes, no start waits for
+// another thread's child, and a stream locked by another thread does not stop a start.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "std/native/process_start.h"
+#include "tests/std/native/child_run.h"
+#include "tests/std/native/process_support.h"
+#include "tests/support/spin_until.h"
+
+namespace {
+
+using NativeTest::HelperArgv;
+using NativeTest::StartSpec;
+using Clock = std::chrono::steady_clock;
+
+// Runs work on its own thread; a start that hangs would hang the whole binary, so a work that
+// has not ended within the support's deadline ends the program with a line naming it.
+void WithinDeadline(const char* what, const std::function<void()>& work)
+{
+    std::packaged_task<void()> task(work);
+    auto done = task.get_future();
+    std::thread runner(std::move(task));
+    QvTest::SpinUntil(what, [&] { return done.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready; });
+    runner.join();
+    done.get();
+}
+
+// The pipes this process holds without close-on-exec (inherited from whoever started the
+// tests): a child may hold those legitimately.
+std::set<std::string> InheritablePipes()
+{
+    std::set<std::string> pipes;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::stoi(entry.path().filename().string());
+        std::error_code error;
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        int flags = fcntl(fd, F_GETFD);
+        if (target.rfind("pipe:", 0) == 0 && flags >= 0 && (flags & FD_CLOEXEC) == 0) {
+            pipes.insert(target);
+        }
+    }
+    return pipes;
+}
+
+TEST(ProcessHygiene, ChildHoldsNoPipeOfThisProcess)
+{
+    const std::set<std::string> inherited = InheritablePipes();
+    // Another child's pipes are open in this process while the second child starts.
+    StartSpec waiting(HelperArgv({"wait"}));
+    auto first = NativeTest::Start(waiting);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->errorCode, 0);
+
+    StartSpec lister(HelperArgv({"fds"}));
+    auto second = NativeTest::Start(lister);
+    ASSERT_NE(second, nullptr);
+    auto listing = NativeTest::Communicate(second.get(), "");
+    EXPECT_EQ(QV_OS_WaitSubProcessExit(second->pid), 0);
+
+    std::istringstream lines(listing.out);
+    int fd;
+    std::string target;
+    int standard = 0;
+    while (lines >> fd >> target) {
+        if (fd <= 2) {
+            ++standard;
+        } else {
+            EXPECT_FALSE(target.rfind("pipe:", 0) == 0 && inherited.count(target) == 0)
+                << "descriptor " << fd << " is " << target;
+        }
+    }
+    EXPECT_EQ(standard, 3);
+    NativeTest::Communicate(first.get(), "");
+    EXPECT_EQ(QV_OS_WaitSubProcessExit(first->pid), 0);
+}
+
+TEST(ProcessHygiene, ConcurrentStartsAllReachEndOfFile)
+{
+    // Each child copies its input to its output until its input ends; a child holding another
+    // start's pipe ends would keep that input open, and both would wait for ever.
+    constexpr int kThreads = 8;
+    constexpr int kStartsPerThread = 2;
+    WithinDeadline("concurrent starts", [&] {
+        std::atomic<int> ready{0};
+        std::vector<std::string> failures(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                QvTest::SpinUntil("every thread ready", [&] { return ready.load() == kThreads; });
+                for (int i = 0; i < kStartsPerThread; ++i) {
+                    const std::string input = "thread " + std::to_string(t) + " start " + std::to_string(i);
+                    StartSpec spec(HelperArgv({"echo"}));
+                    auto started = NativeTest::Start(spec);
+                    if (started == nullptr || started->errorCode != 0) {
+                        failures[t] += "start failed; ";
+                        continue;
+                    }
+                    auto exchange = NativeTest::Communicate(started.get(), input, 30000);
+                    if (!exchange.complete || exchange.out != input) {
+                        failures[t] += "no end of file for '" + input + "'; ";
+                    }
+                    if (QV_OS_WaitSubProcessExit(started->pid) != 0) {
+                        failures[t] += "bad exit; ";
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(failures[t], "") << "thread " << t;
+        }
+    });
+}
+
+// Between fork and the status read of one start, another thread starts a child that sleeps.
+std::mutex g_mutex;
+std::condition_variable g_changed;
+bool g_sleeperWanted = false;
+bool g_sleeperStarted = false;
+int32_t g_sleeperPid = -1;
+
+int CloseAfterAnotherStart(int fd)
+{
+    std::unique_lock<std::mutex> lock(g_mutex);
+    if (!g_sleeperWanted) {
+        g_sleeperWanted = true;
+        g_changed.notify_all();
+        g_changed.wait(lock, [] { return g_sleeperStarted; });
+    }
+    return close(fd);
+}
+
+TEST(ProcessHygiene, StartDoesNotWaitForAnotherThreadsChild)
+{
+    std::thread other([] {
+        std::unique_lock<std::mutex> lock(g_mutex);
+        g_changed.wait(lock, [] { return g_sleeperWanted; });
+        StartSpec spec(HelperArgv({"sleep", "60"}));
+        spec.Streams(0, 1, 2);
+        ProcessRtnData* sleeper = QV_OS_StartProcess(spec.Info());
+        g_sleeperPid = sleeper != nullptr ? sleeper->pid : -1;
+        QV_OS_FreeProcessRtnData(sleeper);
+        g_sleeperStarted = true;
+        g_changed.notify_all();
+    });
+    auto begin = Clock::now();
+    StartSpec spec(HelperArgv({"exit", "0"}));
+    ProcessRtnData* started = nullptr;
+    bool ended = false;
+    WithinDeadline("start beside a sleeping child", [&] {
+        started = Quorvel::Native::StartProcess(spec.Info(), {CloseAfterAnotherStart});
+        std::string out;
+        ended = started != nullptr && NativeTest::ReadToEnd(started->stdoutFd, &out, 30000);
+    });
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - begin).count();
+    other.join();
+    ASSERT_GT(g_sleeperPid, 0);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->errorCode, 0);
+    EXPECT_TRUE(ended);
+    // The sleeper sleeps 60 s; holding this start's status pipe or output would show as that.
+    EXPECT_LT(seconds, 30);
+    EXPECT_EQ(QV_OS_WaitSubProcessExit(started->pid), 0);
+    for (int fd : {started->stdinFd, started->stdoutFd, started->stderrFd}) {
+        close(fd);
+    }
+    QV_OS_FreeProcessRtnData(started);
+    QV_OS_Terminate(g_sleeperPid, true);
+    EXPECT_EQ(QV_OS_WaitSubProcessExit(g_sleeperPid), 9);
+}
+
+TEST(ProcessHygiene, StartWhileAnotherThreadHoldsStandardOutput)
+{
+    // Standard output is a pipe holding unflushed text, and another thread holds its lock: the
+    // start must neither wait for that lock nor let the child write the text a second time
+    // (a child that closed the stream after fork would flush its copy of the buffer).
+    std::string reported = NativeTest::RunInChild([] {
+        int out[2];
+        if (pipe(out) != 0 || dup2(out[1], 1) < 0) {
+            return std::string("setup failed");
+        }
+        close(out[1]);
+        static char buffer[4096];
+        setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+        fputs("pending|", stdout);
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool locked = false;
+        bool finished = false;
+        std::thread holder([&] {
+            flockfile(stdout);
+            std::unique_lock<std::mutex> lock(mutex);
+            locked = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return finished; });
+            funlockfile(stdout);
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return locked; });
+        }
+        int64_t status = -100;
+        WithinDeadline("start while standard output is locked", [&] {
+            int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+            StartSpec spec(HelperArgv({"exit", "4"}));
+            spec.Streams(null, null, null);
+            auto started = NativeTest::Start(spec);
+            close(null);
+            if (started != nullptr && started->errorCode == 0) {
+                status = QV_OS_WaitSubProcessExit(started->pid);
+            }
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished = true;
+            changed.notify_all();
+        }
+        holder.join();
+        fflush(stdout);
+        close(1);
+        std::string printed;
+        NativeTest::ReadToEnd(out[0], &printed);
+        return printed + std::to_string(status);
+    });
+    EXPECT_EQ(reported, "pending|4");
+}
+
+} // namespace
