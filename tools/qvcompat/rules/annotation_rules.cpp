@@ -3,7 +3,7 @@
 // One table gives each rule function its kind, the tests of both sides and its checks.
 #include "quorvel/ast/ast.h"
 #include "tools/qvcompat/rules/declaration_rules.h"
-#include "tools/qvcompat/rules/modified_pairs.h"
+#include "tools/qvcompat/rules/pair_selection.h"
 #include "tools/qvcompat/rules/rule_check.h"
 
 using Quorvel::Ptr;

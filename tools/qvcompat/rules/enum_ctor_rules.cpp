@@ -1,6 +1,7 @@
 // Constructors of kept enums visible outside the module: deleted, moved, or added.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -8,7 +9,7 @@
 #include "quorvel/ast/ast.h"
 #include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/rules/declaration_rules.h"
-#include "tools/qvcompat/rules/modified_pairs.h"
+#include "tools/qvcompat/rules/pair_selection.h"
 #include "tools/qvcompat/rules/rule_check.h"
 
 using Quorvel::OwnedPtr;
@@ -38,29 +39,26 @@ bool ContainsByAddress(std::span<const Ptr<Decl>> members, const Decl* member)
     return found != members.end() && found->get() == member;
 }
 
-// The member lists, enum constructors included, are the same position by position (Diff
-// PairUnchanged::MEMBERS): no constructor was deleted, added or moved.
-bool SameConstructors(const PairFacts& facts)
-{
-    return (facts.unchanged & PairUnchanged::MEMBERS) != 0;
-}
+// Pairs whose member lists, enum constructors included, are the same position by position
+// (PairUnchanged::MEMBERS): no constructor was deleted, added or moved, and none of the rules can
+// fail on them.
+constexpr std::uint8_t SAME_CONSTRUCTORS = PairUnchanged::MEMBERS;
 
 } // namespace
 
 bool CheckEnumCtorDeleted(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY,
-                        [&](Ptr<Decl> oldEnum, Ptr<Decl>, PairFacts facts) {
-                            if (SameConstructors(facts)) {
-                                return;
-                            }
-                            for (const Ptr<Decl>& member : diff.Members(oldEnum).Deleted()) {
-                                if (HasAttribute(member, Attribute::ENUM_CONSTRUCTOR)) {
-                                    checks.Check(RuleId::EnumCtorDeleted, {member}, false);
-                                }
-                            }
-                        });
+    ForEachModifiedPair(
+        diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY,
+        [&](Ptr<Decl> oldEnum, Ptr<Decl>) {
+            for (const Ptr<Decl>& member : diff.Members(oldEnum).Deleted()) {
+                if (HasAttribute(member, Attribute::ENUM_CONSTRUCTOR)) {
+                    checks.Check(RuleId::EnumCtorDeleted, {member}, false);
+                }
+            }
+        },
+        SAME_CONSTRUCTORS);
     return checks.Result();
 }
 
@@ -71,10 +69,8 @@ bool CheckEnumCtorOrder(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
         return true;
     }
     ForEachModifiedPair(
-        diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
-            if (SameConstructors(facts)) {
-                return;
-            }
+        diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_ANY,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
             const EnumDecl* oldEnum = AsEnum(oldDecl);
             const EnumDecl* newEnum = AsEnum(newDecl);
             if (oldEnum == nullptr || newEnum == nullptr) {
@@ -100,7 +96,8 @@ bool CheckEnumCtorOrder(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
                                  !dsl.IsSameType(GetTy(oldCtor).get(), GetTy(partner).get()));
                 }
             }
-        });
+        },
+        SAME_CONSTRUCTORS);
     return checks.Result();
 }
 
@@ -109,11 +106,7 @@ bool CheckEnumCtorAdded(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
     RuleChecks checks(dsl, logger);
     ForEachModifiedPair(
         diff, ASTKind::ENUM_DECL, SIDE_VISIBLE, SIDE_VISIBLE,
-        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
-            // The same constructors: none added, and the count (so the layout) kept.
-            if (SameConstructors(facts)) {
-                return;
-            }
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
             const EnumDecl& oldEnum = *NodeAs<EnumDecl>(oldDecl.get());
             const EnumDecl& newEnum = *NodeAs<EnumDecl>(newDecl.get());
             const bool grows = oldEnum.constructors.size() <= LAYOUT_CONSTRUCTOR_LIMIT &&
@@ -136,6 +129,7 @@ bool CheckEnumCtorAdded(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
                                                                 : IsInAddedTail(ctor, newEnum.constructors, isAdded);
                 checks.Check(RuleId::NonExhaustiveEnumCtorAdded, {ctor}, passed);
             }
-        });
+        },
+        SAME_CONSTRUCTORS);
     return checks.Result();
 }

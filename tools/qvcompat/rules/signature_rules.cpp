@@ -7,7 +7,7 @@
 
 #include "quorvel/ast/ast.h"
 #include "tools/qvcompat/rules/declaration_rules.h"
-#include "tools/qvcompat/rules/modified_pairs.h"
+#include "tools/qvcompat/rules/pair_selection.h"
 #include "tools/qvcompat/rules/param_comparers.h"
 #include "tools/qvcompat/rules/rule_check.h"
 

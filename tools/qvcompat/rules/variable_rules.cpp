@@ -3,7 +3,7 @@
 #include "quorvel/ast/ast.h"
 #include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/rules/declaration_rules.h"
-#include "tools/qvcompat/rules/modified_pairs.h"
+#include "tools/qvcompat/rules/pair_selection.h"
 #include "tools/qvcompat/rules/rule_check.h"
 
 using Quorvel::Ptr;
