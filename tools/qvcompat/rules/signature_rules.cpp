@@ -1,11 +1,10 @@
 // Function signatures: the parameters of top-level functions, kept or deleted and added again under
 // the same name, and the return types of kept ones.
 #include <algorithm>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "quorvel/ast/ast.h"
+#include "tools/qvcompat/rules/added_index.h"
 #include "tools/qvcompat/rules/declaration_rules.h"
 #include "tools/qvcompat/rules/pair_selection.h"
 #include "tools/qvcompat/rules/param_comparers.h"
@@ -21,40 +20,25 @@ bool ContainsDecl(const std::vector<Ptr<Decl>>& list, Ptr<Decl> decl)
     return std::find(list.begin(), list.end(), decl) != list.end();
 }
 
-namespace {
-
-// The added functions by raw name, each list in the added set's order: for a deleted function the
-// same candidates, in the same order, as a scan of the whole added set testing IsSameIdentifier.
-// The added side is tested for nothing else (neither GLOBAL nor visibility).
-std::unordered_map<std::string, std::vector<Ptr<Decl>>> AddedFunctionsByName(const Diff& diff)
-{
-    std::unordered_map<std::string, std::vector<Ptr<Decl>>> byName;
-    for (const Ptr<Decl>& added : diff.addedDecls) {
-        if (IsFuncDecl(added)) {
-            byName[added->identifier.GetRawText()].push_back(added);
-        }
-    }
-    return byName;
-}
-
-} // namespace
-
 bool CheckGlobalFuncParams(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
 {
     bool result = true;
     // Same-named pairs: each added function is compared with a deleted one until one of them is
     // taken as the deleted one's reordered form; a taken function is not compared again.
     std::vector<Ptr<Decl>> matched;
-    const auto byName = AddedFunctionsByName(diff);
+    // The added functions by raw name, each list in the added set's order: the same candidates, in
+    // the same order, as a scan of the whole added set testing IsSameIdentifier. The added side is
+    // tested for nothing else (neither GLOBAL nor visibility).
+    const AddedIndex byName = IndexAdded(diff, IsFuncDecl, RawNameKey);
     for (const Ptr<Decl>& oldFunc : diff.deletedDecls) {
         if (!IsFuncDecl(oldFunc) || !diff.IsVisibleOutsideModule(oldFunc)) {
             continue;
         }
-        auto bucket = byName.find(oldFunc->identifier.GetRawText());
-        if (bucket == byName.end()) {
+        const auto* candidates = byName.Find(RawNameKey(*oldFunc));
+        if (candidates == nullptr) {
             continue;
         }
-        for (const Ptr<Decl>& newFunc : bucket->second) {
+        for (const Ptr<Decl>& newFunc : *candidates) {
             if (ContainsDecl(matched, newFunc)) {
                 continue;
             }
