@@ -1,5 +1,6 @@
 // The Diff's views against its copying accessors, over every pair of the diff tests: each view
-// lists exactly the accessor's elements in the accessor's order.
+// lists exactly the accessor's elements in the accessor's order; a modified pair's member view is
+// that of its old declaration.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -95,8 +96,17 @@ void ExpectModifiedPairsMatch(const Diff& diff)
                 expected.emplace_back(entry.first, entry.second);
             }
         }
-        EXPECT_EQ(Pairs(diff.ModifiedPairs(static_cast<ASTKind>(kind))), expected)
-            << ASTKindWord(static_cast<ASTKind>(kind));
+        const auto pairs = diff.ModifiedPairs(static_cast<ASTKind>(kind));
+        EXPECT_EQ(Pairs(pairs), expected) << ASTKindWord(static_cast<ASTKind>(kind));
+        // Each pair's member view is that of its old declaration.
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const MemberDiffView kept = diff.PairMembers(static_cast<ASTKind>(kind), i);
+            const MemberDiffView found = diff.Members(pairs[i].first);
+            EXPECT_EQ(kept.Compared(), found.Compared());
+            EXPECT_EQ(Elements(kept.Deleted()), Elements(found.Deleted()));
+            EXPECT_EQ(Elements(kept.Added()), Elements(found.Added()));
+            EXPECT_EQ(Pairs(kept.KeptPairs()), Pairs(found.KeptPairs()));
+        }
         std::span<const PairVisibility> visibility = diff.ModifiedPairVisibility(static_cast<ASTKind>(kind));
         ASSERT_EQ(visibility.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -88,6 +88,9 @@ bool IsPublicOrProtectedDecl(Ptr<const Node> node) { return IsPublicDecl(node) |
 bool IsOpenDecl(Ptr<const Node> node) { return Carries(node, Attribute::OPEN); }
 bool HasAttribute21(Ptr<const Node> node) { return HasAttributeBit(node, ATTRIBUTE_21); }
 bool IsMutDecl(Ptr<const Node> node) { return Carries(node, Attribute::MUT); }
+bool IsConstructorDecl(Ptr<const Node> node) { return Carries(node, Attribute::CONSTRUCTOR); }
+bool IsConstructorFunc(Ptr<const Node> node) { return IsFuncDecl(node) && IsConstructorDecl(node); }
+bool IsFuncOrPropDecl(Ptr<const Node> node) { return IsFuncDecl(node) || IsPropDecl(node); }
 
 std::pair<bool, bool> GetUnsafeAndCAttributes(Ptr<const Decl> decl)
 {

@@ -50,6 +50,8 @@ public:
     // rules that walk the pairs read it here instead of looking up two addresses per pair.
     std::span<const PairVisibility> ModifiedPairVisibility(Quorvel::AST::ASTKind kind) const;
     MemberDiffView Members(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
+    // Members(ModifiedPairs(kind)[i].first), kept with the pair: no search.
+    MemberDiffView PairMembers(Quorvel::AST::ASTKind kind, std::size_t i) const;
     // Both are extends whose extended-type texts are non-empty and equal.
     static bool IsSameExtendedType(Quorvel::Ptr<Quorvel::AST::Node> oldNode, Quorvel::Ptr<Quorvel::AST::Node> newNode);
     // Whether the declaration is in the visible set of its side; false for null.
@@ -136,6 +138,7 @@ private:
     // What the pair compared last by CompareMembers kept unchanged.
     std::uint8_t UnchangedParts(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
+    MemberDiffView ViewOf(const MemberDiffRecord* record) const;
 
     // Visibility outside the module.
     void HandleDeclVisibility(Quorvel::AST::Decl& decl);
@@ -164,6 +167,8 @@ private:
     std::vector<DeclPtrPair> modifiedPairs;
     std::vector<std::uint8_t> modifiedPairsUnchanged;
     std::vector<PairVisibility> modifiedPairVisibility;
+    // Parallel to modifiedPairs: the record of each pair's old declaration (null when none).
+    std::vector<const MemberDiffRecord*> modifiedPairRecords;
     std::vector<std::uint32_t> kindBegin;
     // Scratch member tables and lists of CompareMembers, reused from pair to pair.
     KeyedDecls oldMemberScratch;

@@ -122,12 +122,23 @@ void Diff::BuildModifiedPairs(std::vector<ModifiedEntry>& modified)
     modifiedPairs.resize(modified.size());
     modifiedPairsUnchanged.resize(modified.size());
     modifiedPairVisibility.resize(modified.size());
+    modifiedPairRecords.resize(modified.size());
     std::vector<std::uint32_t> next(kindBegin.begin(), kindBegin.end() - 1);
+    // The records are sorted by old declaration as the entries are: one forward walk finds each
+    // pair's.
+    auto record = memberDiffs.begin();
     for (const ModifiedEntry& entry : modified) {
         std::uint32_t position = next[static_cast<std::size_t>(entry.kind)]++;
         modifiedPairs[position] = {entry.oldDecl, entry.newDecl};
         modifiedPairsUnchanged[position] = entry.unchanged;
-        modifiedPairVisibility[position] = {IsVisibleOutsideModule(entry.oldDecl), IsVisibleOutsideModule(entry.newDecl)};
+        modifiedPairVisibility[position] = {IsVisibleOutsideModule(entry.oldDecl),
+                                            IsVisibleOutsideModule(entry.newDecl)};
+        while (record != memberDiffs.end() && ByAddress(record->oldDecl, entry.oldDecl)) {
+            ++record;
+        }
+        const bool found = record != memberDiffs.end() && record->oldDecl == entry.oldDecl;
+        const bool comparedOnce = found && (record + 1 == memberDiffs.end() || record[1].oldDecl != entry.oldDecl);
+        modifiedPairRecords[position] = comparedOnce ? &*record : found ? FindMemberDiff(entry.oldDecl) : nullptr;
     }
 }
 
@@ -264,7 +275,16 @@ const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) cons
 
 MemberDiffView Diff::Members(Ptr<const Decl> oldDecl) const
 {
-    const MemberDiffRecord* record = FindMemberDiff(oldDecl);
+    return ViewOf(FindMemberDiff(oldDecl));
+}
+
+MemberDiffView Diff::PairMembers(ASTKind kind, std::size_t i) const
+{
+    return ViewOf(modifiedPairRecords[kindBegin[static_cast<std::size_t>(kind)] + i]);
+}
+
+MemberDiffView Diff::ViewOf(const MemberDiffRecord* record) const
+{
     if (record == nullptr) {
         return {};
     }

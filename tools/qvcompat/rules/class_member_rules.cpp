@@ -23,10 +23,6 @@ using Quorvel::AST::Node;
 
 namespace {
 
-bool IsConstructor(Ptr<const Node> node)
-{
-    return HasAttribute(node, Attribute::CONSTRUCTOR);
-}
 bool IsAbstract(Ptr<const Node> node)
 {
     return HasAttribute(node, Attribute::ABSTRACT);
@@ -34,14 +30,6 @@ bool IsAbstract(Ptr<const Node> node)
 bool IsUnsafe(Ptr<const Node> node)
 {
     return HasAttribute(node, Attribute::UNSAFE);
-}
-bool IsFuncOrProp(Ptr<const Node> node)
-{
-    return IsFuncDecl(node) || IsPropDecl(node);
-}
-bool IsCtorFunc(Ptr<const Node> node)
-{
-    return IsFuncDecl(node) && IsConstructor(node);
 }
 
 template <typename T>
@@ -106,7 +94,7 @@ bool RunKeptMemberRule(const KeptMemberRule& rule, const Dsl& dsl, const Diff& d
 // Member tests.
 bool VisibleFuncOrProp(const Diff& diff, Ptr<Decl> member)
 {
-    return IsFuncOrProp(member) && diff.IsVisibleOutsideModule(member);
+    return IsFuncOrPropDecl(member) && diff.IsVisibleOutsideModule(member);
 }
 bool VisibleFunc(const Diff& diff, Ptr<Decl> member)
 {
@@ -132,7 +120,7 @@ bool VisibleMutProp(const Diff& diff, Ptr<Decl> member)
 // Partner tests.
 bool FuncOrProp(Ptr<Decl> member)
 {
-    return IsFuncOrProp(member);
+    return IsFuncOrPropDecl(member);
 }
 bool Func(Ptr<Decl> member)
 {
@@ -153,7 +141,7 @@ bool LostVisibility(Ptr<Decl> oldMember, Ptr<Decl> newMember)
 void CheckFrozen(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
     if (HasFrozenAnnotation(oldMember) && !HasFrozenAnnotation(newMember)) {
-        RuleId id = IsCtorFunc(oldMember) ? RuleId::ClassCtorFrozenDeleted
+        RuleId id = IsConstructorFunc(oldMember) ? RuleId::ClassCtorFrozenDeleted
             : IsFuncDecl(oldMember)       ? RuleId::ClassMemberFuncFrozenDeleted
                                           : RuleId::ClassMemberPropFrozenDeleted;
         checks.Check(id, {oldMember, newMember}, false);
@@ -163,7 +151,7 @@ void CheckFrozen(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 void CheckFuncVisibility(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
     if (LostVisibility(oldMember, newMember)) {
-        checks.Check(IsConstructor(oldMember) ? RuleId::ClassCtorVisibilityChanged
+        checks.Check(IsConstructorDecl(oldMember) ? RuleId::ClassCtorVisibilityChanged
                                               : RuleId::ClassMemberFuncVisibilityChanged,
                      {oldMember}, false);
     }
@@ -178,14 +166,14 @@ void CheckPropVisibility(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newM
 
 void CheckUnsafeAdded(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
-    if (!IsUnsafe(oldMember) && !IsConstructor(oldMember) && IsUnsafe(newMember)) {
+    if (!IsUnsafe(oldMember) && !IsConstructorDecl(oldMember) && IsUnsafe(newMember)) {
         checks.Check(RuleId::ClassMemberFuncUnsafeAdded, {oldMember, newMember}, false);
     }
 }
 
 void CheckConstAdded(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
-    if (!IsStaticDecl(oldMember) && !IsConstructor(oldMember) && !IsConstDecl(oldMember) && IsConstDecl(newMember)) {
+    if (!IsStaticDecl(oldMember) && !IsConstructorDecl(oldMember) && !IsConstDecl(oldMember) && IsConstDecl(newMember)) {
         checks.Check(RuleId::ClassMemberFuncConstAdded, {oldMember, newMember}, false);
     }
 }
@@ -193,7 +181,7 @@ void CheckConstAdded(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMembe
 void CheckConstDeleted(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
     if (IsConstDecl(oldMember) && !IsConstDecl(newMember)) {
-        checks.Check(IsConstructor(oldMember) ? RuleId::ClassCtorConstDeleted : RuleId::ClassMemberFuncConstDeleted,
+        checks.Check(IsConstructorDecl(oldMember) ? RuleId::ClassCtorConstDeleted : RuleId::ClassMemberFuncConstDeleted,
                      {oldMember, newMember}, false);
     }
 }
@@ -246,7 +234,7 @@ void CheckDeprecation(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMemb
     if (IsPropDecl(oldMember)) {
         addedRule = RuleId::ClassMemberPropDeprecatedAdded;
         tightenedRule = RuleId::ClassMemberPropDeprecatedChanged;
-    } else if (!IsConstructor(oldMember)) {
+    } else if (!IsConstructorDecl(oldMember)) {
         addedRule = RuleId::ClassMemberFuncDeprecatedAdded;
         tightenedRule = RuleId::ClassMemberFuncDeprecatedChanged;
     } else if (IsPublicDecl(oldMember)) {
@@ -286,7 +274,7 @@ bool CheckClassMemberOverridingAdded(Dsl& dsl, const Diff& diff, Logger& logger,
         diff, ASTKind::CLASS_DECL, PairTest::VISIBLE, PairUnchanged::MEMBERS,
         [&](Ptr<Decl> oldClass, Ptr<Decl> newClass) {
             for (const Ptr<Decl>& member : diff.Members(oldClass).Added()) {
-                if (!IsFuncOrProp(member) || IsConstructor(member)) {
+                if (!IsFuncOrPropDecl(member) || IsConstructorDecl(member)) {
                     continue;
                 }
                 const bool func = IsFuncDecl(member);
@@ -322,7 +310,7 @@ bool CheckClassOpenMemberAdded(Dsl& dsl, const Diff& diff, Logger& logger, const
                             if (const auto* list = OwnedMembers(oldClass)) {
                                 for (const auto& entry : *list) {
                                     const Decl& member = *entry;
-                                    if (IsOpenDecl(&member) && IsFuncOrProp(&member)) {
+                                    if (IsOpenDecl(&member) && IsFuncOrPropDecl(&member)) {
                                         if (Ptr<Decl> partner = members.PartnerOf(&member)) {
                                             lastKept = partner;
                                         }
@@ -333,7 +321,7 @@ bool CheckClassOpenMemberAdded(Dsl& dsl, const Diff& diff, Logger& logger, const
                                 return;
                             }
                             for (const Ptr<Decl>& added : members.Added()) {
-                                if (IsFuncOrProp(added) && !IsConstructor(added) &&
+                                if (IsFuncOrPropDecl(added) && !IsConstructorDecl(added) &&
                                     (IsOpenDecl(added) || IsAbstract(added)) && added->begin < lastKept->begin) {
                                     checks.Check(IsFuncDecl(added) ? RuleId::ClassOpenMemberFuncAdded
                                                                    : RuleId::ClassOpenMemberPropAdded,
@@ -348,7 +336,7 @@ bool ClassMemberRules::IsOrderedOpenMember::operator()(const OwnedPtr<Decl>& mem
 {
     Ptr<const Node> node = member.get();
     // OPEN or ABSTRACT: the attribute set is not empty.
-    return (functions ? IsFuncDecl(node) : IsPropDecl(node)) && !IsConstructor(node) &&
+    return (functions ? IsFuncDecl(node) : IsPropDecl(node)) && !IsConstructorDecl(node) &&
         (IsOpenDecl(node) || IsAbstract(node));
 }
 

@@ -60,6 +60,13 @@ struct PairFacts {
     PairVisibility visible;
     // PairUnchanged bits.
     std::uint8_t unchanged = 0;
+
+    // The old declaration's member view (Diff::PairMembers): found without a search.
+    MemberDiffView Members() const { return diff->PairMembers(kind, index); }
+
+    const Diff* diff = nullptr;
+    Quorvel::AST::ASTKind kind{};
+    std::size_t index = 0;
 };
 
 // The declarations of a large package lie far apart in memory, so a walk that reads them one
@@ -106,8 +113,8 @@ void ForEachModifiedPair(const Diff& diff, Quorvel::AST::ASTKind kind, const Sid
             !PassesSideTest(kind, newTest, newDecl, visible.newVisible)) {
             continue;
         }
-        if constexpr (std::is_invocable_v<Visit, Ptr<Decl>, Ptr<Decl>, PairFacts>) {
-            visit(oldDecl, newDecl, PairFacts{visible, unchanged[i]});
+        if constexpr (std::is_invocable_v<Visit&, Ptr<Decl>, Ptr<Decl>, const PairFacts&>) {
+            visit(oldDecl, newDecl, PairFacts{visible, unchanged[i], &diff, kind, i});
         } else {
             visit(oldDecl, newDecl);
         }
@@ -124,23 +131,34 @@ enum class PairTest {
     GLOBAL_BOTH,
     // The old one of the kind and visible; the new one is not looked at (passed as null).
     OLD_ONLY,
+    // The old one of the kind, GLOBAL and visible; the new one is not looked at (passed as null).
+    GLOBAL_OLD_ONLY,
 };
 
 // ForEachModifiedPair with the side tests of `test`, passing over the pairs that kept all of
-// `unchanged` unchanged.
+// `unchanged` unchanged. A visitor that takes a third argument gets the old declaration's member
+// view (Diff::PairMembers, found without a search).
 template <typename Visit>
 void ForEachSelectedPair(const Diff& diff, Quorvel::AST::ASTKind kind, PairTest test, std::uint8_t unchanged,
                          Visit visit)
 {
-    const SideTest oldTest{.global = test == PairTest::GLOBAL_OLD || test == PairTest::GLOBAL_BOTH,
+    using Quorvel::Ptr;
+    using Quorvel::AST::Decl;
+    const bool newIgnored = test == PairTest::OLD_ONLY || test == PairTest::GLOBAL_OLD_ONLY;
+    const SideTest oldTest{.global = test == PairTest::GLOBAL_OLD || test == PairTest::GLOBAL_BOTH ||
+                               test == PairTest::GLOBAL_OLD_ONLY,
                            .reach = Reach::VISIBLE};
-    const SideTest newTest = test == PairTest::OLD_ONLY
-        ? SIDE_ANY
-        : SideTest{.global = test == PairTest::GLOBAL_BOTH, .reach = Reach::VISIBLE};
+    const SideTest newTest = newIgnored ? SIDE_ANY
+                                        : SideTest{.global = test == PairTest::GLOBAL_BOTH, .reach = Reach::VISIBLE};
     ForEachModifiedPair(
         diff, kind, oldTest, newTest,
-        [&](Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl) {
-            visit(oldDecl, test == PairTest::OLD_ONLY ? Quorvel::Ptr<Quorvel::AST::Decl>() : newDecl);
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, const PairFacts& facts) {
+            const Ptr<Decl> passedNew = newIgnored ? Ptr<Decl>() : newDecl;
+            if constexpr (std::is_invocable_v<Visit&, Ptr<Decl>, Ptr<Decl>, const MemberDiffView&>) {
+                visit(oldDecl, passedNew, facts.Members());
+            } else {
+                visit(oldDecl, passedNew);
+            }
         },
         unchanged);
 }
