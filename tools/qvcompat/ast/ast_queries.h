@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -85,6 +86,11 @@ QvAst::Ptr<Quorvel::AST::Ty> GetReturnTy(QvAst::Ptr<const QvAst::Node> node);
 bool IsNamedParam(QvAst::Ptr<const QvAst::Node> node);
 bool HasDefaultValue(QvAst::Ptr<const QvAst::Node> node);
 std::string GetParamName(QvAst::Ptr<const QvAst::Node> node);
+
+// The members of a declaration as GetMemberDeclPtrs lists them, without a copy: the body of a
+// class, interface or struct (empty without one), the members of an enum or an extend; empty for
+// any other declaration.
+std::span<const QvAst::OwnedPtr<QvAst::Decl>> MemberDecls(const QvAst::Decl& decl);
 
 // Generic parts: of a function through its body, else of the declaration itself.
 QvAst::Ptr<Quorvel::AST::Generic> GetGeneric(QvAst::Ptr<const QvAst::Node> node);
