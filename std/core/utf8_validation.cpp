@@ -59,7 +59,7 @@ inline Int64 AsciiPrefix(const UInt8* p, Int64 n)
 }
 
 // The sequence fault at a lead byte of class n, or None with the index after the rune.
-inline Utf8Fault::Kind StepNonAscii(const UInt8* p, Int64& i, Int64 end, int n)
+[[gnu::always_inline]] inline Utf8Fault::Kind StepNonAscii(const UInt8* p, Int64& i, Int64 end, int n)
 {
     Utf8Fault::Kind kind;
     switch (n) {
@@ -90,8 +90,12 @@ Utf8Fault findUtf8Fault(const RawArray<UInt8>* data, Int64 start, Int64 end)
     while (i < end) {
         const UInt8 b = p[i];
         if (b < 0x80) {
-            ++i;
-            i += AsciiPrefix(p + i, end - i);
+            // A short run byte by byte; from 8 bytes on, the rest of the run a block at a time.
+            Int64 run = i + 1;
+            while (run < end && run - i < 8 && p[run] < 0x80) {
+                ++run;
+            }
+            i = run - i == 8 ? run + AsciiPrefix(p + run, end - run) : run;
             continue;
         }
         if (const Utf8Fault::Kind kind = StepNonAscii(p, i, end, LeadClass(b)); kind != Utf8Fault::None) {
