@@ -107,33 +107,38 @@ struct ComparableTrait<Ordering> : ComparableDefaults<Ordering> {
     }
 };
 
-// The greatest of a, b and the elements of others: b on a tie of a and b, and among equal greatest
-// elements of the array the earliest. Each comparison is T's > or < with the candidate as receiver.
-template <Comparable T>
-T max(T a, T b, Array<T> others)
+namespace Detail {
+
+// m = a when First(a, b), else b (the second on a tie); then an element x replaces m when
+// Replace(m, x), so the earliest of equal extreme elements stays.
+template <typename T, Bool (*First)(const T&, const T&), Bool (*Replace)(const T&, const T&)>
+T Extreme(T a, T b, Array<T> others)
 {
-    T m = ComparableTrait<T>::greater(a, b) ? a : b;
+    T m = First(a, b) ? a : b;
     for (Int64 i = 0; i < others.size(); ++i) {
         T x = others[i];
-        if (ComparableTrait<T>::less(m, x)) {
+        if (Replace(m, x)) {
             m = x;
         }
     }
     return m;
 }
 
+} // namespace Detail
+
+// The greatest of a, b and the elements of others: b on a tie of a and b, and among equal greatest
+// elements of the array the earliest. Each comparison is T's > or < with the candidate as receiver.
+template <Comparable T>
+T max(T a, T b, Array<T> others)
+{
+    return Detail::Extreme<T, &ComparableTrait<T>::greater, &ComparableTrait<T>::less>(a, b, others);
+}
+
 // The least of a, b and the elements of others, the mirror image of max.
 template <Comparable T>
 T min(T a, T b, Array<T> others)
 {
-    T m = ComparableTrait<T>::less(a, b) ? a : b;
-    for (Int64 i = 0; i < others.size(); ++i) {
-        T x = others[i];
-        if (ComparableTrait<T>::greater(m, x)) {
-            m = x;
-        }
-    }
-    return m;
+    return Detail::Extreme<T, &ComparableTrait<T>::less, &ComparableTrait<T>::greater>(a, b, others);
 }
 
 } // namespace Quorvel::Core

@@ -8,6 +8,7 @@
 // steps); its values are fixed: the empty input with seed 0 hashes to 2302960717771869484.
 #pragma once
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -84,25 +85,30 @@ constexpr Int64 wyrand(Int64 s)
     return static_cast<Int64>(mix(a, a ^ SECRET1));
 }
 
-// The 4 and 8 bytes at p, most significant first.
-inline UInt64 r4(const UInt8* p)
+// The sizeof(Word) bytes at p, most significant first: a load and a byte swap.
+template <typename Word>
+inline UInt64 ReadBigEndian(const UInt8* p)
 {
-    UInt32 word;
+    Word word;
     std::memcpy(&word, p, sizeof word);
     if constexpr (std::endian::native == std::endian::little) {
-        word = __builtin_bswap32(word);
+        if constexpr (sizeof(Word) == 4) {
+            word = __builtin_bswap32(word);
+        } else {
+            word = __builtin_bswap64(word);
+        }
     }
     return word;
 }
 
+inline UInt64 r4(const UInt8* p)
+{
+    return ReadBigEndian<UInt32>(p);
+}
+
 inline UInt64 r8(const UInt8* p)
 {
-    UInt64 word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) {
-        word = __builtin_bswap64(word);
-    }
-    return word;
+    return ReadBigEndian<UInt64>(p);
 }
 
 // The hash of bytes[0, n) with seed; reads only those bytes.
