@@ -13,9 +13,37 @@
 #include "std/core/string.h"
 
 namespace HashingTests {
-namespace {
 
 using namespace Quorvel::Core;
+
+// A Hasher class that keeps a DefaultHasher and counts the writes through its table.
+QV_CLASS_FORWARD(CountingHasher, "tests:CountingHasher");
+struct CountingHasher : Object {
+    DefaultHasher inner;
+    Int64 writes;
+
+    void init() { inner = DefaultHasher::make(); }
+    static CountingHasher* of(Object* self) { return static_cast<CountingHasher*>(self); }
+    template <typename V>
+    static Unit write(Object* self, V value)
+    {
+        of(self)->writes += 1;
+        return of(self)->inner.write(value);
+    }
+    static Int64 finish(Object* self) { return of(self)->inner.finish(); }
+    static Unit reset(Object* self) { return of(self)->inner.reset(); }
+};
+
+constexpr Hasher::Methods kCountingAsHasher = {
+    &CountingHasher::finish,          &CountingHasher::reset,           &CountingHasher::write<Bool>,
+    &CountingHasher::write<Rune>,     &CountingHasher::write<Int8>,     &CountingHasher::write<Int16>,
+    &CountingHasher::write<Int32>,    &CountingHasher::write<Int64>,    &CountingHasher::write<UInt8>,
+    &CountingHasher::write<UInt16>,   &CountingHasher::write<UInt32>,   &CountingHasher::write<UInt64>,
+    &CountingHasher::write<Float16>,  &CountingHasher::write<Float32>,  &CountingHasher::write<Float64>,
+    &CountingHasher::write<String>};
+QV_DEFINE_CLASS(CountingHasher, Object, QV_MTABLE(CountingHasher, Hasher, kCountingAsHasher));
+
+namespace {
 
 // The 128-bit product from 16-bit limbs (no wide type, no 32-bit halves), folded.
 UInt64 SchoolbookMix(UInt64 a, UInt64 b)
@@ -168,6 +196,28 @@ TEST(Hashing, DefaultHasherCombinesEachWrite)
     copy.write(QV_STR("x"));
     EXPECT_EQ(a.finish(), copy.finish());
     EXPECT_EQ(a.finish(), hashCombine(hashCombine(5, 1), QV_STR("x").hashCode()));
+}
+
+// Generic hashing code: the same writes to any HashWriter.
+template <HashWriter H>
+Int64 HashRecord(H& hasher)
+{
+    hasher.write(Int64{42});
+    hasher.write(QV_STR("name"));
+    hasher.write(Rune{'z'});
+    hasher.write(2.5);
+    return hasher.finish();
+}
+
+TEST(Hashing, AHasherObjectAndTheDefaultHasherTakeTheSameGenericWrites)
+{
+    DefaultHasher value = DefaultHasher::make();
+    CountingHasher* object = New<CountingHasher>();
+    HasherObject through{object};
+    EXPECT_EQ(HashRecord(through), HashRecord(value));
+    EXPECT_EQ(object->writes, 4);
+    through.reset();
+    EXPECT_EQ(through.finish(), 0);
 }
 
 TEST(Hashing, HashCombineShiftsArithmetically)
