@@ -11,7 +11,9 @@ QV_DEFINE_INTERFACE(Hasher);
 Int64 wyhash(const UInt8* p, Int64 length, UInt64 seed)
 {
     const auto n = static_cast<UInt64>(length);
-    seed ^= mix(seed ^ SECRET0, SECRET1);
+    // Seed 0 (every String hash) starts from the constant this step gives it.
+    constexpr UInt64 kZeroSeedStart = mix(SECRET0, SECRET1);
+    seed = seed == 0 ? kZeroSeedStart : seed ^ mix(seed ^ SECRET0, SECRET1);
     if (n == 0) {
         return static_cast<Int64>(seed);
     }
