@@ -59,6 +59,6 @@ private:
 
 // The cache of interface (or class) I.
 template <typename I>
-inline MTableCache qvMTableCacheOf;
+constinit inline MTableCache qvMTableCacheOf; // constant-initialised: no C++ dynamic initialisation
 
 } // namespace Quorvel::Core
