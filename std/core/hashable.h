@@ -111,8 +111,46 @@ inline UInt64 r8(const UInt8* p)
     return ReadBigEndian<UInt64>(p);
 }
 
-// The hash of bytes[0, n) with seed; reads only those bytes.
-QV_CORE_API Int64 wyhash(const UInt8* bytes, Int64 n, UInt64 seed);
+namespace Detail {
+
+// The first step: seed XOR mix(seed XOR SECRET0, SECRET1); for seed 0 (every String hash) a constant.
+constexpr UInt64 WyhashStart(UInt64 seed)
+{
+    constexpr UInt64 kZeroSeedStart = mix(SECRET0, SECRET1);
+    return seed == 0 ? kZeroSeedStart : seed ^ mix(seed ^ SECRET0, SECRET1);
+}
+
+// The last step over the words a and b of an input of n bytes.
+constexpr Int64 WyhashFinish(UInt64 a, UInt64 b, UInt64 seed, UInt64 n)
+{
+    return static_cast<Int64>(mix(a ^ SECRET1 ^ SECRET0 ^ n, b ^ seed ^ SECRET1));
+}
+
+} // namespace Detail
+
+// Inputs of more than 16 bytes (seed after the first step): the 48- and 16-byte blocks, then the
+// last 16 bytes.
+QV_CORE_API Int64 wyhashLong(const UInt8* bytes, UInt64 n, UInt64 seed);
+
+// The hash of bytes[0, n) with seed; reads only those bytes. Up to 16 bytes inline.
+inline Int64 wyhash(const UInt8* p, Int64 length, UInt64 seed)
+{
+    const auto n = static_cast<UInt64>(length);
+    seed = Detail::WyhashStart(seed);
+    if (n > 16) {
+        return wyhashLong(p, n, seed);
+    }
+    if (n >= 8) {
+        return Detail::WyhashFinish(r8(p), r8(p + n - 8), seed, n);
+    }
+    if (n >= 4) {
+        return Detail::WyhashFinish(r4(p), r4(p + n - 4), seed, n); // n = 4: the same word twice
+    }
+    if (n == 0) {
+        return static_cast<Int64>(seed);
+    }
+    return Detail::WyhashFinish((UInt64{p[0]} << 16) | (UInt64{p[n >> 1]} << 8) | p[n - 1], 0, seed, n);
+}
 
 // The hash of data[start, start + length); the caller keeps the range inside the storage.
 inline Int64 wyhash(const RawArray<UInt8>* data, Int64 start, Int64 length, UInt64 seed)
