@@ -3,8 +3,6 @@
 
 #include <vector>
 
-#include "utils/unicode_width_tables.h"
-
 namespace Quorvel::Unicode {
 
 namespace {
@@ -25,15 +23,6 @@ int ControlColumns(uint32_t c)
 }
 
 } // namespace
-
-int LookupWidth(uint32_t c, bool eastAsian)
-{
-    uint32_t block1 = TABLES_0[(c >> 13) & 0xFF];
-    uint32_t block2 = TABLES_1[block1 * 128 + ((c >> 6) & 0x7F)];
-    uint32_t packed = TABLES_2[block2 * 16 + ((c >> 2) & 0xF)];
-    int widthClass = static_cast<int>((packed >> ((c & 3) * 2)) & 3);
-    return widthClass == 3 ? (eastAsian ? 2 : 1) : widthClass;
-}
 
 int SingleCharWidth(uint32_t c, bool eastAsian)
 {

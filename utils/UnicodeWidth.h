@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "quorvel/unicode/string_ref.h"
+#include "utils/unicode_width_tables.h"
 
 namespace Quorvel::Unicode {
 
@@ -25,8 +26,16 @@ struct WidthAndInfo {
     NextCharInfo info; // for the character before this one
 };
 
-// Width from the tables: 0, 1 or 2; an ambiguous character is 2 when eastAsian, else 1.
-int LookupWidth(uint32_t c, bool eastAsian);
+// Width from the tables: 0, 1 or 2; an ambiguous character is 2 when eastAsian, else 1. Inline:
+// three dependent loads, cheaper than a call.
+inline int LookupWidth(uint32_t c, bool eastAsian)
+{
+    uint32_t block1 = TABLES_0[(c >> 13) & 0xFF];
+    uint32_t block2 = TABLES_1[block1 * 128 + ((c >> 6) & 0x7F)];
+    uint32_t packed = TABLES_2[block2 * 16 + ((c >> 2) & 0xF)];
+    int widthClass = static_cast<int>((packed >> ((c & 3) * 2)) & 3);
+    return widthClass == 3 ? (eastAsian ? 2 : 1) : widthClass;
+}
 // 1 below U+00A0, else LookupWidth.
 int SingleCharWidth(uint32_t c, bool eastAsian);
 // The columns a message printer gives c: 8 for controls other than tab and line feed (0..8,

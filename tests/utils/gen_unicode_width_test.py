@@ -19,9 +19,9 @@ FILES = ["EastAsianWidth.txt", "UnicodeData.txt", "DerivedCoreProperties.txt", "
          "PropList.txt", "HangulSyllableType.txt", "emoji/emoji-data.txt",
          "emoji/emoji-variation-sequences.txt"]
 
-spec = importlib.util.spec_from_file_location("gen_unicode_width", GENERATOR)
-gen = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gen)
+_module = importlib.util.spec_from_file_location("gen_unicode_width", GENERATOR)
+gen = importlib.util.module_from_spec(_module)
+_module.loader.exec_module(gen)
 
 
 class GeneratorTest(unittest.TestCase):
