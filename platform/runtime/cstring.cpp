@@ -90,12 +90,19 @@ CString& CString::Append(const char* data, size_t length)
 
 CString CString::FormatString(const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    CString result = VFormatString(format, args);
+    va_end(args);
+    return result;
+}
+
+CString CString::VFormatString(const char* format, va_list args)
+{
     CString result;
     if (format == nullptr) {
         return result;
     }
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -105,7 +112,6 @@ CString CString::FormatString(const char* format, ...)
         std::vsnprintf(result.text.data(), result.text.size(), format, args);
         result.text.resize(static_cast<size_t>(n));
     }
-    va_end(args);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // runtime core uses (search, sub-strings, split, number and flag parsing of environment values).
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,6 +52,7 @@ public:
 
     // printf-style construction.
     static CString FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static CString VFormatString(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
     // A text of decimal digits only, whose value fits in size_t: that value; anything else
     // (empty, sign, space, other characters, overflow) gives 0.

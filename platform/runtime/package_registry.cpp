@@ -71,6 +71,12 @@ std::optional<LoadedPackage> PackageRegistry::Find(const void* header) const
     return *p;
 }
 
+std::vector<LoadedPackage> PackageRegistry::Packages() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return packages;
+}
+
 PackageInfo* PackageRegistry::FirstPackageInfo() const
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -53,6 +53,8 @@ public:
         f(*p);
         return true;
     }
+    // Every recorded package, in load order.
+    std::vector<LoadedPackage> Packages() const;
     // The first PackageInfo of the chain (the earliest loaded package that has one), or null.
     PackageInfo* FirstPackageInfo() const;
     size_t Count() const;

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/runtime/vcc_fatal.h"
 #include "platform/runtime/vcc_test_control.h"
-#include "platform/runtime/vcc_heap.h"
 
 namespace {
 

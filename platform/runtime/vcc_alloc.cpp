@@ -1,13 +1,16 @@
-// Allocation entry points: objects and raw arrays, zero-filled, never null.
+// Allocation entry points: objects and raw arrays created by MObject in the unit heap,
+// zero-filled, never null.
 #include <atomic>
 
+#include "platform/runtime/unit_heap.h"
+#include "platform/runtime/vcc_fatal.h"
 #include "platform/runtime/vcc_test_control.h"
-#include "platform/runtime/vcc_heap.h"
+#include "runtime/src/object_alloc.h"
 
 namespace {
 
+using VorneRuntime::MObject;
 using VorneRuntime::StandIn::Fatal;
-using VorneRuntime::StandIn::HeapAllocate;
 
 constexpr int64_t kRawArrayHeader = 16;
 constexpr int64_t kOutOfMemory = 0;
@@ -23,20 +26,27 @@ std::atomic<ImplicitExceptionRaiser> g_raiser{nullptr};
     Fatal("Out of memory: allocation failed and no raiser is registered");
 }
 
+// An object of size bytes (at least the header). Sizes below 0 are no object's, sizes beyond
+// 32 bits are more than one object may take.
+template <MObject* (*Create)(TypeInfo*, uint32_t)>
 void* Allocate(const TypeInfo* typeInfo, int64_t size)
 {
-    if (size < 0) {
-        RaiseOutOfMemory(); // a size no object can have
+    if (size < 0 || size > static_cast<int64_t>(UINT32_MAX)) {
+        RaiseOutOfMemory();
     }
     if (size < static_cast<int64_t>(sizeof(void*))) {
         size = sizeof(void*); // room for the header
     }
-    void* block = static_cast<uint64_t>(size) <= SIZE_MAX ? HeapAllocate(static_cast<size_t>(size)) : nullptr;
-    if (block == nullptr) {
+    MObject* object = Create(const_cast<TypeInfo*>(typeInfo), static_cast<uint32_t>(size));
+    if (object == nullptr) {
         RaiseOutOfMemory();
     }
-    *static_cast<const TypeInfo**>(block) = typeInfo;
-    return block;
+    return object;
+}
+
+MObject* CreateObject(TypeInfo* ti, uint32_t size)
+{
+    return MObject::NewObject(ti, size);
 }
 
 void* AllocateArray(const TypeInfo* rawArrayType, int64_t elementSize, int64_t length)
@@ -44,7 +54,7 @@ void* AllocateArray(const TypeInfo* rawArrayType, int64_t elementSize, int64_t l
     if (length < 0 || elementSize < 0 || (elementSize != 0 && length > (INT64_MAX - kRawArrayHeader) / elementSize)) {
         RaiseOutOfMemory();
     }
-    void* array = Allocate(rawArrayType, kRawArrayHeader + elementSize * length);
+    void* array = Allocate<&CreateObject>(rawArrayType, kRawArrayHeader + elementSize * length);
     *reinterpret_cast<int64_t*>(static_cast<char*>(array) + 8) = length;
     return array;
 }
@@ -53,12 +63,12 @@ void* AllocateArray(const TypeInfo* rawArrayType, int64_t elementSize, int64_t l
 
 void* QV_VCC_NewObject(const TypeInfo* typeInfo, int64_t size)
 {
-    return Allocate(typeInfo, size);
+    return Allocate<&CreateObject>(typeInfo, size);
 }
 
 void* QV_VCC_NewPinnedObject(const TypeInfo* typeInfo, int64_t size, int64_t)
 {
-    return Allocate(typeInfo, size); // nothing ever moves
+    return Allocate<&MObject::NewPinnedObject>(typeInfo, size);
 }
 
 void* QV_VCC_NewArray8(const TypeInfo* rawArrayType, int64_t length)
@@ -103,10 +113,10 @@ void QV_VCC_RegisterImplicitExceptionRaisers(ImplicitExceptionRaiser raiser)
 
 int64_t QvStandIn_AllocatedBytes()
 {
-    return VorneRuntime::StandIn::HeapAllocatedBytes();
+    return static_cast<int64_t>(VorneRuntime::UnitHeap::Process().GetAllocatedSize());
 }
 
 void QvStandIn_FailNextAllocations(int64_t count)
 {
-    VorneRuntime::StandIn::HeapFailNext(count);
+    VorneRuntime::UnitHeap::Process().FailNext(count);
 }

@@ -1,7 +1,7 @@
 // Exception entry points: an object is thrown as a C++ pointer of its own class (through the
 // throw thunk its type info names), so handlers catch it by a base-class pointer.
 #include "platform/runtime/vcc_entry_points.h"
-#include "platform/runtime/vcc_heap.h"
+#include "platform/runtime/vcc_fatal.h"
 
 using VorneRuntime::ClassReflection;
 using VorneRuntime::ManagedObject;

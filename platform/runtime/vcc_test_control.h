@@ -10,8 +10,24 @@
 QV_STANDIN_API int64_t QvStandIn_PinnedRawDataCount();
 // The next `count` allocations fail as if memory were exhausted.
 QV_STANDIN_API void QvStandIn_FailNextAllocations(int64_t count);
-// Bytes handed out by the allocation entry points so far.
+// Bytes the process heap has handed out so far.
 QV_STANDIN_API int64_t QvStandIn_AllocatedBytes();
+
+// The collector stand-in's mark-only pass: requests one for a GCReason (0 user ... 7 force; true
+// when it ran), registers root slots, and gives the figures of the last pass.
+struct QvGCPassFigures {
+    uint64_t reachedObjects;
+    uint64_t reachedBytes;
+    uint64_t badReferences;      // references that lead to no object
+    uint64_t unlistedReferences; // words outside a GC bitmap that lead to heap objects
+    uint64_t staticObjects;      // reached objects outside the heap (literals)
+};
+QV_STANDIN_API bool QvStandIn_RequestGC(int32_t reason);
+QV_STANDIN_API void QvStandIn_AddGCRoot(void** slot);
+QV_STANDIN_API void QvStandIn_RemoveGCRoot(void** slot);
+// Type infos outside loaded images that objects may be headed by (a test program's own classes).
+QV_STANDIN_API void QvStandIn_AddGCKnownTypeInfo(const TypeInfo* typeInfo);
+QV_STANDIN_API QvGCPassFigures QvStandIn_LastGCPass();
 
 struct QvScriptedFrame {
     const char* className;

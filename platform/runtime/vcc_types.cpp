@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/type_instances.h"
 #include "platform/runtime/vcc_entry_points.h"
 
 using VorneRuntime::MTableEntry;
@@ -52,6 +53,14 @@ const char* InstanceName(InstanceCache& cache, const TypeTemplate* typeTemplate,
     return cache.names.emplace_back(std::move(name)).c_str();
 }
 
+// A closure's one reference: its environment, payload slot 1.
+VorneRuntime::GCBitmapWord ClosureBitmapWord()
+{
+    static VorneRuntime::GCBitmapRecord<1> record = {{1}, {0x02}};
+    return VorneRuntime::kImage32Bit ? VorneRuntime::GCBitmapWord{.record = &record.header}
+                                     : VorneRuntime::InlineBitmapWord(0x02);
+}
+
 TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t count, TypeInfo* const* arguments)
 {
     const char* name = InstanceName(cache, typeTemplate, static_cast<size_t>(count), arguments);
@@ -63,6 +72,7 @@ TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t
     instance.typeTemplate = typeTemplate;
     instance.typeArguments = cache.argumentVectors.back().data();
     instance.extensions = typeTemplate->extensions;
+    instance.gcBitmap = VorneRuntime::NoReferencesBitmapWord(); // until package code describes it
     switch (typeTemplate->kind) {
     case TypeKind::RawArray:
         if (count >= 1) {
@@ -76,6 +86,7 @@ TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t
         break;
     case TypeKind::Closure:
         instance.size = 2 * sizeof(void*); // function and environment, after the header
+        instance.gcBitmap = ClosureBitmapWord();
         break;
     default:
         break;
@@ -184,4 +195,16 @@ bool QV_VCC_IsTupleTypeOf(const void* boxedValue, const TypeInfo* tupleType)
 {
     return boxedValue != nullptr &&
            QV_VCC_IsSubType(static_cast<const VorneRuntime::ManagedObject*>(boxedValue)->typeInfo, tupleType);
+}
+
+std::vector<const TypeInfo*> VorneRuntime::StandIn::RuntimeTypeInstances()
+{
+    InstanceCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    std::vector<const TypeInfo*> instances;
+    instances.reserve(cache.instances.size());
+    for (const auto& entry : cache.instances) {
+        instances.push_back(entry.second);
+    }
+    return instances;
 }

@@ -1,5 +1,5 @@
 // The schedule manager: schedules, the thread-local hook, registration of the runtime's hooks,
-// the list of live user threads and trace events.
+// the list of live user threads, the monitor's start and stop, and trace events.
 #include <unistd.h>
 
 #include <new>
@@ -20,6 +20,13 @@ std::mutex gLiveMutex;
 QV_ListNode gLive = {&gLive, &gLive};
 std::atomic<uint64_t> gNextThreadId{2};
 std::atomic<uint32_t> gNextProcessorId{1};
+
+// Free user-thread records a schedule keeps through the monitor's trimming, per processor.
+constexpr uint64_t POOL_WATERMARK_PER_PROCESSOR = 16;
+
+std::mutex gMonitorMutex;
+QV_Schedule* gMonitorSchedule = nullptr;  // the schedule the running monitor was started with
+bool gMonitorAutoStart = true;
 
 void ListInit(QV_ListNode* sentinel)
 {
@@ -55,6 +62,10 @@ void FreeSchedule(QV_Schedule* schedule)
         node->prev->next = node->next;
         QV_QVThreadFree(reinterpret_cast<QV_QVThread*>(node), 0);
     }
+    if (schedule->runq != nullptr) {
+        ReturnWakeFd(schedule);
+        SchdpollFreeList(schedule);
+    }
     delete schedule->runq;
     pthread_mutex_destroy(&schedule->mutex);
     pthread_mutex_destroy(&schedule->poolMutex);
@@ -84,6 +95,31 @@ void UnregisterLive(QV_QVThread* thread)
 uint64_t NextThreadId()
 {
     return gNextThreadId.fetch_add(1);
+}
+
+void MonitorFollowDefault()
+{
+    std::lock_guard<std::mutex> guard(gMonitorMutex);
+    QV_Schedule* schedule = __atomic_load_n(&QV_GScheduleManager.defaultSchedule, __ATOMIC_ACQUIRE);
+    if (gMonitorSchedule == nullptr && gMonitorAutoStart && schedule != nullptr && QV_SchmonStart(schedule) == 0) {
+        gMonitorSchedule = schedule;
+    }
+}
+
+// The monitor ends once its schedule's run state reads 2.
+void MonitorStop(QV_Schedule* schedule)
+{
+    std::lock_guard<std::mutex> guard(gMonitorMutex);
+    if (gMonitorSchedule == schedule) {
+        pthread_join(QV_GScheduleManager.schmonThread, nullptr);
+        gMonitorSchedule = nullptr;
+    }
+}
+
+void SetMonitorAutoStart(bool on)
+{
+    std::lock_guard<std::mutex> guard(gMonitorMutex);
+    gMonitorAutoStart = on;
 }
 
 }  // namespace Quorvel::Scheduler
@@ -134,8 +170,12 @@ QV_SCHED_API QV_Schedule* QV_ScheduleNew(uint32_t type, const QV_ScheduleAttr* a
     pthread_spin_init(&schedule->freeLock, PTHREAD_PROCESS_PRIVATE);
     ListInit(&schedule->poolList);
     schedule->runq = new (std::nothrow) RunQueue();
+    if (schedule->runq != nullptr) {
+        schedule->runq->wakeFd = TakeWakeFd();
+    }
     schedule->processors = new (std::nothrow) QV_Processor*[processorNum]();
     schedule->processorNum = processorNum;
+    schedule->poolWatermark = POOL_WATERMARK_PER_PROCESSOR * processorNum;
     bool complete = schedule->runq != nullptr && schedule->processors != nullptr;
     for (uint32_t i = 0; complete && i < processorNum; ++i) {
         schedule->processors[i] = NewProcessor(schedule);
@@ -161,10 +201,11 @@ QV_SCHED_API QV_Schedule* QV_ScheduleNew(uint32_t type, const QV_ScheduleAttr* a
     *tail = schedule;
     ++QV_GScheduleManager.scheduleCount;
     if (QV_GScheduleManager.defaultSchedule == nullptr) {
-        QV_GScheduleManager.defaultSchedule = schedule;
+        __atomic_store_n(&QV_GScheduleManager.defaultSchedule, schedule, __ATOMIC_RELEASE);
     }
     pthread_mutex_unlock(&QV_GScheduleManager.scheduleListMutex);
     pthread_mutex_unlock(&QV_GScheduleManager.mutex);
+    MonitorFollowDefault();
     if (attr != nullptr && attr->bindBootThread) {
         BindBootThread(schedule);
     }
@@ -178,6 +219,12 @@ QV_SCHED_API int QV_ScheduleDelete(QV_Schedule* schedule)
     }
     schedule->runState.store(SCHEDULE_EXITING);
     pthread_mutex_lock(&QV_GScheduleManager.mutex);
+    // The monitor polls or sleeps with the manager mutex released: wait until it has left.
+    while (QV_GScheduleManager.schmonVisiting.load() == schedule) {
+        pthread_mutex_unlock(&QV_GScheduleManager.mutex);
+        usleep(100);
+        pthread_mutex_lock(&QV_GScheduleManager.mutex);
+    }
     pthread_mutex_lock(&QV_GScheduleManager.scheduleListMutex);
     for (QV_Schedule** link = &QV_GScheduleManager.scheduleHead; *link != nullptr; link = &(*link)->next) {
         if (*link == schedule) {
@@ -187,10 +234,12 @@ QV_SCHED_API int QV_ScheduleDelete(QV_Schedule* schedule)
         }
     }
     if (QV_GScheduleManager.defaultSchedule == schedule) {
-        QV_GScheduleManager.defaultSchedule = QV_GScheduleManager.scheduleHead;
+        __atomic_store_n(&QV_GScheduleManager.defaultSchedule, QV_GScheduleManager.scheduleHead, __ATOMIC_RELEASE);
     }
     pthread_mutex_unlock(&QV_GScheduleManager.scheduleListMutex);
     pthread_mutex_unlock(&QV_GScheduleManager.mutex);
+    MonitorStop(schedule);
+    MonitorFollowDefault();
     QV_NetpollExit(schedule->netpoll);
     FreeSchedule(schedule);
     return 0;

@@ -9,6 +9,7 @@
 #include "platform/scheduler/sched_export.h"
 
 struct Netpoll;
+struct PollDesc;
 struct QV_Schedule;
 struct QV_QVThread;
 
@@ -24,7 +25,18 @@ QV_SCHED_API void QV_QVThreadKeysClean(QV_QVThread* thread);
 // Netpoll: a deleted schedule ends its netpoll.
 QV_SCHED_API void QV_NetpollExit(Netpoll* netpoll);
 
-// The poll layer's poll step, the idle processors' poll when no hook is registered. Weak: the
-// core runs without a poll layer linked in.
+// The poll layer's poll step, the idle processors' and the parked poller's poll when no hook is
+// registered. Weak: the core would run without a poll layer linked in (it is linked in with the
+// monitor, which polls through it).
 extern "C" int32_t QV_SchdpollAcquire(QV_Schedule* schedule, QV_QVThread** out, uint32_t max, int32_t timeoutMs)
     __attribute__((weak));
+// The parked poller registers the schedule's wake-up eventfd as a wait descriptor; a deleted
+// schedule queues it and frees its deferred-free list.
+QV_SCHED_API PollDesc* QV_SchdpollAdd(int32_t fd);
+QV_SCHED_API int QV_SchdpollDel(QV_Schedule* schedule, int32_t fd, PollDesc* pd, int32_t mode);
+namespace Quorvel::Scheduler {
+void SchdpollFreeList(QV_Schedule* schedule);
+}
+
+// The monitor, started on the default schedule.
+QV_SCHED_API int QV_SchmonStart(QV_Schedule* schedule);

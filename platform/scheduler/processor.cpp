@@ -29,18 +29,20 @@ uint32_t KickIdleLocked(QV_Schedule* schedule, QV_QVThread** bound, uint32_t max
     return n;
 }
 
+}  // namespace
+
 QV_SchedulePollFunc PollFunction()
 {
     QV_SchedulePollFunc poll = QV_GScheduleManager.pollHook.load();
     return poll != nullptr ? poll : QV_SchdpollAcquire;
 }
 
-}  // namespace
-
+// Without waiting; left to the schedule's poller when it has one.
 void IdlePoll(QV_Schedule* schedule)
 {
     QV_SchedulePollFunc poll = PollFunction();
-    if (poll == nullptr || schedule->netpoll == nullptr || schedule->runState.load() == SCHEDULE_NO_POLL) {
+    if (poll == nullptr || __atomic_load_n(&schedule->netpoll, __ATOMIC_ACQUIRE) == nullptr ||
+        schedule->runState.load() == SCHEDULE_NO_POLL || schedule->poller.load() != nullptr) {
         return;
     }
     QV_QVThread* ready[IDLE_POLL_MAX];
@@ -248,6 +250,9 @@ QV_SCHED_API void QV_ThreadStop(QV_Schedule*)
     QV_Thread* host = Tls()->thread;
     if (host != nullptr) {
         WaitGrant(host);
+        if (host->own != nullptr) {
+            Resumed(host->own);
+        }
     }
 }
 

@@ -22,13 +22,11 @@ uint64_t KernelThreadId()
 
 QV_Thread* NewHost(QV_QVThread* thread)
 {
-    auto* host = new (std::nothrow) QV_Thread();
-    if (host != nullptr) {
-        host->own = thread;
-        host->preemptWord = &thread->preempt;
-        host->preemptWord2 = &thread->preemptAux;
-        thread->host = host;
-    }
+    QV_Thread* host = &thread->hostRecord;
+    host->own = thread;
+    host->preemptWord = &thread->preempt;
+    host->preemptWord2 = &thread->preemptAux;
+    thread->host = host;
     return host;
 }
 
@@ -120,7 +118,6 @@ void* HostMain(void* arg)
     }
     thread->entry(thread->argBlock);
     EndQVThread(thread);
-    delete host;
     return nullptr;
 }
 
@@ -142,12 +139,11 @@ void Quorvel::Scheduler::BindBootThread(QV_Schedule* schedule)
         return;
     }
     QV_QVThread* thread = TakeRecord(schedule);
-    QV_Thread* host = thread != nullptr ? NewHost(thread) : nullptr;
-    if (host == nullptr) {
-        delete thread;
+    if (thread == nullptr) {
         gBootBound.store(false);
         return;
     }
+    QV_Thread* host = NewHost(thread);
     thread->id = 1;
     host->id = KernelThreadId();
     schedule->runq->live.fetch_add(1);
@@ -167,9 +163,7 @@ QV_SCHED_API void QV_ScheduleBootThreadDetach(void)
     if (thread == nullptr || thread->id != 1) {
         return;
     }
-    QV_Thread* host = thread->host;
     EndQVThread(thread);
-    delete host;
     gBootBound.store(false);
 }
 
@@ -198,10 +192,6 @@ QV_SCHED_API QV_QVThread* QV_QVThreadNew(QV_Schedule* schedule, const QV_QVThrea
         return nullptr;
     }
     QV_Thread* host = NewHost(thread);
-    if (host == nullptr) {
-        QV_QVThreadFree(thread, 0);
-        return nullptr;
-    }
     thread->id = NextThreadId();
     thread->entry = entry;
     thread->fromC = attr != nullptr ? attr->fromC : 0;
@@ -220,7 +210,6 @@ QV_SCHED_API QV_QVThread* QV_QVThreadNew(QV_Schedule* schedule, const QV_QVThrea
     if (rc != 0) {
         UnregisterLive(thread);
         schedule->runq->live.fetch_sub(1);
-        delete host;
         QV_QVThreadFree(thread, 0);
         return nullptr;
     }
@@ -262,7 +251,7 @@ QV_SCHED_API int QV_QVThreadPark(QV_ParkUnlockFunc unlock, int32_t reason, void*
             MakeRunnable(self);
         }
     }
-    WaitGrant(host);
+    WaitGrantPolling(host, self->schedule);
     Resumed(self);
     return 0;
 }

@@ -53,6 +53,13 @@ enum : uint32_t {
     QV_SCHED_ERR_THREAD_CREATE = 0x10040200,
 };
 
+// Values of an OS thread's wake-up word.
+enum : uint32_t {
+    QV_GRANT_WAITING = 0,  // sleeping on the word
+    QV_GRANT_GIVEN = 1,    // a processor has been handed over
+    QV_GRANT_POLLING = 2,  // blocked in the schedule's netpoll: the wake-up descriptor breaks the wait
+};
+
 // Two links; a record that starts with one can sit in a circular list with a sentinel.
 struct QV_ListNode {
     QV_ListNode* prev;
@@ -66,6 +73,20 @@ constexpr size_t QV_QVTHREAD_ARG_MAX = 256;
 typedef int (*QV_ParkUnlockFunc)(void* arg, QV_QVThread* thread);
 // Entry of a user thread; receives the thread's copy of the argument block.
 typedef void* (*QV_QVThreadFunc)(void* arg);
+
+// An OS thread known to the scheduler.
+struct QV_Thread {
+    uint64_t id;                              // the kernel thread id
+    std::atomic<QV_Processor*> processor;     // current processor, null while in a system call
+    QV_Processor* syscallProcessor;           // the processor held when the system call began
+    std::atomic<QV_QVThread*> qvthread;       // current user thread
+    QV_QVThread* schedThread;                 // own scheduling thread: none in this core (null)
+    std::atomic<int64_t>* preemptWord;        // first preempt word (receives -1)
+    std::atomic<int64_t>* preemptWord2;       // second preempt word (preempt callback result)
+    // Core-private from here.
+    std::atomic<uint32_t> grant;              // futex word: QV_GRANT_*
+    QV_QVThread* own;                         // the user thread this OS thread hosts
+};
 
 // A user thread.
 struct QV_QVThread {
@@ -81,24 +102,11 @@ struct QV_QVThread {
     std::atomic<int64_t> preempt;       // -1: yield at the next preemption point
     std::atomic<int64_t> preemptAux;    // the manager's preempt callback result
     // Core-private from here.
-    QV_Thread* host;                    // the OS thread bound to this user thread for life
+    QV_Thread* host;                    // the OS thread bound to this user thread for life (hostRecord)
+    QV_Thread hostRecord;               // lives as long as the record: the monitor may still read it
     QV_QVThreadFunc entry;
     alignas(16) unsigned char argBlock[QV_QVTHREAD_ARG_MAX];
     QV_ListNode allLink;                // the manager's list of live user threads
-};
-
-// An OS thread known to the scheduler.
-struct QV_Thread {
-    uint64_t id;                              // the kernel thread id
-    std::atomic<QV_Processor*> processor;     // current processor, null while in a system call
-    QV_Processor* syscallProcessor;           // the processor held when the system call began
-    std::atomic<QV_QVThread*> qvthread;       // current user thread
-    QV_QVThread* schedThread;                 // own scheduling thread: none in this core (null)
-    std::atomic<int64_t>* preemptWord;        // first preempt word (receives -1)
-    std::atomic<int64_t>* preemptWord2;       // second preempt word (preempt callback result)
-    // Core-private from here.
-    std::atomic<uint32_t> grant;              // futex word: 1 when a processor has been handed over
-    QV_QVThread* own;                         // the user thread this OS thread hosts
 };
 
 // A processor: the right to execute user code on a schedule.
@@ -132,6 +140,9 @@ struct QV_Schedule {
     PollDesc* freeHead;                       // the poll layer's deferred-free list
     uint32_t processorNum;
     QV_Processor** processors;                // processorNum entries
+    // The parked OS thread that waits in the netpoll for the schedule; while there is one the
+    // monitor sleeps instead of waiting in the netpoll itself.
+    std::atomic<QV_Thread*> poller;
     std::atomic<uint32_t> handoffVeto;        // non-zero: no system-call hand-off
     std::atomic<uint64_t> handoffCount;
     std::atomic<uint32_t> globalRunqCount;
@@ -172,6 +183,10 @@ struct QV_ScheduleManager {
     uint32_t scheduleCount;
     QV_Schedule* defaultSchedule;             // the first schedule; null before it exists
     pthread_t schmonThread;                   // the monitor thread
+    // The schedule the monitor polls or sleeps on with the manager mutex released (deleting it
+    // waits), and the one whose netpoll it is waiting in.
+    std::atomic<QV_Schedule*> schmonVisiting;
+    std::atomic<QV_Schedule*> schmonPolling;
     QV_ProcessorVisitFunc processorVisit;
     uint32_t specialVisitFlag;
     QV_ProcessorSpecialVisitFunc specialVisit;

@@ -89,6 +89,17 @@ static_assert(sizeof(GCBitmapWord) == sizeof(void*));
 inline constexpr uint64_t kInlineBitmapFlag = uint64_t{1} << 63;
 inline bool IsInlineBitmap(GCBitmapWord w) { return !kImage32Bit && (uint64_t{w.bits} & kInlineBitmapFlag) != 0; }
 
+// The inline word marking slots 0 to 62 by their bits (64-bit targets only).
+constexpr GCBitmapWord InlineBitmapWord(uint64_t slots)
+{
+    return GCBitmapWord{.bits = static_cast<uintptr_t>(kInlineBitmapFlag | slots)};
+}
+// The word of a type without references: 0x8000000000000000, or 0 on 32-bit ARM.
+constexpr GCBitmapWord NoReferencesBitmapWord()
+{
+    return kImage32Bit ? GCBitmapWord{.record = nullptr} : InlineBitmapWord(0);
+}
+
 inline bool IsReferenceSlot(GCBitmapWord w, size_t slot)
 {
     if (IsInlineBitmap(w)) {
@@ -121,6 +132,7 @@ struct TypeInfo {
     void* reflection{};                // record in .qvmetadata.reflect.gv, or null
 
     bool IsReference() const { return IsReferenceKind(kind); }
+    bool IsObjectType() const { return IsObjectKind(kind); }
     uint8_t Alignment() const { return static_cast<uint8_t>(alignment & 0xFFu); }
 };
 

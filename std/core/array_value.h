@@ -10,6 +10,8 @@ struct Array {
     RawArray<T>* rawptr;
     Int64 start;
     Int64 len;
+
+    QV_VALUE_REFERENCES(Array, rawptr)
 };
 #if UINTPTR_MAX == UINT32_MAX
 static_assert(sizeof(Array<UInt8>) == 24); // the Int64 members are 8-aligned

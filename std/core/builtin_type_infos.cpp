@@ -1,11 +1,13 @@
-// Builtin type infos (kind, size and alignment; every other word 0) and RawArray.tt.
+// Builtin type infos (kind, size, no references and alignment; every other word 0) and
+// RawArray.tt.
 #include "std/core/builtin_type_infos.h"
 
 namespace Quorvel::Core {
 
 #define QV_BUILTIN(Type, kindValue, typeSize)                                                          \
     QV_TYPE_INFO_SECTION TypeInfo Type##_qvBuiltin = {                                                  \
-        .name = #Type, .kind = TypeKind::kindValue, .size = typeSize, .alignment = typeSize};
+        .name = #Type, .kind = TypeKind::kindValue, .size = typeSize, .gcBitmap = NoReferencesBitmapWord(), \
+        .alignment = typeSize};
 
 QV_BUILTIN(Nothing, Nothing, 1)
 QV_BUILTIN(Unit, Unit, 1)
@@ -40,6 +42,7 @@ TypeInfo* const kUInt64Argument[] = {&UInt64_qvBuiltin};
     QV_TYPE_INFO_SECTION TypeInfo Name = {.name = text,                                                 \
                                           .kind = TypeKind::RawArray,                                   \
                                           .size = sizeof(element),                                      \
+                                          .gcBitmap = NoReferencesBitmapWord(),                         \
                                           .alignment = 0x80000000u | 8,                                 \
                                           .typeTemplate = &RawArray_qvTemplate,                         \
                                           .typeArguments = arguments,                                   \

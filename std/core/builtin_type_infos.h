@@ -78,6 +78,13 @@ struct TypeInfoTrait<C*> {
     static TypeInfo* Get() { return qvTypeInfoOf(static_cast<const C*>(nullptr)); }
 };
 
+// A struct value: its own record (QV_STRUCT_FORWARD).
+template <typename T>
+    requires requires(const T* value) { qvStructTypeInfoOf(value); }
+struct TypeInfoTrait<T> {
+    static TypeInfo* Get() { return qvStructTypeInfoOf(static_cast<const T*>(nullptr)); }
+};
+
 // RawArray<T>: the instance of RawArray.tt for T, looked up once.
 template <typename T>
 struct TypeInfoTrait<RawArray<T>*> {

@@ -14,6 +14,8 @@ struct Closure<R(Args...)> {
     R (*function)(Object* environment, Args... args);
     Object* environment;
 
+    QV_VALUE_REFERENCES(Closure, environment)
+
     R operator()(Args... args) const { return function(environment, args...); }
 };
 static_assert(sizeof(Closure<void()>) == 2 * sizeof(void*));

@@ -14,6 +14,7 @@ struct QV_CORE_API Exception : Object {
     RawArray<UInt64>* pcArray;
     Array<Object*> traceElementArray;
     Object* innerCause; // Option<Exception>: null is None
+    QV_REFERENCES(Exception, Object, detailMessage, pcArray, traceElementArray, innerCause)
 
     // Class method table, in slot order.
     struct Methods {
@@ -43,6 +44,7 @@ struct QV_CORE_API Error : Object {
     String detailMessage;
     RawArray<UInt64>* pcArray;
     Array<Object*> traceElementArray;
+    QV_REFERENCES(Error, Object, detailMessage, pcArray, traceElementArray)
 
     struct Methods {
         String (*getClassName)(Error* self);

@@ -7,6 +7,7 @@
 //            template <typename T> struct Cage : Animal {
 //                T occupant;
 //                QV_GENERIC_CLASS(Cage, Animal, T);
+//                QV_REFERENCES(Cage, Animal, occupant) // a slot only when T is a reference
 //                // optional: method tables of the instance, the entries' extended type is self
 //                static const MTableEntry* const* qvExtensions(TypeInfo* self);
 //            };
@@ -51,6 +52,8 @@ template <typename C>
 template <typename C, typename Super, typename... Args>
 TypeInfo* GenericClassTypeInfo(TypeTemplate* typeTemplate)
 {
+    static_assert(C::qvReferenceSlots().Includes(Super::qvReferenceSlots()),
+                  "the class's references leave out its super class's: QV_REFERENCES names another super");
     static TypeInfo* const canonical = [typeTemplate] {
         static TypeInfo* const arguments[] = {TypeInfoOf<Args>()...};
         // The method tables name the one instance as their extended type.
@@ -60,6 +63,7 @@ TypeInfo* GenericClassTypeInfo(TypeTemplate* typeTemplate)
         static TypeInfo description{};
         description.kind = TypeKind::Class;
         description.size = PayloadSize<C>();
+        description.gcBitmap = GCBitmapWordOf<C>();
         description.alignment = Detail::AlignmentWord(alignof(C));
         description.typeTemplate = typeTemplate;
         description.typeArguments = arguments;

@@ -6,11 +6,15 @@
 //
 // A class:
 //   header:  QV_CLASS_FORWARD(Dog, "pkg:Dog");
-//            struct Dog : Animal { ...fields...; void init(...); static ... implementations; };
+//            struct Dog : Animal {
+//                ...fields...; String name; Dog* friend;
+//                QV_REFERENCES(Dog, Animal, name, friend)   // the fields that hold references
+//                void init(...); static ... implementations;
+//            };
 //   source:  constexpr Animal::Methods kDogAsAnimal = {&Dog::speakImpl, ...};
 //            QV_DEFINE_CLASS(Dog, Animal, QV_MTABLE(Dog, Animal, kDogAsAnimal));
-// QV_DEFINE_CLASS generates the exported type info "pkg:Dog.ti" (kind, payload size, super
-// class, the method tables in the order given), and the throw thunk.
+// QV_DEFINE_CLASS generates the exported type info "pkg:Dog.ti" (kind, payload size, GC bitmap,
+// super class, the method tables in the order given), and the throw thunk.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +22,7 @@
 
 #include "platform/runtime/vcc_entry_points.h"
 #include "std/core/builtin_types.h"
+#include "std/core/gc_references.h"
 #include "quorvel/export.h"
 
 // std.core's public classes and functions, called by the other packages by their names.
@@ -31,9 +36,68 @@ using VorneRuntime::TypeInfo;
 using VorneRuntime::TypeKind;
 using VorneRuntime::TypeTemplate;
 
-// The root class: only the type-info word.
-struct Object : VorneRuntime::ManagedObject {};
+// The root class: only the type-info word, no references.
+struct Object : VorneRuntime::ManagedObject {
+    static constexpr ReferenceSlots qvReferenceSlots() { return {}; }
+};
 static_assert(sizeof(Object) == sizeof(void*));
+
+// Adds the references a field of type T holds at byteOffset (of the payload or value): a class
+// reference is one slot; a value type brings its declared slots; an array its elements'; other
+// types hold none.
+template <typename T>
+constexpr void AddFieldReferences(ReferenceSlots& slots, size_t byteOffset)
+{
+    using Field = std::remove_cv_t<T>;
+    if constexpr (std::is_pointer_v<Field> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<Field>>>) {
+        if (byteOffset % sizeof(void*) != 0) {
+            throw "a reference field is not pointer-aligned";
+        }
+        slots.Mark(byteOffset / sizeof(void*));
+    } else if constexpr (std::is_array_v<Field>) {
+        using Element = std::remove_extent_t<Field>;
+        for (size_t i = 0; i < std::extent_v<Field>; ++i) {
+            AddFieldReferences<Element>(slots, byteOffset + i * sizeof(Element));
+        }
+    } else if constexpr (!std::is_base_of_v<Object, Field> && requires { Field::qvReferenceSlots(); }) {
+        constexpr ReferenceSlots inner = Field::qvReferenceSlots();
+        if (inner.count != 0) {
+            if (byteOffset % sizeof(void*) != 0) {
+                throw "a value field with references is not pointer-aligned";
+            }
+            slots.MarkAll(inner, byteOffset / sizeof(void*));
+        }
+    }
+}
+
+#define QV_REFERENCE_FIELD_(Type_, field)                                                               \
+    ::Quorvel::Core::AddFieldReferences<decltype(Type_::field)>(slots, offsetof(Type_, field) - qvPayloadStart);
+
+// In a class's body: the fields of its own that hold references (class references, or values
+// with references such as String and Array<T>), after those of its super class. A class that
+// adds no such field declares nothing and inherits its super class's. A field left out shows in
+// the collector stand-in's pass as a reference outside the GC bitmap.
+#define QV_REFERENCES(Cls_, Super_, ...)                                                                \
+    static constexpr ::Quorvel::Core::ReferenceSlots qvReferenceSlots()                                \
+    {                                                                                                   \
+        _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")      \
+        constexpr size_t qvPayloadStart = sizeof(::Quorvel::Core::Object);                              \
+        ::Quorvel::Core::ReferenceSlots slots = Super_::qvReferenceSlots();                             \
+        QV_FOR_EACH_FIELD(QV_REFERENCE_FIELD_, Cls_, __VA_ARGS__)                                       \
+        return slots;                                                                                   \
+        _Pragma("GCC diagnostic pop")                                                                   \
+    }
+
+// In a value type's body (a struct, String, Array<T>, a closure): its fields that hold
+// references, from the value's start.
+#define QV_VALUE_REFERENCES(Type_, ...)                                                                 \
+    static constexpr ::Quorvel::Core::ReferenceSlots qvReferenceSlots()                                \
+    {                                                                                                   \
+        constexpr size_t qvPayloadStart = 0;                                                            \
+        ::Quorvel::Core::ReferenceSlots slots;                                                          \
+        QV_FOR_EACH_FIELD(QV_REFERENCE_FIELD_, Type_, __VA_ARGS__)                                      \
+        return slots;                                                                                   \
+    }
 
 // Fixed-length element storage: {type info, Int64 length, elements from byte 16}.
 template <typename T>
@@ -80,6 +144,23 @@ static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
 // An interface: its type info (kind Interface) and the Methods struct that its implementers fill.
 #define QV_INTERFACE_FORWARD(Ifc_, name) QV_CLASS_FORWARD(Ifc_, name)
 
+// A value type (struct) with a type info of its own, exported as "<name>.ti" and found by
+// qvStructTypeInfoOf (ADL): kind Struct, its size, the bitmap of its QV_VALUE_REFERENCES (from
+// the value's start) and its alignment. Arrays of it walk each element by that bitmap.
+#define QV_STRUCT_FORWARD(Type_, name)                                                                  \
+    struct Type_;                                                                                       \
+    extern QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Type_##_qvTypeInfo QV_SYMBOL_NAME(name ".ti"); \
+    inline constexpr char Type_##_qvName[] = name;                                                      \
+    constexpr ::Quorvel::Core::TypeInfo* qvStructTypeInfoOf(const Type_*) { return &Type_##_qvTypeInfo; }
+
+#define QV_DEFINE_STRUCT(Type_)                                                                         \
+    QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Type_##_qvTypeInfo = {                 \
+        .name = Type_##_qvName,                                                                         \
+        .kind = ::Quorvel::Core::TypeKind::Struct,                                                      \
+        .size = static_cast<uint32_t>(sizeof(Type_)),                                                   \
+        .gcBitmap = ::Quorvel::Core::GCBitmapWordOf<Type_>(),                                           \
+        .alignment = ::Quorvel::Core::Detail::AlignmentWord(alignof(Type_))}
+
 // The type info of class C as a constant.
 template <typename C>
 constexpr TypeInfo* TypeInfoOfClass()
@@ -113,12 +194,13 @@ constexpr uint32_t PayloadSize()
     return static_cast<uint32_t>(sizeof(C) - VorneRuntime::kObjectHeaderSize);
 }
 
-#define QV_DEFINE_TYPE_INFO_(Cls_, kindValue, superInfo, payloadSize, instanceAlignment, reflectionRecord, ...) \
+#define QV_DEFINE_TYPE_INFO_(Cls_, kindValue, superInfo, payloadSize, bitmapWord, instanceAlignment, reflectionRecord, ...) \
     static const ::Quorvel::Core::MTableEntry* const Cls_##_qvExtensions[] = {__VA_ARGS__ __VA_OPT__(, ) nullptr}; \
     QV_DLL_EXPORT QV_TYPE_INFO_SECTION ::Quorvel::Core::TypeInfo Cls_##_qvTypeInfo = {                  \
         .name = Cls_##_qvName,                                                                          \
         .kind = kindValue,                                                                              \
         .size = static_cast<uint32_t>(payloadSize),                                                     \
+        .gcBitmap = bitmapWord,                                                                         \
         .alignment = ::Quorvel::Core::Detail::AlignmentWord(instanceAlignment),                        \
         .super = superInfo,                                                                             \
         .extensions = const_cast<void*>(static_cast<const void*>(Cls_##_qvExtensions)),                \
@@ -132,8 +214,11 @@ constexpr uint32_t PayloadSize()
         throw static_cast<Cls_*>(static_cast<::Quorvel::Core::Object*>(object));                       \
     }                                                                                                   \
     static ::Quorvel::Core::ClassReflection Cls_##_qvReflection = {&Cls_##_qvThrow};                  \
+    static_assert(Cls_::qvReferenceSlots().Includes(Super::qvReferenceSlots()),                       \
+                  #Cls_ "'s references leave out its super class's: QV_REFERENCES names another super"); \
     QV_DEFINE_TYPE_INFO_(Cls_, ::Quorvel::Core::TypeKind::Class, ::Quorvel::Core::TypeInfoOfClass<Super>(), \
-                         ::Quorvel::Core::PayloadSize<Cls_>(), alignof(Cls_), &Cls_##_qvReflection, __VA_ARGS__)
+                         ::Quorvel::Core::PayloadSize<Cls_>(), ::Quorvel::Core::GCBitmapWordOf<Cls_>(),    \
+                         alignof(Cls_), &Cls_##_qvReflection, __VA_ARGS__)
 
 // The root class itself (no super class).
 #define QV_DEFINE_ROOT_CLASS(Cls_, ...)                                                                \
@@ -143,11 +228,12 @@ constexpr uint32_t PayloadSize()
     }                                                                                                   \
     static ::Quorvel::Core::ClassReflection Cls_##_qvReflection = {&Cls_##_qvThrow};                  \
     QV_DEFINE_TYPE_INFO_(Cls_, ::Quorvel::Core::TypeKind::Class, nullptr, ::Quorvel::Core::PayloadSize<Cls_>(), \
-                         alignof(Cls_), &Cls_##_qvReflection, __VA_ARGS__)
+                         ::Quorvel::Core::GCBitmapWordOf<Cls_>(), alignof(Cls_), &Cls_##_qvReflection, __VA_ARGS__)
 
 // An interface: the entries list the interfaces it extends (with no functions of their own).
 #define QV_DEFINE_INTERFACE(Ifc_, ...)                                                             \
-    QV_DEFINE_TYPE_INFO_(Ifc_, ::Quorvel::Core::TypeKind::Interface, nullptr, 0, 1, nullptr, __VA_ARGS__)
+    QV_DEFINE_TYPE_INFO_(Ifc_, ::Quorvel::Core::TypeKind::Interface, nullptr, 0,                        \
+                         ::Quorvel::Core::NoReferencesBitmapWord(), 1, nullptr, __VA_ARGS__)
 
 // The method table of interface (or class) I for object's class, cast to I's Methods struct.
 template <typename I>

@@ -15,6 +15,8 @@ struct String {
     UInt32 start;
     UInt32 length;
 
+    QV_VALUE_REFERENCES(String, myData)
+
     // The bytes of the window (valid while myData lives, i.e. always: there is no collector).
     std::string_view View() const
     {

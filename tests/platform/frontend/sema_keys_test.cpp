@@ -86,18 +86,30 @@ INSTANTIATE_TEST_SUITE_P(Pairs, KeyTest,
             "f", true},
         Pair{"extend_member_moved_between_extends", "extend Int64 { func f(): Unit {} }\nextend Int64 <: ToString {}",
             "extend Int64 {}\nextend Int64 <: ToString { func f(): Unit {} }", "f", true},
+        Pair{"extend_interface_dropped", "extend Int64 <: ToString {}", "extend Int64 {}", "Int64", false},
+        Pair{"extend_interface_replaced", "extend Int64 <: ToString {}", "extend Int64 <: Hashable {}", "Int64", false},
+        Pair{"extend_interface_added", "extend Int64 {}", "extend Int64 <: ToString {}", "Int64", false},
+        Pair{"extend_interface_through_an_alias", "type S = ToString\nextend Int64 <: S {}", "extend Int64 <: ToString {}",
+            "Int64", true},
+        Pair{"extend_member_of_an_extend_that_dropped_its_interface", "extend Int64 <: ToString { func f(): Unit {} }",
+            "extend Int64 { func f(): Unit {} }", "f", true},
         Pair{"extend_member_of_another_type", "extend Int64 { func f(): Unit {} }", "extend Int32 { func f(): Unit {} }",
             "f", false}),
     [](const ::testing::TestParamInfo<Pair>& info) { return info.param.name; });
 
-TEST(Keys, ExtendsAreKeyedByExtendedTypeAndFile)
+TEST(Keys, ExtendsAreKeyedByExtendedTypeAddedTypesAndFile)
 {
-    Side side("extend Int64 {}\nextend Int64 <: ToString {}\nextend Int32 {}\n#file \"b.qv\"\nextend Int64 {}");
+    Side side("extend Int64 {}\nextend Int64 {}\nextend Int64 <: ToString & Hashable {}\n"
+              "extend Int64 <: Hashable & ToString {}\nextend Int64 <: ToString {}\nextend Int32 {}\n"
+              "#file \"b.qv\"\nextend Int64 {}");
     auto& files = side.loaded.package->files;
     ASSERT_EQ(files.size(), 2u);
     auto& first = files[0]->decls;
     EXPECT_EQ(first[0]->mangledName, first[1]->mangledName);
+    EXPECT_EQ(first[2]->mangledName, first[3]->mangledName) << "the set of added types counts, not its order";
     EXPECT_NE(first[0]->mangledName, first[2]->mangledName);
+    EXPECT_NE(first[2]->mangledName, first[4]->mangledName);
+    EXPECT_NE(first[0]->mangledName, first[5]->mangledName);
     EXPECT_NE(first[0]->mangledName, files[1]->decls[0]->mangledName);
 }
 

@@ -107,6 +107,9 @@ TEST(VccAllocation, FailureRaisesThroughTheRegisteredRaiser)
     EXPECT_THROW(QV_VCC_NewArray64(&g_rawArray, INT64_MAX), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArrayGeneric(&g_rawArray, INT64_MAX / 2, 3), OutOfMemory);
     EXPECT_THROW(QV_VCC_NewArray8(&g_rawArray, -1), OutOfMemory);
+    // One object takes at most 4 GiB - 1 bytes.
+    EXPECT_THROW(QV_VCC_NewArray8(&g_rawArray, int64_t{1} << 32), OutOfMemory);
+    EXPECT_THROW(QV_VCC_NewObject(&g_class, int64_t{1} << 32), OutOfMemory);
     EXPECT_NE(QV_VCC_NewObject(&g_class, 40), nullptr); // the injected failure was used up
     QV_VCC_RegisterImplicitExceptionRaisers(nullptr);
 }
@@ -282,7 +285,11 @@ TEST(VccTypes, AnInstanceMadeFirstIsCompletedByTheFirstDescription)
     closureTemplate.name = "Closure";
     closureTemplate.kind = TypeKind::Closure;
     closureTemplate.typeParameterCount = 1;
-    EXPECT_EQ(QV_VCC_GetOrCreateTypeInfo(&closureTemplate, 1, &int64)->size, 2 * sizeof(void*));
+    TypeInfo* closure = QV_VCC_GetOrCreateTypeInfo(&closureTemplate, 1, &int64);
+    EXPECT_EQ(closure->size, 2 * sizeof(void*));
+    // Its one reference is the environment, payload slot 1.
+    EXPECT_TRUE(VorneRuntime::IsReferenceSlot(closure->gcBitmap, 1));
+    EXPECT_FALSE(VorneRuntime::IsReferenceSlot(closure->gcBitmap, 0));
 }
 
 } // namespace

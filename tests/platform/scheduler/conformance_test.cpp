@@ -412,10 +412,17 @@ TEST(SchedulerPreempt, PreemptWordMakesTheRunningThreadYield)
         }
     });
     SpinUntil("the spinner to run", [&] { return spinnerRunning.load(); });
-    // What the monitor does to a thread that kept its processor for a whole slice.
-    QV_Thread* bound = processor.load()->thread.load();
-    ASSERT_NE(nullptr, bound);
-    bound->preemptWord->exchange(-1);
+    // What the monitor does to a thread that kept its processor for a whole slice. The real
+    // monitor may already have done it (a slow run): then the processor is being handed over
+    // and its binding is briefly empty, or the other thread has already run.
+    QV_Thread* bound = nullptr;
+    SpinUntil("the spinner's processor to be bound or the other thread to run", [&] {
+        bound = processor.load()->thread.load();
+        return bound != nullptr || otherRan.load();
+    });
+    if (bound != nullptr) {
+        bound->preemptWord->exchange(-1);
+    }
     spinner.Wait();
     other->Wait();
     EXPECT_TRUE(otherRan.load());

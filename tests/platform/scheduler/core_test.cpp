@@ -10,6 +10,7 @@
 #include "runtime/src/QVThread/src/netpoll.h"
 #include "runtime/src/QVThread/src/qvthread_key.h"
 #include "tests/platform/scheduler/qvthread_runner.h"
+#include "tests/platform/scheduler/trace_recorder.h"
 
 using namespace Quorvel::Scheduler::Testing;
 
@@ -71,24 +72,6 @@ TEST(SchedulerCore, UserThreadEndRunsKeyCleanUpAndDestructorHook)
 
 namespace {
 
-struct TraceRecord {
-    int32_t event;
-    int32_t depth;
-    std::vector<uint64_t> args;
-};
-std::mutex gTraceMutex;
-std::vector<TraceRecord> gTrace;
-
-void RecordTrace(int32_t event, int32_t depth, QV_QVThread*, int32_t count, va_list args)
-{
-    TraceRecord record{event, depth, {}};
-    for (int32_t i = 0; i < count; ++i) {
-        record.args.push_back(va_arg(args, uint64_t));
-    }
-    std::lock_guard<std::mutex> guard(gTraceMutex);
-    gTrace.push_back(record);
-}
-
 void SetTraceOn(uint16_t on)
 {
     __atomic_store_n(reinterpret_cast<uint16_t*>(QV_GScheduleManager.traceArea), on, __ATOMIC_RELEASE);
@@ -98,11 +81,8 @@ void SetTraceOn(uint16_t on)
 
 TEST(SchedulerCore, ThreadEventsReachTheTraceHookWhileTracingIsOn)
 {
-    {
-        std::lock_guard<std::mutex> guard(gTraceMutex);
-        gTrace.clear();
-    }
-    QV_GScheduleManager.traceHooks.traceEvent.store(RecordTrace);
+    TraceRecorder trace;
+    SetTraceOn(0);
     QV_ScheduleTraceEvent(TRACE_EV_PROC_START, -1, nullptr, 1, uint64_t{1});  // tracing off
     SetTraceOn(1);
     QV_Schedule* schedule = NewSchedule(1);
@@ -117,21 +97,19 @@ TEST(SchedulerCore, ThreadEventsReachTheTraceHookWhileTracingIsOn)
         EXPECT_EQ(0, QV_QVThreadReady(parked.load()));
     }
     DeleteWhenEnded(schedule);
-    SetTraceOn(0);
-    QV_GScheduleManager.traceHooks.traceEvent.store(nullptr);
-    std::lock_guard<std::mutex> guard(gTraceMutex);
+    std::vector<TraceRecord> records = trace.Events();
     std::vector<int32_t> events;
-    for (const auto& record : gTrace) {
+    for (const auto& record : records) {
         events.push_back(record.event);
     }
     std::vector<int32_t> expected = {TRACE_EV_THREAD_CREATE, TRACE_EV_THREAD_RUN, TRACE_EV_BLOCK_WAITQUEUE,
                                      TRACE_EV_THREAD_UNBLOCK, TRACE_EV_THREAD_RUN, TRACE_EV_THREAD_EXIT};
     ASSERT_EQ(expected, events);
-    EXPECT_EQ(10, gTrace[0].depth);
-    EXPECT_EQ(std::vector<uint64_t>{id}, gTrace[0].args);
-    EXPECT_EQ(-1, gTrace[3].depth);
-    EXPECT_EQ((std::vector<uint64_t>{id, TRACE_STACK_QVTHREAD_READY}), gTrace[3].args);
-    EXPECT_EQ((std::vector<uint64_t>{id, TRACE_STACK_QVTHREAD_EXIT}), gTrace[5].args);
+    EXPECT_EQ(10, records[0].depth);
+    EXPECT_EQ(std::vector<uint64_t>{id}, records[0].args);
+    EXPECT_EQ(-1, records[3].depth);
+    EXPECT_EQ((std::vector<uint64_t>{id, TRACE_STACK_QVTHREAD_READY}), records[3].args);
+    EXPECT_EQ((std::vector<uint64_t>{id, TRACE_STACK_QVTHREAD_EXIT}), records[5].args);
 }
 
 namespace {
@@ -159,7 +137,7 @@ TEST(SchedulerCore, ProcessorGoingIdlePollsTheNetpoll)
 {
     QV_SchedulePollHookRegister(FakePoll);
     QV_Schedule* schedule = NewSchedule(1);
-    schedule->netpoll = QV_NetpollCreate();
+    __atomic_store_n(&schedule->netpoll, QV_NetpollCreate(), __ATOMIC_RELEASE);  // the monitor reads it
     ASSERT_NE(nullptr, schedule->netpoll);
     std::atomic<bool> resumed{false};
     {
@@ -316,7 +294,7 @@ TEST(SchedulerCore, IdlePollRunsAfterTheParkCallbackReleasedItsLock)
 {
     QV_SchedulePollHookRegister(LockingPoll);
     QV_Schedule* schedule = NewSchedule(1);
-    schedule->netpoll = QV_NetpollCreate();
+    __atomic_store_n(&schedule->netpoll, QV_NetpollCreate(), __ATOMIC_RELEASE);  // the monitor reads it
     ASSERT_NE(nullptr, schedule->netpoll);
     std::atomic<QV_QVThread*> parked{nullptr};
     {

@@ -4,3 +4,5 @@
 #include "platform/scheduler/pieces_seam.h"
 #include "runtime/src/QVThread/src/netpoll.h"
 #include "runtime/src/QVThread/src/qvthread_key.h"
+#include "runtime/src/QVThread/src/schdpoll.h"
+#include "runtime/src/QVThread/src/schmon.h"

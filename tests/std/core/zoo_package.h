@@ -69,6 +69,7 @@ struct Cage : Animal {
     T occupant;
 
     QV_GENERIC_CLASS(Cage, Animal, T)
+    QV_REFERENCES(Cage, Animal, occupant)
 
     void init(T value)
     {

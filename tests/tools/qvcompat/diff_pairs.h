@@ -36,10 +36,10 @@ public func area(s: Shape): Int64 { 0 }
 inline const TextPair IDENTICAL = {"identical", SHAPES, SHAPES};
 
 inline const TextPair KIND_CHANGE = {"kind_change", "package p\npublic class A { public func f(): Unit {} }\n",
-    "package p\npublic struct A { public func f(): Unit {} }\n"};
+                                     "package p\npublic struct A { public func f(): Unit {} }\n"};
 
-inline const TextPair SECOND_OF_A_KEY = {"second_of_a_key",
-    "package p\npublic const func g(): Int64 { 1 }\npublic const func g(): Int64 { 2 }\n",
+inline const TextPair SECOND_OF_A_KEY = {
+    "second_of_a_key", "package p\npublic const func g(): Int64 { 1 }\npublic const func g(): Int64 { 2 }\n",
     "package p\npublic const func g(): Int64 { 1 }\n"};
 
 inline const std::string MERGED_EXTENDS_TEXT =
@@ -47,13 +47,15 @@ inline const std::string MERGED_EXTENDS_TEXT =
 inline const TextPair MERGED_EXTENDS = {"merged_extends", MERGED_EXTENDS_TEXT, MERGED_EXTENDS_TEXT};
 
 // Extends in other files have other keys, but the same extended type.
-inline const TextPair EXTENDS_BY_TYPE = {"extends_by_type",
+inline const TextPair EXTENDS_BY_TYPE = {
+    "extends_by_type",
     "package p\n#file \"a.qv\"\nextend Int64 { public func a(): Unit {} }\n"
     "#file \"b.qv\"\nextend Int64 { public func b(): Unit {} }\nextend Bool {}\n",
     "package p\n#file \"c.qv\"\nextend Int64 { public func a(): Unit {} }\nextend Float64 {}\n"};
 
 // One deleted extend matched with two added ones.
-inline const TextPair EXTEND_COMPARED_TWICE = {"extend_compared_twice",
+inline const TextPair EXTEND_COMPARED_TWICE = {
+    "extend_compared_twice",
     "package p\n#file \"a.qv\"\nextend Int64 { public func a(): Unit {}; public func b(): Unit {} }\n",
     "package p\n#file \"c.qv\"\nextend Int64 { public func a(): Unit {} }\n"
     "#file \"d.qv\"\nextend Int64 { public func a(): Unit {}; public func c(): Unit {} }\n"};
@@ -82,28 +84,42 @@ inline TextPair MembersOfSize(int count)
 }
 inline const std::vector<int> MEMBER_TABLE_SIZES = {1, 8, 9, 40};
 
-inline const TextPair IMPORTS = {"imports", "package p\nimport q.A\nimport q.B\n", "package p\nimport q.A\nimport q.C\n",
+inline const TextPair IMPORTS = {
+    "imports",
+    "package p\nimport q.A\nimport q.B\n",
+    "package p\nimport q.A\nimport q.C\n",
     {{"q.qvo", "public package q\npublic class A {}\npublic class B {}\npublic class C {}\n"}}};
 
 inline const std::string PRIVATE_PARAMS_TEXT =
     "package p\npublic class C { public C(private let x: Int64, let y: Int64) {} }\n";
 inline const TextPair PRIVATE_PARAMS = {"private_params", PRIVATE_PARAMS_TEXT, PRIVATE_PARAMS_TEXT};
 
-inline const TextPair DEBUG_TEXTS = {"debug_texts", "package p\npublic func kept(): Unit {}\npublic func gone(): Unit {}\n",
-    "package p\npublic func kept(): Unit {}\npublic let `type`: Int64 = 1\n"};
+inline const TextPair DEBUG_TEXTS = {"debug_texts",
+                                     "package p\npublic func kept(): Unit {}\npublic func gone(): Unit {}\n",
+                                     "package p\npublic func kept(): Unit {}\npublic let `type`: Int64 = 1\n"};
 
 inline const TextPair ONE_DELETED = {"one_deleted", "package p\npublic func gone(): Unit {}\n", "package p\n"};
 
-inline const TextPair TWO_SIDES_REPORTED = {"two_sides_reported",
-    "package p\n\npublic class Shape {}\n#file \"src/more.qv\"\npublic func gone(): Unit {}\n",
+inline const TextPair TWO_SIDES_REPORTED = {
+    "two_sides_reported", "package p\n\npublic class Shape {}\n#file \"src/more.qv\"\npublic func gone(): Unit {}\n",
     "package p\npublic class Shape {}\n"};
 
 // Every pair above.
 inline std::vector<TextPair> AllDiffPairs()
 {
-    std::vector<TextPair> pairs = {IDENTICAL, KIND_CHANGE, SECOND_OF_A_KEY, MERGED_EXTENDS, EXTENDS_BY_TYPE,
-        EXTEND_COMPARED_TWICE, EnumNamedByAConstBody(true), EnumNamedByAConstBody(false), IMPORTS, PRIVATE_PARAMS,
-        DEBUG_TEXTS, ONE_DELETED, TWO_SIDES_REPORTED};
+    std::vector<TextPair> pairs = {IDENTICAL,
+                                   KIND_CHANGE,
+                                   SECOND_OF_A_KEY,
+                                   MERGED_EXTENDS,
+                                   EXTENDS_BY_TYPE,
+                                   EXTEND_COMPARED_TWICE,
+                                   EnumNamedByAConstBody(true),
+                                   EnumNamedByAConstBody(false),
+                                   IMPORTS,
+                                   PRIVATE_PARAMS,
+                                   DEBUG_TEXTS,
+                                   ONE_DELETED,
+                                   TWO_SIDES_REPORTED};
     for (int count : MEMBER_TABLE_SIZES) {
         pairs.push_back(MembersOfSize(count));
     }

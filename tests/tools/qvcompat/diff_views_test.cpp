@@ -1,7 +1,10 @@
 // The Diff's views against its copying accessors, over every pair of the diff tests: each view
-// lists exactly the accessor's elements in the accessor's order.
+// lists exactly the accessor's elements in the accessor's order; a modified pair's member view is
+// that of its old declaration.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "quorvel/ast/ast.h"
@@ -14,7 +17,8 @@ using namespace QvCompatTest;
 using Quorvel::Ptr;
 using namespace Quorvel::AST;
 
-template <typename Range> std::vector<Ptr<Decl>> Elements(const Range& range)
+template <typename Range>
+std::vector<Ptr<Decl>> Elements(const Range& range)
 {
     return std::vector<Ptr<Decl>>(range.begin(), range.end());
 }
@@ -92,7 +96,17 @@ void ExpectModifiedPairsMatch(const Diff& diff)
                 expected.emplace_back(entry.first, entry.second);
             }
         }
-        EXPECT_EQ(Pairs(diff.ModifiedPairs(static_cast<ASTKind>(kind))), expected) << ASTKindWord(static_cast<ASTKind>(kind));
+        const auto pairs = diff.ModifiedPairs(static_cast<ASTKind>(kind));
+        EXPECT_EQ(Pairs(pairs), expected) << ASTKindWord(static_cast<ASTKind>(kind));
+        // Each pair's member view is that of its old declaration.
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const MemberDiffView kept = diff.PairMembers(static_cast<ASTKind>(kind), i);
+            const MemberDiffView found = diff.Members(pairs[i].first);
+            EXPECT_EQ(kept.Compared(), found.Compared());
+            EXPECT_EQ(Elements(kept.Deleted()), Elements(found.Deleted()));
+            EXPECT_EQ(Elements(kept.Added()), Elements(found.Added()));
+            EXPECT_EQ(Pairs(kept.KeptPairs()), Pairs(found.KeptPairs()));
+        }
         total += expected.size();
     }
     EXPECT_EQ(total, diff.GetModifiedDeclMap().size());
@@ -140,6 +154,72 @@ TEST(DiffViewsTest, AnUncomparedDeclarationHasEmptyViews)
     EXPECT_TRUE(view.KeptPairs().empty());
     EXPECT_FALSE(pair.diff->Members(nullptr).Compared());
     EXPECT_TRUE(pair.diff->ModifiedPairs(ASTKind::CLASS_DECL).empty());
+}
+
+// What a modified pair kept unchanged: the bits of the pair of T after one change.
+TEST(DiffViewsTest, UnchangedPartsOfAModifiedPair)
+{
+    constexpr std::uint8_t BOTH = PairUnchanged::INHERITED_TYPES | PairUnchanged::MEMBERS;
+    constexpr std::uint8_t TYPES = PairUnchanged::INHERITED_TYPES;
+    constexpr std::uint8_t MEMBERS = PairUnchanged::MEMBERS;
+    const std::string head = "package p\npublic interface I {}\npublic interface J {}\n";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+        ASTKind kind;
+        std::uint8_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "public open class T <: I { public func f(): Unit {} }",
+         "public open class T <: I { public func f(): Unit {} }", ASTKind::CLASS_DECL, BOTH},
+        {"a body, a return type", "public open class T { public func f(): Int64 { 1 } }",
+         "public open class T { public func f(): Bool { true } }", ASTKind::CLASS_DECL, BOTH},
+        {"a modifier", "public open class T { public func f(): Unit {} }",
+         "public open class T { protected func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+        {"const", "public open class T { public func f(): Int64 { 1 } }",
+         "public open class T { public const func f(): Int64 { 1 } }", ASTKind::CLASS_DECL, TYPES},
+        {"@Frozen", "public open class T { public func f(): Unit {} }",
+         "public open class T { @Frozen\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+        {"@Deprecated made strict", "public open class T { @Deprecated\npublic func f(): Unit {} }",
+         "public open class T { @Deprecated[strict: true]\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+        {"@Deprecated's message", "public open class T { @Deprecated[message: \"a\"]\npublic func f(): Unit {} }",
+         "public open class T { @Deprecated[message: \"b\"]\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, BOTH},
+        {"members reordered", "public open class T { public func f(): Unit {}\npublic func g(): Unit {} }",
+         "public open class T { public func g(): Unit {}\npublic func f(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+        {"a member added", "public open class T { public func f(): Unit {} }",
+         "public open class T { public func f(): Unit {}\npublic func g(): Unit {} }", ASTKind::CLASS_DECL, TYPES},
+        {"an interface replaced", "public struct T <: I {}", "public struct T <: J {}", ASTKind::STRUCT_DECL, MEMBERS},
+        {"interfaces reordered", "public interface T <: I & J {}", "public interface T <: J & I {}",
+         ASTKind::INTERFACE_DECL, MEMBERS},
+        {"an enum constructor added", "public enum T { | A }", "public enum T { | A | B }", ASTKind::ENUM_DECL, TYPES},
+        {"a function", "public func T(): Unit {}", "public func T(): Int64 { 1 }", ASTKind::FUNC_DECL, BOTH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedPair pair(head + c.before + "\n", head + c.after + "\n");
+        ASSERT_TRUE(pair.loaded);
+        const auto pairs = pair.diff->ModifiedPairs(c.kind);
+        const auto unchanged = pair.diff->ModifiedPairsUnchanged(c.kind);
+        ASSERT_EQ(unchanged.size(), pairs.size());
+        bool found = false;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].first->identifier.Val() == "T") {
+                EXPECT_EQ(unchanged[i], c.expected);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(DiffViewsTest, ImportPairsCarryNoUnchangedBit)
+{
+    LoadedPair pair(IMPORTS);
+    ASSERT_TRUE(pair.loaded);
+    const auto unchanged = pair.diff->ModifiedPairsUnchanged(ASTKind::IMPORT_SPEC);
+    ASSERT_EQ(unchanged.size(), 1u);
+    EXPECT_EQ(unchanged[0], 0u);
 }
 
 } // namespace

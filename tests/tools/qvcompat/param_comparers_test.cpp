@@ -11,74 +11,10 @@
 
 namespace {
 
-using Quorvel::Ptr;
-using Quorvel::AST::Decl;
+using QvCompatTest::Comparer;
 using QvCompatTest::Entry;
-using QvCompatTest::LoadedPair;
+using QvCompatTest::ExpectComparerCases;
 using QvCompatTest::Mode;
-
-// A comparer as the tables call it; the void ones answer false.
-using Comparer = std::function<bool(Dsl&, Logger&, const Checker&, bool&, const DeclPair&)>;
-
-struct ComparerCase {
-    const char* what;
-    std::string oldText;
-    std::string newText;
-    // The compared declaration: a top-level name, or "Type.member" (the first member or enum
-    // constructor of that name).
-    std::string oldPath;
-    // The new one's path when it differs from the old one's.
-    std::string newPath;
-    Mode mode;
-    std::vector<Entry> expected;
-    // What the comparer answers (CheckParamOrder: a reorder was found).
-    bool answer = false;
-};
-
-Ptr<Decl> Lookup(LoadedPair& pair, bool oldSide, const std::string& path)
-{
-    const auto dot = path.find('.');
-    Ptr<Decl> decl = pair.Find(oldSide, path.substr(0, dot));
-    if (dot == std::string::npos || !decl) {
-        return decl;
-    }
-    std::vector<Ptr<Decl>> members = decl->GetMemberDeclPtrs();
-    if (const auto* enumDecl = dynamic_cast<const Quorvel::AST::EnumDecl*>(decl.get()); enumDecl != nullptr) {
-        members.insert(members.begin(), enumDecl->constructors.begin(), enumDecl->constructors.end());
-    }
-    for (const Ptr<Decl>& member : members) {
-        if (member->identifier.GetRawText() == path.substr(dot + 1)) {
-            return member;
-        }
-    }
-    return nullptr;
-}
-
-// Runs the comparer on every row twice, with the caller's flag true and false: the entries, the
-// answer, and the flag cleared exactly when an entry was recorded (never set).
-void ExpectComparerCases(const Comparer& comparer, const std::vector<ComparerCase>& cases)
-{
-    for (const ComparerCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        LoadedPair pair(c.oldText, c.newText);
-        ASSERT_TRUE(pair.loaded);
-        const DeclPair decls{
-            Lookup(pair, true, c.oldPath), Lookup(pair, false, c.newPath.empty() ? c.oldPath : c.newPath)};
-        ASSERT_TRUE(decls.oldDecl && decls.newDecl);
-        for (bool flagBefore : {true, false}) {
-            Dsl dsl(pair.diff->oldTypeManager, pair.diff->newTypeManager, QvCompatTest::RunsApi(c.mode),
-                QvCompatTest::RunsAbi(c.mode));
-            Logger logger(QvCompatTest::RunsApi(c.mode), QvCompatTest::RunsAbi(c.mode));
-            const Checker self(RuleFunction{nullptr}, 100, {});
-            bool flag = flagBefore;
-            const bool answer = comparer(dsl, logger, self, flag, decls);
-            const std::vector<Entry> entries = QvCompatTest::EntriesOf(logger, pair.diff->oldPackageTag);
-            EXPECT_EQ(entries, c.expected);
-            EXPECT_EQ(answer, c.answer);
-            EXPECT_EQ(flag, flagBefore && entries.empty());
-        }
-    }
-}
 
 const Comparer PARAM_ORDER = CheckParamOrder;
 const Comparer PARAMS = [](Dsl& dsl, Logger& logger, const Checker& self, bool& result, const DeclPair& pair) {

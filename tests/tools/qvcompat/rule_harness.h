@@ -1,13 +1,14 @@
 // The test harness of qvcompat: hand-made AST nodes (World), hand-built diffs (HandDiff), loaded
 // pairs of interface texts (LoadedPair), and the run of a rule function, or of the whole
 // registry, in a mode as a list of comparable entries. A rule family's test is a table of
-// RuleCase rows (old text, new text, mode, expected entries) given to ExpectRuleCases; see
-// docs/qvcompat-rules.md.
+// RuleCase rows (old text, new text, mode, expected entries) given to ExpectRuleCases, a shared
+// comparer's a table of ComparerCase rows given to ExpectComparerCases; see docs/qvcompat-rules.md.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "tools/qvcompat/load/package_loader.h"
 #include "tools/qvcompat/report/logger.h"
 #include "tools/qvcompat/rules/checker_registry.h"
+#include "tools/qvcompat/rules/decl_pair.h"
 #include "tools/qvcompat/rules/rule_infos.h"
 
 namespace QvCompatTest {
@@ -381,9 +383,13 @@ private:
 // Two interface texts loaded through PackageLoaders and diffed.
 class LoadedPair {
 public:
+    // Changes made to the loaded packages before the diff is built (for what no interface text
+    // gives, such as two members of one name with different keys).
+    using Edit = std::function<void(Quorvel::AST::Package& oldPackage, Quorvel::AST::Package& newPackage)>;
+
     // `dependencies` are further interface files (name, text) in the import path of both loads.
     LoadedPair(const std::string& oldText, const std::string& newText,
-        const std::vector<std::pair<std::string, std::string>>& dependencies = {})
+        const std::vector<std::pair<std::string, std::string>>& dependencies = {}, const Edit& beforeDiff = {})
     {
         const std::string oldPath = dir.Write("old.qvo", oldText);
         const std::string newPath = dir.Write("new.qvo", newText);
@@ -394,6 +400,9 @@ public:
         loaded = oldLoader.Load();
         newLoader.Init(newPath, "", {}, {dir.path.string()});
         loaded = newLoader.Load() && loaded;
+        if (loaded && beforeDiff) {
+            beforeDiff(*oldLoader.GetPackage(), *newLoader.GetPackage());
+        }
         if (loaded) {
             diff = std::make_unique<Diff>(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
                 newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
@@ -419,6 +428,25 @@ public:
                 for (const auto& decl : *list) {
                     if (decl->identifier.GetRawText() == name) {
                         return decl.get();
+                    }
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // The first member of a top-level declaration (Find) with this raw name, else null.
+    static Quorvel::Ptr<Quorvel::AST::Decl> FindMember(Quorvel::AST::Package& package, const std::string& owner,
+        const std::string& member)
+    {
+        for (const auto& file : package.files) {
+            for (const auto& decl : file->decls) {
+                if (decl->identifier.GetRawText() != owner) {
+                    continue;
+                }
+                for (const auto& candidate : decl->GetMemberDeclPtrs()) {
+                    if (candidate->identifier.GetRawText() == member) {
+                        return candidate;
                     }
                 }
             }
@@ -461,6 +489,18 @@ public:
     std::unique_ptr<Diff> diff;
 };
 
+// An edit giving the new package's member `owner.member` a key of its own, so that it stands as
+// added and its old namesake as deleted (members of one name share a key in the front end's
+// mangling unless they are functions with other parameter types).
+inline LoadedPair::Edit RekeyNewMember(const std::string& owner, const std::string& member)
+{
+    return [owner, member](Quorvel::AST::Package&, Quorvel::AST::Package& newPackage) {
+        Quorvel::Ptr<Quorvel::AST::Decl> decl = LoadedPair::FindMember(newPackage, owner, member);
+        ASSERT_TRUE(decl);
+        decl->mangledName = "rekeyed:" + member;
+    };
+}
+
 // ---- Family tables ------------------------------------------------------------------------------
 
 // One row of a rule family's table: what happens, the two interface texts, the mode of the run
@@ -471,6 +511,8 @@ struct RuleCase {
     std::string newText;
     Mode mode;
     std::vector<Entry> expected;
+    // Changes to the loaded packages before the diff is built; none when empty.
+    LoadedPair::Edit beforeDiff = {};
 };
 
 // Runs `rule` (null: the whole registry) on the loaded pair of every row, in the row's mode.
@@ -478,11 +520,78 @@ inline void ExpectRuleCases(RuleFunction rule, const std::vector<RuleCase>& case
 {
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.what);
-        LoadedPair pair(c.oldText, c.newText);
+        LoadedPair pair(c.oldText, c.newText, {}, c.beforeDiff);
         ASSERT_TRUE(pair.loaded);
         const std::vector<Entry> entries = rule != nullptr ? RunRule(rule, *pair.diff, c.mode)
                                                            : RunRegistry(*pair.diff, c.mode);
         EXPECT_EQ(entries, c.expected);
+    }
+}
+
+// ---- Comparer tables ----------------------------------------------------------------------------
+
+// A shared comparer as the tables call it (the void ones answer false). The pair it gets carries
+// the loaded pair's diff.
+using Comparer = std::function<bool(Dsl&, Logger&, const Checker&, bool&, const DeclPair&)>;
+
+// One row of a comparer's table: the declarations compared, by path, in the two texts.
+struct ComparerCase {
+    const char* what;
+    std::string oldText;
+    std::string newText;
+    // The compared declaration: a top-level name, or "Type.member" (the first member or enum
+    // constructor of that name).
+    std::string oldPath;
+    // The new one's path when it differs from the old one's.
+    std::string newPath;
+    Mode mode;
+    std::vector<Entry> expected;
+    // What the comparer answers (CheckParamOrder: a reorder was found).
+    bool answer = false;
+};
+
+// The declaration of a side at `path` (ComparerCase::oldPath), else null.
+inline Quorvel::Ptr<Quorvel::AST::Decl> FindByPath(LoadedPair& pair, bool oldSide, const std::string& path)
+{
+    const auto dot = path.find('.');
+    Quorvel::Ptr<Quorvel::AST::Decl> decl = pair.Find(oldSide, path.substr(0, dot));
+    if (dot == std::string::npos || !decl) {
+        return decl;
+    }
+    std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> members = decl->GetMemberDeclPtrs();
+    if (const auto* enumDecl = dynamic_cast<const Quorvel::AST::EnumDecl*>(decl.get()); enumDecl != nullptr) {
+        members.insert(members.begin(), enumDecl->constructors.begin(), enumDecl->constructors.end());
+    }
+    for (const Quorvel::Ptr<Quorvel::AST::Decl>& member : members) {
+        if (member->identifier.GetRawText() == path.substr(dot + 1)) {
+            return member;
+        }
+    }
+    return nullptr;
+}
+
+// Runs the comparer on every row twice, with the caller's flag true and false: the entries, the
+// answer, and the flag cleared exactly when an entry was recorded (never set).
+inline void ExpectComparerCases(const Comparer& comparer, const std::vector<ComparerCase>& cases)
+{
+    for (const ComparerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedPair pair(c.oldText, c.newText);
+        ASSERT_TRUE(pair.loaded);
+        const DeclPair decls{FindByPath(pair, true, c.oldPath),
+            FindByPath(pair, false, c.newPath.empty() ? c.oldPath : c.newPath), pair.diff.get()};
+        ASSERT_TRUE(decls.oldDecl && decls.newDecl);
+        for (bool flagBefore : {true, false}) {
+            Dsl dsl(pair.diff->oldTypeManager, pair.diff->newTypeManager, RunsApi(c.mode), RunsAbi(c.mode));
+            Logger logger(RunsApi(c.mode), RunsAbi(c.mode));
+            const Checker self(RuleFunction{nullptr}, 100, {});
+            bool flag = flagBefore;
+            const bool answer = comparer(dsl, logger, self, flag, decls);
+            const std::vector<Entry> entries = EntriesOf(logger, pair.diff->oldPackageTag);
+            EXPECT_EQ(entries, c.expected);
+            EXPECT_EQ(answer, c.answer);
+            EXPECT_EQ(flag, flagBefore && entries.empty());
+        }
     }
 }
 

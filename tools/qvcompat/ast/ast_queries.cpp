@@ -1,6 +1,8 @@
 // The AST query helpers.
 #include "tools/qvcompat/ast/ast_queries.h"
 
+#include "quorvel/ast/kind_cast.h"
+
 using namespace QvAst;
 using Quorvel::AST::AnnotationKind;
 using Quorvel::AST::ASTKind;
@@ -28,9 +30,10 @@ bool Carries(Ptr<const Node> node, Attribute attr)
     return node && node->TestAttr(attr);
 }
 
+// By node kind (the kind names the node's class), not by run-time type information.
 template <typename T> const T* As(Ptr<const Node> node)
 {
-    return dynamic_cast<const T*>(node.get());
+    return Quorvel::AST::NodeAs<T>(node.get());
 }
 
 // The function declaration behind a node of kind func_decl, else null.
@@ -85,6 +88,9 @@ bool IsPublicOrProtectedDecl(Ptr<const Node> node) { return IsPublicDecl(node) |
 bool IsOpenDecl(Ptr<const Node> node) { return Carries(node, Attribute::OPEN); }
 bool HasAttribute21(Ptr<const Node> node) { return HasAttributeBit(node, ATTRIBUTE_21); }
 bool IsMutDecl(Ptr<const Node> node) { return Carries(node, Attribute::MUT); }
+bool IsConstructorDecl(Ptr<const Node> node) { return Carries(node, Attribute::CONSTRUCTOR); }
+bool IsConstructorFunc(Ptr<const Node> node) { return IsFuncDecl(node) && IsConstructorDecl(node); }
+bool IsFuncOrPropDecl(Ptr<const Node> node) { return IsFuncDecl(node) || IsPropDecl(node); }
 
 std::pair<bool, bool> GetUnsafeAndCAttributes(Ptr<const Decl> decl)
 {

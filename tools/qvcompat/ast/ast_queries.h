@@ -55,6 +55,12 @@ bool IsPublicOrProtectedDecl(QvAst::Ptr<const QvAst::Node> node);
 bool IsOpenDecl(QvAst::Ptr<const QvAst::Node> node);
 bool HasAttribute21(QvAst::Ptr<const QvAst::Node> node);
 bool IsMutDecl(QvAst::Ptr<const QvAst::Node> node);
+// CONSTRUCTOR set: init functions, primary constructors and their init.
+bool IsConstructorDecl(QvAst::Ptr<const QvAst::Node> node);
+// A function declaration with CONSTRUCTOR (a primary constructor itself is none).
+bool IsConstructorFunc(QvAst::Ptr<const QvAst::Node> node);
+// A function or a property declaration.
+bool IsFuncOrPropDecl(QvAst::Ptr<const QvAst::Node> node);
 // {UNSAFE, C} and {attribute 47, C}; the declaration must not be null.
 std::pair<bool, bool> GetUnsafeAndCAttributes(QvAst::Ptr<const QvAst::Decl> decl);
 std::pair<bool, bool> GetCallConvAttributes(QvAst::Ptr<const QvAst::Decl> decl);

@@ -188,7 +188,7 @@ void Diff::Build()
         }
     }
     std::vector<Ptr<Decl>> added;
-    std::vector<std::pair<Ptr<Decl>, Ptr<Decl>>> modified;
+    std::vector<ModifiedEntry> modified;
     modified.reserve(newKeys.entries.size());
     hint = 0;
     for (const auto& [key, newDecl] : newKeys.entries) {
@@ -198,8 +198,9 @@ void Diff::Build()
         }
         Ptr<Decl> oldDecl = position != NONE ? oldKeys.entries[position].second : nullptr;
         if (oldDecl && oldDecl->astKind == newDecl->astKind) {
-            modified.emplace_back(oldDecl, newDecl);
             CompareMembers(oldDecl, newDecl);
+            // Both declarations and their members were just read: cheap to compare now.
+            modified.push_back({oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl)});
         } else {
             added.push_back(newDecl);
         }
@@ -208,17 +209,17 @@ void Diff::Build()
     InsertInOrder(addedDecls, added);
     // Every old declaration pairs with one new one at most.
     std::sort(modified.begin(), modified.end(),
-        [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.first, b.first); });
-    for (const auto& [oldDecl, newDecl] : modified) {
-        modifiedDecls.insert_or_assign(modifiedDecls.end(), oldDecl, newDecl);
+        [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.oldDecl, b.oldDecl); });
+    for (const auto& entry : modified) {
+        modifiedDecls.insert_or_assign(modifiedDecls.end(), entry.oldDecl, entry.newDecl);
     }
-    CompareImports();
+    CompareImports(modified);
     for (const auto& entry : modifiedDecls) {
         modifiedDeclKeys.insert(modifiedDeclKeys.end(), entry.first);
     }
     MatchExtends();
     FinishMemberDiffs();
-    BuildModifiedPairs();
+    BuildModifiedPairs(modified);
 }
 
 void Diff::StampOldTag(Decl& decl) const
@@ -281,10 +282,10 @@ void Diff::CollectDecl(Ptr<Decl> decl, KeyedDecls& keys)
     from.clear();
 }
 
-void Diff::CollectMemberDecls(Ptr<Decl> decl, KeyedDecls& keys)
+void Diff::CollectMemberDecls(Ptr<Decl> decl, KeyedDecls& keys, std::vector<Ptr<Decl>>& members)
 {
     bool inExtend = decl->astKind == ASTKind::EXTEND_DECL;
-    std::vector<Ptr<Decl>> members = decl->GetMemberDeclPtrs();
+    members = decl->GetMemberDeclPtrs();
     const EnumDecl* enumDecl = decl->astKind == ASTKind::ENUM_DECL ? &dynamic_cast<const EnumDecl&>(*decl) : nullptr;
     keys.Reset(members.size() + (enumDecl != nullptr ? enumDecl->constructors.size() : 0));
     for (const auto& member : members) {
@@ -301,8 +302,8 @@ void Diff::CollectMemberDecls(Ptr<Decl> decl, KeyedDecls& keys)
 
 void Diff::CompareMembers(Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
 {
-    CollectMemberDecls(oldDecl, oldMemberScratch);
-    CollectMemberDecls(newDecl, newMemberScratch);
+    CollectMemberDecls(oldDecl, oldMemberScratch, oldMemberList);
+    CollectMemberDecls(newDecl, newMemberScratch, newMemberList);
     MemberDiffRecord record{};
     record.oldDecl = oldDecl;
     record.deletedBegin = static_cast<std::uint32_t>(deletedMemberPool.size());
@@ -349,7 +350,7 @@ std::unordered_map<std::string, Ptr<Decl>> ImportTexts(const Package& package)
 
 } // namespace
 
-void Diff::CompareImports()
+void Diff::CompareImports(std::vector<ModifiedEntry>& modified)
 {
     auto oldTexts = ImportTexts(*oldPackage);
     auto newTexts = ImportTexts(*newPackage);
@@ -362,6 +363,7 @@ void Diff::CompareImports()
         auto found = oldTexts.find(text);
         if (found != oldTexts.end()) {
             modifiedDecls[found->second] = spec;
+            modified.push_back({found->second, spec, ASTKind::IMPORT_SPEC, 0});
         } else {
             addedDecls.insert(spec);
         }

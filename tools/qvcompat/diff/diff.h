@@ -44,7 +44,11 @@ public:
     // in the order of GetModifiedDeclMap, and the member difference of one old declaration, in
     // the order of the copying member accessors above.
     std::span<const DeclPtrPair> ModifiedPairs(Quorvel::AST::ASTKind kind) const;
+    // Parallel to ModifiedPairs(kind): per pair the PairUnchanged bits of what it kept unchanged.
+    std::span<const std::uint8_t> ModifiedPairsUnchanged(Quorvel::AST::ASTKind kind) const;
     MemberDiffView Members(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
+    // Members(ModifiedPairs(kind)[i].first), kept with the pair: no search.
+    MemberDiffView PairMembers(Quorvel::AST::ASTKind kind, std::size_t i) const;
     // Both are extends whose extended-type texts are non-empty and equal.
     static bool IsSameExtendedType(Quorvel::Ptr<Quorvel::AST::Node> oldNode, Quorvel::Ptr<Quorvel::AST::Node> newNode);
     // Whether the declaration is in the visible set of its side; false for null.
@@ -97,6 +101,14 @@ private:
     private:
         static constexpr std::size_t LINEAR_LIMIT = 8;
     };
+    // A modified pair as Build collects it: its kind and what it kept unchanged (PairUnchanged
+    // bits), taken while its nodes are in the cache.
+    struct ModifiedEntry {
+        Quorvel::Ptr<Quorvel::AST::Decl> oldDecl;
+        Quorvel::Ptr<Quorvel::AST::Decl> newDecl;
+        Quorvel::AST::ASTKind kind;
+        std::uint8_t unchanged;
+    };
     // One comparison of the members of `oldDecl`: ranges of the pools below.
     struct MemberDiffRecord {
         Quorvel::Ptr<Quorvel::AST::Decl> oldDecl;
@@ -107,17 +119,23 @@ private:
 
     void CollectFileDecls(Quorvel::Ptr<const Quorvel::AST::File> file, KeyedDecls& keys, bool oldSide);
     void CollectDecl(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys);
-    void CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys);
+    // Keys the members of `decl` into `keys`; `members` gets its member list.
+    void CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys,
+        std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& members);
     void CompareMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl);
-    void CompareImports();
+    // Pairs the imports into modifiedDecls and appends the pairs to `modified`.
+    void CompareImports(std::vector<ModifiedEntry>& modified);
     void MatchExtends();
     void StampOldTag(Quorvel::AST::Decl& decl) const;
     // The last steps of Build: records sorted by old declaration with their ranges in address
     // order, the united record of each declaration compared more than once, the pairs by kind.
     void FinishMemberDiffs();
     void UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* first, const MemberDiffRecord* last);
-    void BuildModifiedPairs();
+    void BuildModifiedPairs(std::vector<ModifiedEntry>& modified);
+    // What the pair compared last by CompareMembers kept unchanged.
+    std::uint8_t UnchangedParts(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
+    MemberDiffView ViewOf(const MemberDiffRecord* record) const;
 
     // Visibility outside the module.
     void HandleDeclVisibility(Quorvel::AST::Decl& decl);
@@ -144,10 +162,15 @@ private:
     // The modified pairs grouped by the kind of the old declaration, each group in map order;
     // the group of kind k is [kindBegin[k], kindBegin[k + 1]).
     std::vector<DeclPtrPair> modifiedPairs;
+    std::vector<std::uint8_t> modifiedPairsUnchanged;
+    // Parallel to modifiedPairs: the record of each pair's old declaration (null when none).
+    std::vector<const MemberDiffRecord*> modifiedPairRecords;
     std::vector<std::uint32_t> kindBegin;
-    // Scratch member tables of CompareMembers, reused from pair to pair.
+    // Scratch member tables and lists of CompareMembers, reused from pair to pair.
     KeyedDecls oldMemberScratch;
     KeyedDecls newMemberScratch;
+    std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> oldMemberList;
+    std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> newMemberList;
 };
 
 // "ClassDecl Shape" and the like; a null node raises NullPointerException.

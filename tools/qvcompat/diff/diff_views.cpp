@@ -4,12 +4,15 @@
 #include <functional>
 #include <vector>
 
-#include "quorvel/ast/ast_kind.h"
+#include "quorvel/ast/ast.h"
+#include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
 
 using Quorvel::Ptr;
 using Quorvel::AST::ASTKind;
 using Quorvel::AST::Decl;
+using Quorvel::AST::EnumDecl;
+using Quorvel::AST::InheritableDecl;
 
 namespace {
 
@@ -25,7 +28,8 @@ bool ByOldAddress(const DeclPtrPair& a, const DeclPtrPair& b)
 
 // Sorts [begin, end) of a pool unless it is sorted already (the usual case: members are
 // collected in member order, which is address order).
-template <typename T, typename Less> void SortRange(std::vector<T>& pool, std::uint32_t begin, std::uint32_t end, Less less)
+template <typename T, typename Less>
+void SortRange(std::vector<T>& pool, std::uint32_t begin, std::uint32_t end, Less less)
 {
     auto first = pool.begin() + begin;
     auto last = pool.begin() + end;
@@ -39,7 +43,9 @@ template <typename T, typename Less> void SortRange(std::vector<T>& pool, std::u
 void Diff::FinishMemberDiffs()
 {
     // Stable: the comparisons of one declaration keep their order.
-    auto byOldDecl = [](const MemberDiffRecord& a, const MemberDiffRecord& b) { return ByAddress(a.oldDecl, b.oldDecl); };
+    auto byOldDecl = [](const MemberDiffRecord& a, const MemberDiffRecord& b) {
+        return ByAddress(a.oldDecl, b.oldDecl);
+    };
     if (!std::is_sorted(memberDiffs.begin(), memberDiffs.end(), byOldDecl)) {
         std::stable_sort(memberDiffs.begin(), memberDiffs.end(), byOldDecl);
     }
@@ -68,7 +74,7 @@ void Diff::UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* firs
 {
     // Appends the sorted union of one pool's ranges to that pool; the record gets the new range.
     auto unite = [first, last](std::vector<Ptr<Decl>>& pool, std::uint32_t MemberDiffRecord::*begin,
-                     std::uint32_t MemberDiffRecord::*end, std::uint32_t& newBegin, std::uint32_t& newEnd) {
+                               std::uint32_t MemberDiffRecord::*end, std::uint32_t& newBegin, std::uint32_t& newEnd) {
         std::vector<Ptr<Decl>> all;
         for (const MemberDiffRecord* record = first; record != last; ++record) {
             all.insert(all.end(), pool.begin() + record->*begin, pool.begin() + record->*end);
@@ -80,13 +86,13 @@ void Diff::UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* firs
         newEnd = static_cast<std::uint32_t>(pool.size());
     };
     unite(deletedMemberPool, &MemberDiffRecord::deletedBegin, &MemberDiffRecord::deletedEnd, into.deletedBegin,
-        into.deletedEnd);
+          into.deletedEnd);
     unite(addedMemberPool, &MemberDiffRecord::addedBegin, &MemberDiffRecord::addedEnd, into.addedBegin, into.addedEnd);
     // Kept members: every old member once, with its partner of the last comparison.
     std::vector<DeclPtrPair> pairs;
     for (const MemberDiffRecord* record = first; record != last; ++record) {
         pairs.insert(pairs.end(), modifiedMemberPool.begin() + record->modifiedBegin,
-            modifiedMemberPool.begin() + record->modifiedEnd);
+                     modifiedMemberPool.begin() + record->modifiedEnd);
     }
     std::stable_sort(pairs.begin(), pairs.end(), ByOldAddress);
     into.modifiedBegin = static_cast<std::uint32_t>(modifiedMemberPool.size());
@@ -98,19 +104,38 @@ void Diff::UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* firs
     into.modifiedEnd = static_cast<std::uint32_t>(modifiedMemberPool.size());
 }
 
-void Diff::BuildModifiedPairs()
+void Diff::BuildModifiedPairs(std::vector<ModifiedEntry>& modified)
 {
+    // Address order within each kind, as in the map; a counting sort by kind keeps it. The import
+    // pairs were appended after the others, which are sorted.
+    auto byOldDecl = [](const ModifiedEntry& a, const ModifiedEntry& b) { return ByAddress(a.oldDecl, b.oldDecl); };
+    auto imports = std::is_sorted_until(modified.begin(), modified.end(), byOldDecl);
+    std::sort(imports, modified.end(), byOldDecl);
+    std::inplace_merge(modified.begin(), imports, modified.end(), byOldDecl);
     kindBegin.assign(Quorvel::AST::ASTKIND_COUNT + 1, 0);
-    for (const auto& entry : modifiedDecls) {
-        ++kindBegin[static_cast<std::size_t>(entry.first->astKind) + 1];
+    for (const ModifiedEntry& entry : modified) {
+        ++kindBegin[static_cast<std::size_t>(entry.kind) + 1];
     }
     for (std::size_t kind = 1; kind < kindBegin.size(); ++kind) {
         kindBegin[kind] += kindBegin[kind - 1];
     }
-    modifiedPairs.resize(modifiedDecls.size());
+    modifiedPairs.resize(modified.size());
+    modifiedPairsUnchanged.resize(modified.size());
+    modifiedPairRecords.resize(modified.size());
     std::vector<std::uint32_t> next(kindBegin.begin(), kindBegin.end() - 1);
-    for (const auto& [oldDecl, newDecl] : modifiedDecls) {
-        modifiedPairs[next[static_cast<std::size_t>(oldDecl->astKind)]++] = {oldDecl, newDecl};
+    // The records are sorted by old declaration as the entries are: one forward walk finds each
+    // pair's.
+    auto record = memberDiffs.begin();
+    for (const ModifiedEntry& entry : modified) {
+        std::uint32_t position = next[static_cast<std::size_t>(entry.kind)]++;
+        modifiedPairs[position] = {entry.oldDecl, entry.newDecl};
+        modifiedPairsUnchanged[position] = entry.unchanged;
+        while (record != memberDiffs.end() && ByAddress(record->oldDecl, entry.oldDecl)) {
+            ++record;
+        }
+        const bool found = record != memberDiffs.end() && record->oldDecl == entry.oldDecl;
+        const bool comparedOnce = found && (record + 1 == memberDiffs.end() || record[1].oldDecl != entry.oldDecl);
+        modifiedPairRecords[position] = comparedOnce ? &*record : found ? FindMemberDiff(entry.oldDecl) : nullptr;
     }
 }
 
@@ -124,17 +149,112 @@ std::span<const DeclPtrPair> Diff::ModifiedPairs(ASTKind kind) const
         .subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
 }
 
+std::span<const std::uint8_t> Diff::ModifiedPairsUnchanged(ASTKind kind) const
+{
+    auto index = static_cast<std::size_t>(kind);
+    if (index + 1 >= kindBegin.size()) {
+        return {};
+    }
+    return std::span<const std::uint8_t>(modifiedPairsUnchanged)
+        .subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+}
+
+namespace {
+
+bool IsInheritable(ASTKind kind)
+{
+    return kind == ASTKind::STRUCT_DECL || kind == ASTKind::ENUM_DECL || kind == ASTKind::CLASS_DECL ||
+        kind == ASTKind::INTERFACE_DECL || kind == ASTKind::EXTEND_DECL;
+}
+
+bool SameInheritedTypes(const Decl& oldDecl, const Decl& newDecl)
+{
+    if (!IsInheritable(oldDecl.astKind)) {
+        return true;
+    }
+    const auto& before = static_cast<const InheritableDecl&>(oldDecl).inheritedTypes;
+    const auto& after = static_cast<const InheritableDecl&>(newDecl).inheritedTypes;
+    if (before.size() != after.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const Quorvel::AST::Type* a = before[i].get();
+        const Quorvel::AST::Type* b = after[i].get();
+        if (a == nullptr || b == nullptr) {
+            if (a != b) {
+                return false;
+            }
+            continue;
+        }
+        const Quorvel::AST::Ty* aTy = a->ty.get();
+        const Quorvel::AST::Ty* bTy = b->ty.get();
+        if (a->ToString() != b->ToString() || (aTy == nullptr) != (bTy == nullptr) ||
+            (aTy != nullptr &&
+             (aTy->kind != bTy->kind || Quorvel::AST::Ty::ToString(aTy) != Quorvel::AST::Ty::ToString(bTy)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameMember(const Decl& a, const Decl& b)
+{
+    if (a.astKind != b.astKind || a.isConst != b.isConst || !(a.attributes == b.attributes) ||
+        a.mangledName != b.mangledName) {
+        return false;
+    }
+    if (a.annotations.empty() && b.annotations.empty()) {
+        return true;
+    }
+    return HasFrozenAnnotation(&a) == HasFrozenAnnotation(&b) && GetDeprecation(&a) == GetDeprecation(&b);
+}
+
+template <typename List>
+bool SameMemberLists(const List& before, const List& after)
+{
+    if (before.size() != after.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!SameMember(*before[i], *after[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) const
+{
+    std::uint8_t parts = 0;
+    if (SameInheritedTypes(oldDecl, newDecl)) {
+        parts |= PairUnchanged::INHERITED_TYPES;
+    }
+    bool sameMembers = SameMemberLists(oldMemberList, newMemberList);
+    if (sameMembers && oldDecl.astKind == ASTKind::ENUM_DECL) {
+        sameMembers = SameMemberLists(static_cast<const EnumDecl&>(oldDecl).constructors,
+                                      static_cast<const EnumDecl&>(newDecl).constructors);
+    }
+    if (sameMembers) {
+        parts |= PairUnchanged::MEMBERS;
+    }
+    return parts;
+}
+
 const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) const
 {
-    auto find = [oldDecl](const std::vector<MemberDiffRecord>& records) {
+    auto find = [oldDecl](const std::vector<MemberDiffRecord>& records) -> const MemberDiffRecord* {
         auto found = std::lower_bound(records.begin(), records.end(), oldDecl.get(),
-            [](const MemberDiffRecord& record, const Decl* decl) {
-                return std::less<const Decl*>{}(record.oldDecl.get(), decl);
-            });
+                                      [](const MemberDiffRecord& record, const Decl* decl) {
+                                          return std::less<const Decl*>{}(record.oldDecl.get(), decl);
+                                      });
         return found != records.end() && found->oldDecl.get() == oldDecl.get() ? &*found : nullptr;
     };
+    // A declaration compared more than once has several records; its views show the united one.
     const MemberDiffRecord* record = find(memberDiffs);
-    if (record == nullptr || record + 1 == memberDiffs.data() + memberDiffs.size() || record[1].oldDecl != record->oldDecl) {
+    const MemberDiffRecord* end = memberDiffs.data() + memberDiffs.size();
+    if (record == nullptr || record + 1 == end || record[1].oldDecl != record->oldDecl) {
         return record;
     }
     return find(unitedMemberDiffs);
@@ -142,7 +262,16 @@ const Diff::MemberDiffRecord* Diff::FindMemberDiff(Ptr<const Decl> oldDecl) cons
 
 MemberDiffView Diff::Members(Ptr<const Decl> oldDecl) const
 {
-    const MemberDiffRecord* record = FindMemberDiff(oldDecl);
+    return ViewOf(FindMemberDiff(oldDecl));
+}
+
+MemberDiffView Diff::PairMembers(ASTKind kind, std::size_t i) const
+{
+    return ViewOf(modifiedPairRecords[kindBegin[static_cast<std::size_t>(kind)] + i]);
+}
+
+MemberDiffView Diff::ViewOf(const MemberDiffRecord* record) const
+{
     if (record == nullptr) {
         return {};
     }
@@ -150,13 +279,14 @@ MemberDiffView Diff::Members(Ptr<const Decl> oldDecl) const
         return std::span(pool.data() + begin, end - begin);
     };
     return MemberDiffView(range(deletedMemberPool, record->deletedBegin, record->deletedEnd),
-        range(addedMemberPool, record->addedBegin, record->addedEnd),
-        range(modifiedMemberPool, record->modifiedBegin, record->modifiedEnd));
+                          range(addedMemberPool, record->addedBegin, record->addedEnd),
+                          range(modifiedMemberPool, record->modifiedBegin, record->modifiedEnd));
 }
 
 Ptr<Decl> MemberDiffView::PartnerOf(Ptr<const Decl> oldMember) const
 {
-    auto found = std::lower_bound(kept.begin(), kept.end(), oldMember.get(),
+    auto found = std::lower_bound(
+        kept.begin(), kept.end(), oldMember.get(),
         [](const DeclPtrPair& pair, const Decl* decl) { return std::less<const Decl*>{}(pair.first.get(), decl); });
     return found != kept.end() && found->first.get() == oldMember.get() ? found->second : nullptr;
 }

@@ -18,12 +18,25 @@
 // For a declaration compared more than once (a deleted extend matched with several added ones)
 // the member views hold the unions and, per kept member, its partner of the last comparison.
 //
+// ModifiedPairsUnchanged(kind)[i] tells, as PairUnchanged bits, what ModifiedPairs(kind)[i] kept
+// unchanged, so that a rule which can only fail on a change passes such a pair without reading
+// it (reading every pair's nodes costs a cache miss each at 100,000 declarations):
+//   INHERITED_TYPES  the same inherited-type entries in the same order: per entry the type node's
+//                    text, its semantic type's kind and text (or null on both sides); always set
+//                    for declarations that inherit nothing by kind
+//   MEMBERS          the same member lists (and enum constructors) position by position: per
+//                    member the same kind, key text (mangled-name field), attribute set, const
+//                    flag, @Frozen and @Deprecated (deprecated, strict); so no added or deleted
+//                    members, and the same order
+// Import pairs carry no bit.
+//
 // Views are built once by Diff::Build and point into the Diff: they stay valid and unchanged while
 // the Diff lives and is not modified. Edits of the Diff's public containers after Build (hand-made
 // diffs) are not seen by them.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <utility>
@@ -33,6 +46,12 @@
 // An (old, new) pair of declarations or of members (the rules' comparers take a DeclPair,
 // rules/decl_pair.h).
 using DeclPtrPair = std::pair<Quorvel::Ptr<Quorvel::AST::Decl>, Quorvel::Ptr<Quorvel::AST::Decl>>;
+
+// The bits of ModifiedPairsUnchanged.
+namespace PairUnchanged {
+inline constexpr std::uint8_t INHERITED_TYPES = 1;
+inline constexpr std::uint8_t MEMBERS = 2;
+} // namespace PairUnchanged
 
 // The old members of a range of kept pairs.
 class KeptMemberRange {
@@ -82,7 +101,7 @@ class MemberDiffView {
 public:
     MemberDiffView() = default;
     MemberDiffView(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> deleted,
-        std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> added, std::span<const DeclPtrPair> kept)
+                   std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> added, std::span<const DeclPtrPair> kept)
         : deleted(deleted), added(added), kept(kept), compared(true)
     {
     }

@@ -3,11 +3,10 @@
 // declarations the new package added.
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "quorvel/ast/ast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
+#include "tools/qvcompat/rules/added_index.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/rules/rule_check.h"
 #include "tools/qvcompat/rules/toplevel_rules.h"
@@ -35,13 +34,9 @@ struct DeletionRule {
 
 // The text pairing looks up: the raw name, or the extended-type text of an extend (empty when
 // the extend can pair with nothing).
-std::string PairingKey(const DeletionRule& rule, Decl& decl)
+PairingText PairingKey(const DeletionRule& rule)
 {
-    if (!rule.byExtendedType) {
-        return decl.identifier.GetRawText();
-    }
-    auto* extend = dynamic_cast<Quorvel::AST::ExtendDecl*>(&decl);
-    return extend != nullptr ? GetExtendTypeString(*extend) : std::string();
+    return rule.byExtendedType ? ExtendedTypeKey : RawNameKey;
 }
 
 bool Pairs(const DeletionRule& rule, Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
@@ -52,25 +47,15 @@ bool Pairs(const DeletionRule& rule, Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
 bool RunDeletionRule(const DeletionRule& rule, const Dsl& dsl, const Diff& diff, Logger& logger)
 {
     RuleChecks checks(dsl, logger);
-    // The visible added declarations of the kind by pairing key, each list in set order: the
-    // same candidates, in the same order, as a scan of the whole added set.
-    std::unordered_map<std::string, std::vector<Ptr<Decl>>> candidates;
-    for (const Ptr<Decl>& added : diff.GetAddedDecls()) {
-        if (rule.isKind(added) && diff.IsVisibleOutsideModule(added)) {
-            std::string key = PairingKey(rule, *added);
-            if (!rule.byExtendedType || !key.empty()) {
-                candidates[std::move(key)].push_back(added);
-            }
-        }
-    }
+    // The candidates of a deleted declaration are those of its pairing key.
+    const AddedIndex candidates = IndexVisibleAdded(diff, rule.isKind, PairingKey(rule), !rule.byExtendedType);
     for (const Ptr<Decl>& oldDecl : diff.GetDeletedDecls()) {
         if (!rule.isKind(oldDecl) || !diff.IsVisibleOutsideModule(oldDecl)) {
             continue;
         }
         bool found = false;
-        auto bucket = candidates.find(PairingKey(rule, *oldDecl));
-        if (bucket != candidates.end()) {
-            for (const Ptr<Decl>& newDecl : bucket->second) {
+        if (const auto* bucket = candidates.Find(PairingKey(rule)(*oldDecl))) {
+            for (const Ptr<Decl>& newDecl : *bucket) {
                 if (!Pairs(rule, oldDecl, newDecl)) {
                     continue;
                 }

@@ -3,6 +3,7 @@
 // only, naming each rule by its RuleId.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "quorvel/ast/node.h"
@@ -18,6 +19,19 @@ public:
     bool IsOpen(RuleId id) const { return IsRuleEnabled(id, dsl.api, dsl.abi); }
 
     // Through an open gate: report and AND the verdict into the result; a closed gate does nothing.
+    // The node list becomes a vector only for a check that fails (Logger::Report keeps no passed
+    // one), so the checks that pass allocate nothing.
+    void Check(RuleId id, std::initializer_list<Quorvel::Ptr<Quorvel::AST::Node>> nodes, bool passed)
+    {
+        if (!IsOpen(id)) {
+            return;
+        }
+        if (!passed) {
+            logger.Report(RuleNumber(id), std::vector<Quorvel::Ptr<Quorvel::AST::Node>>(nodes), passed);
+        }
+        result = result && passed;
+    }
+    // The same with a list the caller built.
     void Check(RuleId id, std::vector<Quorvel::Ptr<Quorvel::AST::Node>>&& nodes, bool passed)
     {
         if (!IsOpen(id)) {

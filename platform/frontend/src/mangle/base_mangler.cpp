@@ -1,7 +1,9 @@
 // The mangling of declarations and of the type nodes of their signatures.
 #include "quorvel/mangle/base_mangler.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "mangle_codes.h"
 #include "quorvel/ast/ast.h"
@@ -349,6 +351,23 @@ void AppendFile(std::string& out, const Decl& d)
     }
 }
 
+// The types an extend adds, each behind its prefix, sorted and without repeats: the set counts,
+// not the order it is written in.
+void AppendInheritedTypes(std::string& out, const ExtendDecl& extend, TypeMangler& types)
+{
+    std::vector<std::string> codes;
+    for (const auto& type : extend.inheritedTypes) {
+        std::string code = MC::EXTEND_INHERITED_PREFIX;
+        types.Type(code, type.get());
+        codes.push_back(std::move(code));
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    for (const auto& code : codes) {
+        out += code;
+    }
+}
+
 void AppendChain(std::string& out, const Decl& d, std::size_t skipTop, TypeMangler& types)
 {
     DeclChain chain(&d);
@@ -426,8 +445,9 @@ void BaseMangler::FillExportId(const Decl& decl, const Chain* outer, std::string
     own.length = id.size();
     own.aliasExpansions = types.Expansions();
     own.extendable = !types.Contextual();
-    // An extend itself carries its file.
+    // An extend itself carries the types it adds and its file.
     if (decl.astKind == ASTKind::EXTEND_DECL && !decl.outerDecl) {
+        AppendInheritedTypes(id, static_cast<const ExtendDecl&>(decl), types);
         id += MANGLE_FILE_ID_PREFIX;
         if (decl.curFile && decl.curFile->fileID != 0) {
             AppendLen(id, decl.curFile->filePath);

@@ -13,6 +13,8 @@ namespace Quorvel::MangleCodes {
 inline constexpr const char* UNRESOLVED_PREFIX = "Z";
 // The type code of CString.
 inline constexpr const char* CSTRING_CODE = "k";
+// Written before each type an extend adds in the extend's own identification text.
+inline constexpr const char* EXTEND_INHERITED_PREFIX = "J";
 
 // The code of a primitive kind; null for kinds without one (the ideal kinds).
 const std::string* PrimitiveCode(AST::TypeKind kind);

@@ -69,6 +69,14 @@ public:
     bool Empty() const { return more == nullptr; }
     // The set bit numbers in increasing order.
     std::vector<unsigned int> Bits() const;
+    // The same words in use, holding the same bits.
+    bool operator==(const AttributePack& other) const
+    {
+        if (!OnHeap() && !other.OnHeap()) {
+            return first == other.first && (more == nullptr) == (other.more == nullptr);
+        }
+        return Words() == other.Words();
+    }
 
 private:
     void SetAttrSlow(unsigned int bit, bool on);

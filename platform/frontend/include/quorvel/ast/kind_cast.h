@@ -130,6 +130,8 @@ template <typename T> constexpr bool Matches(ASTKind k)
         return k == ASTKind::FUNC_PARAM;
     } else if constexpr (std::is_same_v<T, GenericParamDecl>) {
         return k == ASTKind::GENERIC_PARAM_DECL;
+    } else if constexpr (std::is_same_v<T, ImportSpec>) {
+        return k == ASTKind::IMPORT_SPEC;
     } else if constexpr (std::is_same_v<T, RefType>) {
         return k == ASTKind::REF_TYPE;
     } else if constexpr (std::is_same_v<T, QualifiedType>) {

@@ -23,7 +23,9 @@ struct FakeEpoll {
     std::vector<int> closed;
     std::vector<struct epoll_event> ctlEvents;
     std::vector<int> ctlOps;
+    std::deque<std::vector<struct epoll_event>> events;  // a wait's events, taken before `waits`
     int waitCalls = 0;
+    int lastMaxEvents = -1;
 
     static FakeEpoll& Get()
     {
@@ -49,10 +51,21 @@ struct FakeEpoll {
         Get().ctlEvents.push_back(event != nullptr ? *event : epoll_event{});
         return Take(Get().ctls, 0);
     }
-    static int Wait(int, struct epoll_event*, int, int)
+    static int Wait(int, struct epoll_event* out, int maxEvents, int)
     {
-        ++Get().waitCalls;
-        return Take(Get().waits, 0);
+        FakeEpoll& fake = Get();
+        ++fake.waitCalls;
+        fake.lastMaxEvents = maxEvents;
+        if (!fake.events.empty()) {
+            std::vector<struct epoll_event> batch = fake.events.front();
+            fake.events.pop_front();
+            int n = static_cast<int>(batch.size()) < maxEvents ? static_cast<int>(batch.size()) : maxEvents;
+            for (int i = 0; i < n; ++i) {
+                out[i] = batch[static_cast<size_t>(i)];
+            }
+            return n;
+        }
+        return Take(fake.waits, 0);
     }
     static int Close(int fd)
     {
