@@ -13,6 +13,7 @@
 #include "utils/FloatFormat.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -89,10 +90,12 @@ __attribute__((target("f16c"))) uint32_t ProcessorHalfTowardZero(float x)
 }
 #endif
 
+// F16C (CPUID leaf 1, ECX bit 29) with the AVX state the operating system saves.
 bool ProcessorHasHalfConversion()
 {
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("f16c");
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 29)) != 0 && __builtin_cpu_supports("avx");
 #else
     return false;
 #endif
