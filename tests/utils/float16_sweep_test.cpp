@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/emulator.h"
 #include "utils/FloatFormat.h"
 
 #if defined(__x86_64__)
@@ -23,11 +24,8 @@ using Quorvel::FloatFormat;
 
 constexpr uint32_t LARGEST_FINITE_HALF = 0x7BFF;
 constexpr int SHARDS = 16;
-#if defined(QV_TEST_UNDER_EMULATOR)
-constexpr uint32_t STRIDE = 61;
-#else
-constexpr uint32_t STRIDE = 1;
-#endif
+// Every pattern on the host, every 61st under an emulator.
+constexpr uint32_t STRIDE = QvTest::SampleSize(1, 61);
 
 // Value of a non-negative finite binary16 magnitude, by arithmetic on its fields.
 double HalfValueOf(uint32_t half)

@@ -12,15 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/emulator.h"
 #include "utils/StdUtils.h"
 
 namespace {
 
-#if defined(QV_TEST_UNDER_EMULATOR)
-constexpr int TEXTS_PER_BASE = 300;
-#else
-constexpr int TEXTS_PER_BASE = 3000;
-#endif
+constexpr int TEXTS_PER_BASE = QvTest::SampleSize(3000, 300);
 
 TEST(StdUtils, ChosenRows)
 {

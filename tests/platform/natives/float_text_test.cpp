@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/natives/natives.h"
+#include "tests/support/emulator.h"
 
 #if defined(QV_HAVE_DOUBLE_CONVERSION)
 #include <double-conversion/double-to-string.h>
@@ -22,11 +23,7 @@
 
 namespace {
 
-#if defined(QV_TEST_UNDER_EMULATOR)
-constexpr int PATTERNS_PER_SHARD = 10000;
-#else
-constexpr int PATTERNS_PER_SHARD = 1000000;
-#endif
+constexpr int PATTERNS_PER_SHARD = QvTest::SampleSize(1000000, 10000);
 constexpr int SHARDS = 10;
 
 // Significant digits (no leading or trailing zeros) and the decimal point's place: the value is

@@ -15,14 +15,11 @@
 
 #include "std/native/floatparse.h"
 #include "tests/std/native/float_text_maker.h"
+#include "tests/support/emulator.h"
 
 namespace {
 
-#if defined(QV_TEST_UNDER_EMULATOR)
-constexpr int TEXTS_PER_SHARD = 25000;
-#else
-constexpr int TEXTS_PER_SHARD = 250000;
-#endif
+constexpr int TEXTS_PER_SHARD = QvTest::SampleSize(250000, 25000);
 constexpr int SHARDS = 4;
 
 // QV_STRTOD's result, the cell freed.
