@@ -22,6 +22,8 @@
 namespace {
 
 constexpr size_t INPUTS = 1024;
+// Code points of the width benchmarks: a power of two, so that picking the next one is a mask.
+constexpr size_t POINTS = 4 * INPUTS;
 
 // Decimal texts as programs write them: a few digits with a point, some with an exponent.
 const std::vector<std::string>& FloatTexts()
@@ -102,44 +104,19 @@ void BM_Strtod_StrtodL(benchmark::State& state)
 }
 BENCHMARK(BM_Strtod_StrtodL);
 
+using Texts = const std::vector<std::string>& (*)();
+
+template <Texts texts>
 void BM_Stoi_Quorvel(benchmark::State& state)
 {
-    const auto& texts = IntegerTexts();
+    const auto& t = texts();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Quorvel::Stoi(texts[i++ % INPUTS]));
+        benchmark::DoNotOptimize(Quorvel::Stoi(t[i++ % INPUTS]));
     }
 }
-BENCHMARK(BM_Stoi_Quorvel);
-
-void BM_Stoi_Strtol(benchmark::State& state)
-{
-    const auto& texts = IntegerTexts();
-    size_t i = 0;
-    for (auto _ : state) {
-        const char* text = texts[i++ % INPUTS].c_str();
-        char* end;
-        errno = 0;
-        long value = strtol(text, &end, 10);
-        benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(end != text && errno == 0);
-    }
-}
-BENCHMARK(BM_Stoi_Strtol);
-
-void BM_Stoi_FromChars(benchmark::State& state)
-{
-    const auto& texts = IntegerTexts();
-    size_t i = 0;
-    for (auto _ : state) {
-        const std::string& text = texts[i++ % INPUTS];
-        int value = 0;
-        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(result.ec);
-    }
-}
-BENCHMARK(BM_Stoi_FromChars);
+BENCHMARK(BM_Stoi_Quorvel<IntegerTexts>)->Name("BM_Stoi_Quorvel");
+BENCHMARK(BM_Stoi_Quorvel<JunkTexts>)->Name("BM_StoiFailure_Quorvel");
 
 void BM_Stod_Quorvel(benchmark::State& state)
 {
@@ -151,44 +128,44 @@ void BM_Stod_Quorvel(benchmark::State& state)
 }
 BENCHMARK(BM_Stod_Quorvel);
 
-void BM_Stod_Strtod(benchmark::State& state)
+long StrtolDecimal(const char* text, char** end)
 {
-    const auto& texts = FloatTexts();
+    return strtol(text, end, 10);
+}
+
+// The C conversion with the checks a caller makes: something read, no range error.
+template <typename Value, Texts texts, Value (*convert)(const char*, char**)>
+void BM_CConversion(benchmark::State& state)
+{
+    const auto& t = texts();
     size_t i = 0;
     for (auto _ : state) {
-        const char* text = texts[i++ % INPUTS].c_str();
+        const char* text = t[i++ % INPUTS].c_str();
         char* end;
         errno = 0;
-        double value = strtod(text, &end);
+        Value value = convert(text, &end);
         benchmark::DoNotOptimize(value);
         benchmark::DoNotOptimize(end != text && errno == 0);
     }
 }
-BENCHMARK(BM_Stod_Strtod);
+BENCHMARK(BM_CConversion<long, IntegerTexts, StrtolDecimal>)->Name("BM_Stoi_Strtol");
+BENCHMARK(BM_CConversion<double, FloatTexts, strtod>)->Name("BM_Stod_Strtod");
 
-void BM_Stod_FromChars(benchmark::State& state)
+template <typename Value, Texts texts>
+void BM_FromChars(benchmark::State& state)
 {
-    const auto& texts = FloatTexts();
+    const auto& t = texts();
     size_t i = 0;
     for (auto _ : state) {
-        const std::string& text = texts[i++ % INPUTS];
-        double value = 0;
+        const std::string& text = t[i++ % INPUTS];
+        Value value = 0;
         auto result = std::from_chars(text.data(), text.data() + text.size(), value);
         benchmark::DoNotOptimize(value);
         benchmark::DoNotOptimize(result.ec);
     }
 }
-BENCHMARK(BM_Stod_FromChars);
-
-void BM_StoiFailure_Quorvel(benchmark::State& state)
-{
-    const auto& texts = JunkTexts();
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Quorvel::Stoi(texts[i++ % INPUTS]));
-    }
-}
-BENCHMARK(BM_StoiFailure_Quorvel);
+BENCHMARK(BM_FromChars<int, IntegerTexts>)->Name("BM_Stoi_FromChars");
+BENCHMARK(BM_FromChars<double, FloatTexts>)->Name("BM_Stod_FromChars");
 
 void BM_StoiFailure_StdStoi(benchmark::State& state)
 {
@@ -213,7 +190,7 @@ const std::vector<uint32_t>& CodePoints()
         const uint32_t ranges[][2] = {{0x20, 0x7E},     {0xA0, 0x17F},    {0x400, 0x4FF},     {0x4E00, 0x9FFF},
                                       {0xAC00, 0xD7A3}, {0x2000, 0x2BFF}, {0x1F300, 0x1F6FF}, {0x0, 0x2FFFF}};
         std::vector<uint32_t> p;
-        for (size_t i = 0; i < 4 * INPUTS; ++i) {
+        for (size_t i = 0; i < POINTS; ++i) {
             const auto& r = ranges[random() % std::size(ranges)];
             uint32_t c = r[0] + random() % (r[1] - r[0] + 1);
             if (c >= 0xD800 && c <= 0xDFFF) {
@@ -231,7 +208,7 @@ void BM_CharWidth_LookupWidth(benchmark::State& state)
     const auto& points = CodePoints();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Quorvel::Unicode::LookupWidth(points[i++ % points.size()], false));
+        benchmark::DoNotOptimize(Quorvel::Unicode::LookupWidth(points[i++ % POINTS], false));
     }
 }
 BENCHMARK(BM_CharWidth_LookupWidth);
@@ -245,7 +222,7 @@ void BM_CharWidth_Wcwidth(benchmark::State& state)
     const auto& points = CodePoints();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(wcwidth(static_cast<wchar_t>(points[i++ % points.size()])));
+        benchmark::DoNotOptimize(wcwidth(static_cast<wchar_t>(points[i++ % POINTS])));
     }
     setlocale(LC_CTYPE, "C");
 }
@@ -256,7 +233,7 @@ void BM_CharWidth_Utf8proc(benchmark::State& state)
     const auto& points = CodePoints();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(utf8proc_charwidth(static_cast<utf8proc_int32_t>(points[i++ % points.size()])));
+        benchmark::DoNotOptimize(utf8proc_charwidth(static_cast<utf8proc_int32_t>(points[i++ % POINTS])));
     }
 }
 BENCHMARK(BM_CharWidth_Utf8proc);
