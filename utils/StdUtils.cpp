@@ -33,38 +33,8 @@ Read<Value> ReadWith(Value (*convert)(const char*, char**, Base...), const std::
     return {value, read};
 }
 
-inline bool IsDigit(char c, int base)
-{
-    int value = 99;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
-        value = (c | 0x20) - 'a' + 10;
-    }
-    return value < base;
-}
-
-// Whether std::from_chars reads the text exactly as strtoX does: it starts with a digit of the
-// base (after a minus for signed types), and no radix prefix that strtoX would take ("0x" in
-// base 16, "0b" in base 2 for C libraries that take it) follows. Blanks, '+', a minus before
-// an unsigned conversion and base 0 are left to strtoX.
-template <typename Value>
-inline bool FromCharsReadsIt(const std::string& text, int base)
-{
-    size_t i = std::is_signed_v<Value> && !text.empty() && text[0] == '-' ? 1 : 0;
-    if (base == 0 || i >= text.size() || !IsDigit(text[i], base)) {
-        return false;
-    }
-    if (text[i] == '0' && i + 1 < text.size()) {
-        char next = static_cast<char>(text[i + 1] | 0x20);
-        if ((base == 16 && next == 'x') || (base == 2 && next == 'b')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Flattened: std::from_chars and its digit loop are inlined with the base known.
+// Texts of other bases, and decimal ones beyond the result type, which the header's inline
+// reader hands on. Flattened: std::from_chars and its digit loop are inlined.
 template <typename Result, typename Value>
 __attribute__((flatten)) Read<Result> ReadInteger(Value (*convert)(const char*, char**, int), const std::string& text,
                                                   int base)
@@ -72,12 +42,10 @@ __attribute__((flatten)) Read<Result> ReadInteger(Value (*convert)(const char*, 
     if (!ValidBase(base)) {
         return {0, false};
     }
-    if (FromCharsReadsIt<Value>(text, base)) {
+    if (FromCharsReadsIt<Result>(text, base)) {
         Read<Result> value{0, false};
         const char* end = text.data() + text.size();
-        // Base 10 as a constant: the inlined reader is the decimal one.
-        auto result = base == 10 ? std::from_chars(text.data(), end, value.value, 10)
-                                 : std::from_chars(text.data(), end, value.value, base);
+        auto result = std::from_chars(text.data(), end, value.value, base);
         if (result.ec == std::errc()) {
             value.read = true;
             return value;
