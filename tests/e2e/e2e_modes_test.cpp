@@ -1,6 +1,6 @@
 // Properties of every fixture at once: the --api and --abi reports follow from the report of the run
 // without a mode argument, no fixture meets the rules that no rule function reports, and every
-// interface file that loads is compatible with itself.
+// interface file that loads is compatible with itself; the examples pair is a fixture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +171,17 @@ TEST(E2eModes, EveryLoadableInterfaceFileIsCompatibleWithItself)
         EXPECT_EQ(run.out, "Compatible!\n");
     }
     EXPECT_GT(loaded, 0u) << "no interface file loaded";
+}
+
+// The pair scripts/run compares is the changed_pair fixture, so its report is the one pinned there.
+TEST(E2eModes, ExamplesPairIsTheChangedPairFixture)
+{
+    const fs::path examples = fs::path(QVCOMPAT_SOURCE_DIR) / "examples";
+    const fs::path fixture = QvE2e::CasesDir() / "changed_pair";
+    EXPECT_EQ(QvE2e::ReadFile(examples / "old" / "demo.qvo"), QvE2e::ReadFile(fixture / "old.qvo"));
+    EXPECT_EQ(QvE2e::ReadFile(examples / "new" / "demo.qvo"), QvE2e::ReadFile(fixture / "new.qvo"));
+    const fs::path module = fs::path("modules") / "common" / "demo.util.qvo";
+    EXPECT_EQ(QvE2e::ReadFile(examples / "home" / module), QvE2e::ReadFile(fs::path(QVCOMPAT_E2E_DIR) / "home" / module));
 }
 
 } // namespace
