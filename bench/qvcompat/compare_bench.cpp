@@ -1,5 +1,7 @@
 // The comparison of two loaded packages without the loading: BM_Compare times Diff::Build, the
-// rule registry and the report (written to a string), BM_Rules the rule registry alone.
+// rule registry and the report (written to a string), BM_Diff Diff::Build alone, BM_Rules the rule
+// registry alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads them as
+// qvcompat does (read, parse and analyse), so analysis is BM_Load less BM_Read.
 // Usage: bench-qvcompat-compare OLD.qvo NEW.qvo [benchmark flags]
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "quorvel/basic/node_arena.h"
+#include "quorvel/basic/source_manager.h"
+#include "quorvel/parse/parser.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
 #include "tools/qvcompat/load/package_loader.h"
@@ -36,10 +41,13 @@ struct LoadedPair {
     }
 };
 
-// One comparison of freshly loaded packages (Diff::Build marks the ASTs); `timeDiff` includes
-// the diff and the report in the timed part, else only the rules are.
-void Compare(benchmark::State& state, bool timeDiff)
+// The part of a comparison that is timed.
+enum class Timed { WHOLE_COMPARISON, DIFF, RULES };
+
+// One comparison of freshly loaded packages (Diff::Build marks the ASTs), timing `timed`.
+void Compare(benchmark::State& state, Timed timed)
 {
+    const bool timeDiff = timed != Timed::RULES;
     for (auto _ : state) {
         state.PauseTiming();
         auto pair = std::make_unique<LoadedPair>();
@@ -56,6 +64,9 @@ void Compare(benchmark::State& state, bool timeDiff)
             Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
                 newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
             diff.Build();
+            if (timed == Timed::DIFF) {
+                state.PauseTiming();
+            }
             Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), true, true);
             Logger logger(true, true);
             if (!timeDiff) {
@@ -71,7 +82,7 @@ void Compare(benchmark::State& state, bool timeDiff)
                 ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
             benchmark::DoNotOptimize(report.str().size());
             state.counters["entries"] = static_cast<double>(logger.GetReports().size());
-            if (timeDiff) {
+            if (timed == Timed::WHOLE_COMPARISON) {
                 state.PauseTiming();
             }
             // The diff, the registry and the log are destroyed here, outside the timed part.
@@ -83,12 +94,54 @@ void Compare(benchmark::State& state, bool timeDiff)
 
 void BM_Compare(benchmark::State& state)
 {
-    Compare(state, true);
+    Compare(state, Timed::WHOLE_COMPARISON);
+}
+
+void BM_Diff(benchmark::State& state)
+{
+    Compare(state, Timed::DIFF);
 }
 
 void BM_Rules(benchmark::State& state)
 {
-    Compare(state, false);
+    Compare(state, Timed::RULES);
+}
+
+// Both files read and parsed, each into its own arena and source table, as a load does first.
+void BM_Read(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const std::string* path : {&oldPath, &newPath}) {
+            state.PauseTiming();
+            auto arena = std::make_unique<Quorvel::NodeArena>();
+            auto sources = std::make_unique<Quorvel::SourceManager>();
+            Quorvel::DiagnosticEngine diag;
+            diag.SetSourceManager(sources.get());
+            state.ResumeTiming();
+            auto package = Quorvel::ParseInterfaceFile(*path, *sources, diag, *arena);
+            state.PauseTiming();
+            if (!package) {
+                state.SkipWithError("a file does not parse");
+            }
+            package.reset();
+            state.ResumeTiming();
+        }
+    }
+}
+
+// Both files loaded as qvcompat loads them: read, parsed and analysed.
+void BM_Load(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto pair = std::make_unique<LoadedPair>();
+        if (!pair->Load()) {
+            state.SkipWithError("the packages do not load");
+            break;
+        }
+        state.PauseTiming();
+        pair.reset();
+        state.ResumeTiming();
+    }
 }
 
 } // namespace
@@ -104,7 +157,10 @@ int main(int argc, char** argv)
     argv[2] = argv[0];
     int rest = argc - 2;
     benchmark::RegisterBenchmark("BM_Compare", BM_Compare)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Diff", BM_Diff)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Rules", BM_Rules)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Read", BM_Read)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Load", BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&rest, argv + 2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
