@@ -3,8 +3,11 @@
 // registry alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads them as
 // qvcompat does (read, parse and analyse), so analysis is BM_Load less BM_Read.
 // Usage: bench-qvcompat-compare OLD.qvo NEW.qvo [benchmark flags]
+//        bench-qvcompat-compare OLD.qvo NEW.qvo --per-rule   (each rule function timed once, on one diff)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -144,6 +147,37 @@ void BM_Load(benchmark::State& state)
     }
 }
 
+// Every row's rule function called once on one built diff, in table order, with its wall time;
+// printed slowest first.
+int PerRule()
+{
+    LoadedPair pair;
+    if (!pair.Load()) {
+        std::fprintf(stderr, "the packages do not load\n");
+        return 1;
+    }
+    Diff diff(pair.oldLoader.GetPackage(), pair.newLoader.GetPackage(), pair.oldLoader.GetTypeManager(),
+        pair.newLoader.GetTypeManager(), pair.oldLoader.GetPackage()->tag);
+    diff.Build();
+    Dsl dsl(pair.oldLoader.GetTypeManager(), pair.newLoader.GetTypeManager(), true, true);
+    Logger logger(true, true);
+    std::vector<std::pair<double, std::string_view>> times;
+    double total = 0;
+    for (const Checker& entry : CreateCheckers()) {
+        const auto start = std::chrono::steady_clock::now();
+        entry.rule(dsl, diff, logger, entry);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total += ms;
+        times.emplace_back(ms, CheckerTable()[times.size()].name);
+    }
+    std::sort(times.rbegin(), times.rend());
+    for (const auto& [ms, name] : times) {
+        std::printf("%8.2f ms  %.*s\n", ms, static_cast<int>(name.size()), name.data());
+    }
+    std::printf("%8.2f ms  all %zu\n", total, times.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,6 +188,9 @@ int main(int argc, char** argv)
     }
     oldPath = argv[1];
     newPath = argv[2];
+    if (argc == 4 && std::string(argv[3]) == "--per-rule") {
+        return PerRule();
+    }
     argv[2] = argv[0];
     int rest = argc - 2;
     benchmark::RegisterBenchmark("BM_Compare", BM_Compare)->Unit(benchmark::kMillisecond)->Iterations(1);
