@@ -1,6 +1,6 @@
 // The comparison of two loaded packages without the loading: BM_Compare times Diff::Build, the
 // rule registry and the report (written to a string), BM_Diff Diff::Build alone, BM_Rules the rule
-// registry alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads them as
+// registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads them as
 // qvcompat does (read, parse and analyse), so analysis is BM_Load less BM_Read.
 // Usage: bench-qvcompat-compare OLD.qvo NEW.qvo [benchmark flags]
 //        bench-qvcompat-compare OLD.qvo NEW.qvo --per-rule   (each rule function timed once, on one diff)
@@ -45,49 +45,65 @@ struct LoadedPair {
 };
 
 // The part of a comparison that is timed.
-enum class Timed { WHOLE_COMPARISON, DIFF, RULES };
+enum class Timed { WHOLE_COMPARISON, DIFF, RULES, REPORT };
+
+// Runs the benchmark's timer only while the stage at hand is one of those timed.
+class StageTimer {
+public:
+    StageTimer(benchmark::State& state, Timed timed) : state(state), timed(timed) {}
+    void Enter(Timed stage)
+    {
+        const bool on = timed == Timed::WHOLE_COMPARISON || timed == stage;
+        if (on != running) {
+            on ? state.ResumeTiming() : state.PauseTiming();
+            running = on;
+        }
+    }
+    void Stop()
+    {
+        if (running) {
+            state.PauseTiming();
+            running = false;
+        }
+    }
+
+private:
+    benchmark::State& state;
+    Timed timed;
+    bool running = false;
+};
 
 // One comparison of freshly loaded packages (Diff::Build marks the ASTs), timing `timed`.
 void Compare(benchmark::State& state, Timed timed)
 {
-    const bool timeDiff = timed != Timed::RULES;
     for (auto _ : state) {
         state.PauseTiming();
         auto pair = std::make_unique<LoadedPair>();
         if (!pair->Load()) {
             state.SkipWithError("the packages do not load");
+            state.ResumeTiming();
             break;
         }
         PackageLoader& oldLoader = pair->oldLoader;
         PackageLoader& newLoader = pair->newLoader;
         {
-            if (timeDiff) {
-                state.ResumeTiming();
-            }
+            StageTimer timer(state, timed);
+            timer.Enter(Timed::DIFF);
             Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
                 newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
             diff.Build();
-            if (timed == Timed::DIFF) {
-                state.PauseTiming();
-            }
+            timer.Enter(Timed::RULES);
             Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), true, true);
             Logger logger(true, true);
-            if (!timeDiff) {
-                state.ResumeTiming();
-            }
             std::vector<Checker> registry = CreateCheckers();
             RunCheckers(registry, dsl, diff, logger);
-            if (!timeDiff) {
-                state.PauseTiming();
-            }
+            timer.Enter(Timed::REPORT);
             std::ostringstream report;
             logger.Write(report,
                 ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
             benchmark::DoNotOptimize(report.str().size());
+            timer.Stop();
             state.counters["entries"] = static_cast<double>(logger.GetReports().size());
-            if (timed == Timed::WHOLE_COMPARISON) {
-                state.PauseTiming();
-            }
             // The diff, the registry and the log are destroyed here, outside the timed part.
         }
         pair.reset();
@@ -108,6 +124,11 @@ void BM_Diff(benchmark::State& state)
 void BM_Rules(benchmark::State& state)
 {
     Compare(state, Timed::RULES);
+}
+
+void BM_Report(benchmark::State& state)
+{
+    Compare(state, Timed::REPORT);
 }
 
 // Both files read and parsed, each into its own arena and source table, as a load does first.
@@ -170,11 +191,17 @@ int PerRule()
         total += ms;
         times.emplace_back(ms, CheckerTable()[times.size()].name);
     }
+    const auto start = std::chrono::steady_clock::now();
+    std::ostringstream report;
+    logger.Write(report,
+        ReportSides{pair.oldLoader.GetPackage()->tag, pair.oldLoader.GetSourceManager(), pair.newLoader.GetSourceManager()});
+    const double reportMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::sort(times.rbegin(), times.rend());
     for (const auto& [ms, name] : times) {
         std::printf("%8.2f ms  %.*s\n", ms, static_cast<int>(name.size()), name.data());
     }
     std::printf("%8.2f ms  all %zu\n", total, times.size());
+    std::printf("%8.2f ms  report of %zu entries\n", reportMs, logger.GetReports().size());
     return 0;
 }
 
@@ -196,6 +223,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_Compare", BM_Compare)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Diff", BM_Diff)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Rules", BM_Rules)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Report", BM_Report)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Read", BM_Read)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Load", BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&rest, argv + 2);
