@@ -152,14 +152,20 @@ TEST(E2eModes, NoFixtureMeetsTheRulesNoFunctionReports)
 // (run from its folder, with the fixtures' modules).
 TEST(E2eModes, EveryLoadableInterfaceFileIsCompatibleWithItself)
 {
+    const fs::path source = QVCOMPAT_SOURCE_DIR;
     std::size_t loaded = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(QVCOMPAT_SOURCE_DIR)) {
-        const fs::path& path = entry.path();
-        const std::string text = path.string();
-        if (!entry.is_regular_file() || path.extension() != ".qvo" || text.find("/build") != std::string::npos ||
-            text.find("/.git/") != std::string::npos) {
+    for (auto entry = fs::recursive_directory_iterator(source); entry != fs::recursive_directory_iterator(); ++entry) {
+        const fs::path& path = entry->path();
+        // Build trees (and the sources they check out) and git's own files are not the repository's.
+        const std::string top = fs::relative(path, source).begin()->string();
+        if (entry.depth() == 0 && entry->is_directory() && (top.rfind("build", 0) == 0 || top == ".git")) {
+            entry.disable_recursion_pending();
             continue;
         }
+        if (!entry->is_regular_file() || path.extension() != ".qvo") {
+            continue;
+        }
+        const std::string text = path.string();
         SCOPED_TRACE(text);
         auto run = QvE2e::RunQvcompat(path.parent_path(),
             {"--old", path.filename().string(), "--new", path.filename().string(), "--import-path",
