@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #if QV_HAVE_LIBBACKTRACE
 #include <backtrace.h>
@@ -151,6 +152,10 @@ DecodedAddress DecodeAddress(uintptr_t pc)
     DecodedAddress frame;
 #if QV_HAVE_LIBBACKTRACE
     if (backtrace_state* state = DebugState()) {
+        // One decode at a time: the decoder is GCC's prebuilt library, whose lock-free state is
+        // invisible to the thread sanitizer; decoding is on demand, never on a hot path.
+        static std::mutex decoding;
+        std::lock_guard<std::mutex> guard(decoding);
         backtrace_pcinfo(state, pc, TakeOutermostLocation, IgnoreError, &frame);
         if (frame.methodName.empty()) {
             backtrace_syminfo(state, pc, TakeSymbol, IgnoreError, &frame);

@@ -161,6 +161,49 @@ TEST(Types, DeclarationsAllHaveTypes)
     EXPECT_EQ(missing, 0);
 }
 
+// Aliases standing as type arguments, also declared after their use and through other aliases:
+// the argument is what the alias stands for. A declaration's own type and the parameter and
+// return types of a function type keep the alias as written.
+TEST(Types, TypeArgumentsAreWhatTheirAliasesStandFor)
+{
+    TempDir dir;
+    Loaded l;
+    ASSERT_TRUE(l.Load(dir.Write("a.qvo",
+        "package a\npublic class Box<T> {}\n"
+        "public let early: Box<Later> = Box<Int64>()\npublic let plain: Box<Int64> = Box<Int64>()\n"
+        "public let nested: Box<Box<Id>> = Box<Box<Int64>>()\npublic let function: Box<(Id) -> Later> = x\n"
+        "public let tuple: (Id, Bool) = x\npublic let option: ?Later = None\npublic let viaAlias: Boxed<Id> = x\n"
+        "public let own: Id = 1\npublic let callback: (Id) -> Unit = x\n"
+        "public type Later = Id\npublic type Boxed<T> = Box<T>\npublic type Id = Int64\n")))
+        << l.Errors();
+    auto text = [&l](const char* name) { return Ty::ToString(l.Find(name)->ty.get()); };
+    EXPECT_EQ(text("early"), "Class-a:Box<Int64>");
+    EXPECT_EQ(l.Find("early")->ty, l.Find("plain")->ty);
+    EXPECT_EQ(text("nested"), "Class-a:Box<Class-a:Box<Int64>>");
+    EXPECT_EQ(text("function"), "Class-a:Box<(Int64) -> Int64>");
+    EXPECT_EQ(text("tuple"), "Tuple<Int64, Bool>");
+    EXPECT_EQ(text("option"), "Enum-Option<Int64>");
+    EXPECT_EQ(text("viaAlias"), "TypeAlias-a:Boxed<Int64>");
+    EXPECT_EQ(text("own"), "TypeAlias-a:Id");
+    EXPECT_EQ(text("callback"), "(TypeAlias-a:Id) -> Unit");
+    EXPECT_EQ(text("Later"), "TypeAlias-a:Id");
+}
+
+// An alias that stands for a type naming itself (the analysis rejects such packages; a type
+// manager can still be handed one) is expanded a bounded number of times.
+TEST(TypeManager, AliasStandingForItselfEndsAsATypeArgument)
+{
+    Quorvel::TypeManager manager;
+    TypeAliasDecl alias;
+    alias.identifier = Quorvel::SrcIdentifier("Self", {}, {}, false);
+    alias.type = Quorvel::OwnedPtr<Type>(new RefType());
+    TypeAliasTy* self = manager.GetTypeAliasTy(alias, {});
+    alias.type->ty = self;
+    EXPECT_EQ(manager.AsTypeArgument(self), self);
+    Ty* tuple = manager.GetTupleTy({self});
+    EXPECT_EQ(Ty::ToString(tuple), "Tuple<TypeAlias-:Self>");
+}
+
 } // namespace
 
 namespace {

@@ -128,8 +128,10 @@ TEST(UnitHeap, ThreadsHoldingUnitsAtOnceUseDifferentUnits)
         OnNewThread([&] { blocks[0] = TheHeap().Allocate(64, AllocType::MOVEABLE_OBJECT); });
         stage = 2;
         cv.notify_all();
+        // The other thread still reads stage, mutex and cv: it ends before they do.
+        lock.unlock();
+        other.join();
     }
-    other.join();
     ASSERT_NE(blocks[0], 0u);
     ASSERT_NE(blocks[1], 0u);
     EXPECT_NE(UnitOf(blocks[0]), UnitOf(blocks[1]));

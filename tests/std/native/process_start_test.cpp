@@ -167,8 +167,8 @@ TEST(ProcessStart, Environment)
         EXPECT_EQ(started->errorCode, 0) << c.name;
         auto exchange = Communicate(started.get(), "");
         // Compared as sets: an emulator between may hand the entries on in another order.
-        std::vector<std::string> got = SplitNul(exchange.out);
-        std::vector<std::string> expected = c.entries;
+        std::vector<std::string> got = NativeTest::WithoutEmulatorEntries(SplitNul(exchange.out));
+        std::vector<std::string> expected = NativeTest::WithoutEmulatorEntries(c.entries);
         std::sort(got.begin(), got.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(got, expected) << c.name;

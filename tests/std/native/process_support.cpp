@@ -37,6 +37,16 @@ std::vector<std::string> HelperSees(const std::vector<std::string>& argv)
     return std::vector<std::string>(first, argv.end());
 }
 
+std::vector<std::string> WithoutEmulatorEntries(std::vector<std::string> environment)
+{
+    for (size_t i = 0; kHelperEmulator[i] != nullptr && kHelperEmulator[i + 1] != nullptr; ++i) {
+        if (std::string(kHelperEmulator[i]) == "-E") {
+            std::erase(environment, std::string(kHelperEmulator[i + 1]));
+        }
+    }
+    return environment;
+}
+
 StartSpec::StartSpec(std::vector<std::string> argv) : command_(argv.empty() ? "" : argv[0]), argv_(std::move(argv))
 {
     info_.stdinFd = info_.stdoutFd = info_.stderrFd = -1;

@@ -15,6 +15,9 @@ std::vector<std::string> HelperArgv(const std::vector<std::string>& args);
 // The arguments as the helper sees them: without the emulator in front.
 std::vector<std::string> HelperSees(const std::vector<std::string>& argv);
 
+// The environment as the helper sees it: without the entries the emulator adds ("-E NAME=value").
+std::vector<std::string> WithoutEmulatorEntries(std::vector<std::string> environment);
+
 // A ProcessStartInfo over strings it owns. Streams default to new pipes.
 class StartSpec {
 public:

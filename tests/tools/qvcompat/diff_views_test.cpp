@@ -156,6 +156,37 @@ TEST(DiffViewsTest, AnUncomparedDeclarationHasEmptyViews)
     EXPECT_TRUE(pair.diff->ModifiedPairs(ASTKind::CLASS_DECL).empty());
 }
 
+// One change between two versions of a package and the bits (within a mask) that the pair of
+// the declaration named T records.
+struct UnchangedCase {
+    const char* what;
+    std::string before;
+    std::string after;
+    ASTKind kind;
+    std::uint8_t expected;
+};
+
+void ExpectUnchangedBits(const std::string& head, const std::string& tail, std::uint8_t mask,
+                         const std::vector<UnchangedCase>& cases)
+{
+    for (const UnchangedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedPair pair(head + c.before + tail, head + c.after + tail);
+        ASSERT_TRUE(pair.loaded);
+        const auto pairs = pair.diff->ModifiedPairs(c.kind);
+        const auto unchanged = pair.diff->ModifiedPairsUnchanged(c.kind);
+        ASSERT_EQ(unchanged.size(), pairs.size());
+        bool found = false;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].first->identifier.Val() == "T") {
+                EXPECT_EQ(unchanged[i] & mask, c.expected);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
 // What a modified pair kept unchanged: the bits of the pair of T after one change.
 TEST(DiffViewsTest, UnchangedPartsOfAModifiedPair)
 {
@@ -163,14 +194,7 @@ TEST(DiffViewsTest, UnchangedPartsOfAModifiedPair)
     constexpr std::uint8_t TYPES = PairUnchanged::INHERITED_TYPES;
     constexpr std::uint8_t MEMBERS = PairUnchanged::MEMBERS;
     const std::string head = "package p\npublic interface I {}\npublic interface J {}\n";
-    struct Case {
-        const char* what;
-        std::string before;
-        std::string after;
-        ASTKind kind;
-        std::uint8_t expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<UnchangedCase> cases = {
         {"nothing", "public open class T <: I { public func f(): Unit {} }",
          "public open class T <: I { public func f(): Unit {} }", ASTKind::CLASS_DECL, BOTH},
         {"a body, a return type", "public open class T { public func f(): Int64 { 1 } }",
@@ -195,22 +219,65 @@ TEST(DiffViewsTest, UnchangedPartsOfAModifiedPair)
         {"an enum constructor added", "public enum T { | A }", "public enum T { | A | B }", ASTKind::ENUM_DECL, TYPES},
         {"a function", "public func T(): Unit {}", "public func T(): Int64 { 1 }", ASTKind::FUNC_DECL, BOTH},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LoadedPair pair(head + c.before + "\n", head + c.after + "\n");
-        ASSERT_TRUE(pair.loaded);
-        const auto pairs = pair.diff->ModifiedPairs(c.kind);
-        const auto unchanged = pair.diff->ModifiedPairsUnchanged(c.kind);
-        ASSERT_EQ(unchanged.size(), pairs.size());
-        bool found = false;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (pairs[i].first->identifier.Val() == "T") {
-                EXPECT_EQ(unchanged[i], c.expected);
-                found = true;
-            }
-        }
-        EXPECT_TRUE(found);
-    }
+    ExpectUnchangedBits(head, "\n", BOTH, cases);
+}
+
+// MEMBER_VARIABLES: with the same member lists, the variables keep their var flag, type object,
+// simple initializer and visibility.
+TEST(DiffViewsTest, UnchangedMemberVariables)
+{
+    constexpr std::uint8_t KEPT = PairUnchanged::MEMBERS | PairUnchanged::MEMBER_VARIABLES;
+    constexpr std::uint8_t MEMBERS = PairUnchanged::MEMBERS;
+    constexpr ASTKind STRUCT = ASTKind::STRUCT_DECL;
+    ExpectUnchangedBits(
+        "package p\npublic class Box {}\npublic func f(): Int64 { 1 }\npublic struct T {\n", "\n}\n", KEPT,
+        {
+            {"nothing", "public var a: Int64 = 0", "public var a: Int64 = 0", STRUCT, KEPT},
+            {"no initializer", "public var a: Int64", "public var a: Int64", STRUCT, KEPT},
+            {"a function's body", "public func g(): Int64 { 1 }", "public func g(): Int64 { 2 }", STRUCT, KEPT},
+            {"var made let", "public var a: Int64 = 0", "public let a: Int64 = 0", STRUCT, MEMBERS},
+            {"a type", "public var a: Int64 = 0", "public var a: Bool = false", STRUCT, MEMBERS},
+            {"a class type (two instances' objects)", "public var a: Box = Box()", "public var a: Box = Box()", STRUCT,
+             MEMBERS},
+            {"an initial value", "public var a: Int64 = 0", "public var a: Int64 = 1", STRUCT, MEMBERS},
+            {"an initializer added", "public var a: Int64", "public var a: Int64 = 1", STRUCT, MEMBERS},
+            {"a call as initializer", "public var a: Int64 = f()", "public var a: Int64 = f()", STRUCT, MEMBERS},
+            {"a member added", "public var a: Int64 = 0", "public var a: Int64 = 0\npublic var b: Int64 = 0", STRUCT,
+             0},
+            // Read by a @Frozen function, a private variable is visible outside the
+            // module; without the reader it is not.
+            {"visibility", "private var a: Int64 = 0\n@Frozen\npublic func g(): Int64 { a }",
+             "private var a: Int64 = 0\n@Frozen\npublic func g(): Int64 { 0 }", STRUCT, MEMBERS},
+        });
+}
+
+// GENERICS: neither declaration has a generic part; MEMBER_GENERICS: with the same members, no
+// member function (nor enum constructor) of either has one.
+TEST(DiffViewsTest, DeclarationsAndMembersWithoutGenerics)
+{
+    constexpr std::uint8_t OWN = PairUnchanged::GENERICS;
+    constexpr std::uint8_t MEMBERS = PairUnchanged::MEMBERS | PairUnchanged::MEMBER_GENERICS;
+    constexpr std::uint8_t SAME = PairUnchanged::MEMBERS;
+    ExpectUnchangedBits(
+        "package p\n", "\n", OWN | MEMBERS,
+        {
+            {"none", "public class T { public func f(): Unit {} }", "public class T { public func f(): Unit {} }",
+             ASTKind::CLASS_DECL, OWN | MEMBERS},
+            {"a generic class", "public class T<A> {}", "public class T<A> {}", ASTKind::CLASS_DECL, MEMBERS},
+            {"made generic", "public struct T {}", "public struct T<A> {}", ASTKind::STRUCT_DECL, MEMBERS},
+            {"a generic member function", "public class T { public func f<A>(): Unit {} }",
+             "public class T { public func f<A>(): Unit {} }", ASTKind::CLASS_DECL, OWN | SAME},
+            {"a member function made generic", "public interface T { func f(): Unit }",
+             "public interface T { func f<A>(): Unit }", ASTKind::INTERFACE_DECL, OWN | SAME},
+            {"an enum constructor", "public enum T { | A(Int64) }", "public enum T { | A(Int64) }", ASTKind::ENUM_DECL,
+             OWN | MEMBERS},
+            {"a member added", "public class T { public func f(): Unit {} }",
+             "public class T { public func f(): Unit {}\npublic func g(): Unit {} }", ASTKind::CLASS_DECL, OWN},
+            {"a generic function", "public func T<A>(x: Int64): Unit {}", "public func T(x: Int64): Unit {}",
+             ASTKind::FUNC_DECL, MEMBERS},
+            {"a function", "public func T(x: Int64): Unit {}", "public func T(x: Int64): Unit {}", ASTKind::FUNC_DECL,
+             OWN | MEMBERS},
+        });
 }
 
 TEST(DiffViewsTest, ImportPairsCarryNoUnchangedBit)

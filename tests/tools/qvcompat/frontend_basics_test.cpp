@@ -183,8 +183,8 @@ TEST(TyTest, KindQueries)
     const Row rows[] = {
         {TypeKind::CLASS, true, false, false, true, false, false},
         {TypeKind::INTERFACE, false, true, false, true, false, false},
-        {TypeKind::STRUCT, false, false, true, true, false, false},
-        {TypeKind::ENUM, false, false, false, true, false, false},
+        {TypeKind::STRUCT, false, false, true, false, false, false},
+        {TypeKind::ENUM, false, false, false, false, false, false},
         {TypeKind::FUNC, false, false, false, false, false, true},
         {TypeKind::UNIT, false, false, false, false, true, false},
         {TypeKind::BOOLEAN, false, false, false, false, true, false},

@@ -235,6 +235,30 @@ std::string GetParamName(Ptr<const Node> node)
     return param != nullptr ? param->identifier.GetRawText() : std::string();
 }
 
+std::span<const OwnedPtr<Decl>> MemberDecls(const Decl& decl)
+{
+    auto bodied = [](const auto* owner) -> std::span<const OwnedPtr<Decl>> {
+        if (owner == nullptr || !owner->body) {
+            return {};
+        }
+        return owner->body->decls;
+    };
+    switch (decl.astKind) {
+        case ASTKind::CLASS_DECL: return bodied(As<Quorvel::AST::ClassDecl>(&decl));
+        case ASTKind::INTERFACE_DECL: return bodied(As<Quorvel::AST::InterfaceDecl>(&decl));
+        case ASTKind::STRUCT_DECL: return bodied(As<Quorvel::AST::StructDecl>(&decl));
+        case ASTKind::ENUM_DECL: {
+            const auto* enumDecl = As<Quorvel::AST::EnumDecl>(&decl);
+            return enumDecl != nullptr ? std::span<const OwnedPtr<Decl>>(enumDecl->members) : std::span<const OwnedPtr<Decl>>();
+        }
+        case ASTKind::EXTEND_DECL: {
+            const auto* extend = As<Quorvel::AST::ExtendDecl>(&decl);
+            return extend != nullptr ? std::span<const OwnedPtr<Decl>>(extend->members) : std::span<const OwnedPtr<Decl>>();
+        }
+        default: return {};
+    }
+}
+
 Ptr<Generic> GetGeneric(Ptr<const Node> node)
 {
     const Decl* decl = As<Decl>(node);
@@ -297,15 +321,7 @@ Ptr<Decl> FindNewDecl(Ptr<Decl> oldDecl, const DeclMap& map)
 
 bool IsAppendedMember(Ptr<Decl> decl, const DeclSet& added, const std::vector<Ptr<Decl>>& members)
 {
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (*it == decl) {
-            return true;
-        }
-        if (added.count(*it) == 0) {
-            return false;
-        }
-    }
-    return false;
+    return IsInAddedTail(decl, members, [&added](Ptr<Decl> member) { return added.count(member) != 0; });
 }
 
 std::uint64_t GetBodyHash(Ptr<const Node> node)

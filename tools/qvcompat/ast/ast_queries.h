@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -86,6 +87,11 @@ bool IsNamedParam(QvAst::Ptr<const QvAst::Node> node);
 bool HasDefaultValue(QvAst::Ptr<const QvAst::Node> node);
 std::string GetParamName(QvAst::Ptr<const QvAst::Node> node);
 
+// The members of a declaration as GetMemberDeclPtrs lists them, without a copy: the body of a
+// class, interface or struct (empty without one), the members of an enum or an extend; empty for
+// any other declaration.
+std::span<const QvAst::OwnedPtr<QvAst::Decl>> MemberDecls(const QvAst::Decl& decl);
+
 // Generic parts: of a function through its body, else of the declaration itself.
 QvAst::Ptr<Quorvel::AST::Generic> GetGeneric(QvAst::Ptr<const QvAst::Node> node);
 std::uint64_t GetGenericParamCount(QvAst::Ptr<const QvAst::Node> node);
@@ -99,6 +105,21 @@ bool IsSameImportPath(QvAst::Ptr<const QvAst::Node> a, QvAst::Ptr<const QvAst::N
 // Diff look-ups.
 QvAst::Ptr<QvAst::Decl> FindNewDecl(QvAst::Ptr<QvAst::Decl> oldDecl, const DeclMap& map);
 bool IsAppendedMember(QvAst::Ptr<QvAst::Decl> decl, const DeclSet& added, const std::vector<QvAst::Ptr<QvAst::Decl>>& members);
+// The walk of IsAppendedMember over any member list (elements with get()) and any test of the
+// added members: from the list's end, true at `decl`, false at the first member not added.
+template <typename Members, typename IsAdded>
+bool IsInAddedTail(QvAst::Ptr<const QvAst::Decl> decl, const Members& members, IsAdded isAdded)
+{
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        if (it->get() == decl.get()) {
+            return true;
+        }
+        if (!isAdded(*it)) {
+            return false;
+        }
+    }
+    return false;
+}
 std::uint64_t GetBodyHash(QvAst::Ptr<const QvAst::Node> node);
 
 // Types.

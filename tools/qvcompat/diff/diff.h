@@ -132,6 +132,10 @@ private:
     void FinishMemberDiffs();
     void UniteMemberDiffs(MemberDiffRecord& into, const MemberDiffRecord* first, const MemberDiffRecord* last);
     void BuildModifiedPairs(std::vector<ModifiedEntry>& modified);
+    // With the member lists equal position by position: whether their variables kept what
+    // MEMBER_VARIABLES names.
+    bool SameMemberVariables(const std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& before,
+                             const std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& after) const;
     // What the pair compared last by CompareMembers kept unchanged.
     std::uint8_t UnchangedParts(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;

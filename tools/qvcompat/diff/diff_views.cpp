@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
 
@@ -223,7 +224,49 @@ bool SameMemberLists(const List& before, const List& after)
     return true;
 }
 
+// No initializer on either side, or two literals of the same text: initial values that
+// Dsl::IsSameInitValue takes for the same whatever the types.
+bool SameSimpleInitializer(const Quorvel::AST::VarDecl& a, const Quorvel::AST::VarDecl& b)
+{
+    const Quorvel::AST::Expr* x = a.initializer.get();
+    const Quorvel::AST::Expr* y = b.initializer.get();
+    if (x == nullptr || y == nullptr) {
+        return x == y;
+    }
+    const auto* lx = Quorvel::AST::NodeAs<Quorvel::AST::LitConstExpr>(x);
+    const auto* ly = Quorvel::AST::NodeAs<Quorvel::AST::LitConstExpr>(y);
+    return lx != nullptr && ly != nullptr && lx->stringValue == ly->stringValue;
+}
+
+// No function of the list has a generic part.
+template <typename List>
+bool NoGenericFunctions(const List& members)
+{
+    for (const auto& member : members) {
+        if (member->astKind == ASTKind::FUNC_DECL && GetGeneric(member.get())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool Diff::SameMemberVariables(const std::vector<Ptr<Decl>>& before, const std::vector<Ptr<Decl>>& after) const
+{
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before[i]->astKind != ASTKind::VAR_DECL) {
+            continue;
+        }
+        const auto* a = Quorvel::AST::NodeAs<Quorvel::AST::VarDecl>(before[i].get());
+        const auto* b = Quorvel::AST::NodeAs<Quorvel::AST::VarDecl>(after[i].get());
+        if (a == nullptr || b == nullptr || a->isVar != b->isVar || a->ty != b->ty || !SameSimpleInitializer(*a, *b) ||
+            IsVisibleOutsideModule(before[i]) != IsVisibleOutsideModule(after[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) const
 {
@@ -236,8 +279,22 @@ std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) cons
         sameMembers = SameMemberLists(static_cast<const EnumDecl&>(oldDecl).constructors,
                                       static_cast<const EnumDecl&>(newDecl).constructors);
     }
+    if (!GetGeneric(&oldDecl) && !GetGeneric(&newDecl)) {
+        parts |= PairUnchanged::GENERICS;
+    }
     if (sameMembers) {
         parts |= PairUnchanged::MEMBERS;
+        if (SameMemberVariables(oldMemberList, newMemberList)) {
+            parts |= PairUnchanged::MEMBER_VARIABLES;
+        }
+        bool noGenerics = NoGenericFunctions(oldMemberList) && NoGenericFunctions(newMemberList);
+        if (noGenerics && oldDecl.astKind == ASTKind::ENUM_DECL) {
+            noGenerics = NoGenericFunctions(static_cast<const EnumDecl&>(oldDecl).constructors) &&
+                NoGenericFunctions(static_cast<const EnumDecl&>(newDecl).constructors);
+        }
+        if (noGenerics) {
+            parts |= PairUnchanged::MEMBER_GENERICS;
+        }
     }
     return parts;
 }

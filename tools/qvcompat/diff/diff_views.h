@@ -28,6 +28,13 @@
 //                    member the same kind, key text (mangled-name field), attribute set, const
 //                    flag, @Frozen and @Deprecated (deprecated, strict); so no added or deleted
 //                    members, and the same order
+//   MEMBER_VARIABLES with MEMBERS: every member variable (var_decl) at a position keeps its var
+//                    flag, its semantic type (the very type object: the primitive types, which
+//                    both instances share), its initializer (none on both sides, or literals of
+//                    the same text) and whether it is visible outside the module
+//   GENERICS         neither declaration has a generic part (a function's lives in its body)
+//   MEMBER_GENERICS  with MEMBERS: no function among the members (and enum constructors) of
+//                    either declaration has a generic part
 // Import pairs carry no bit.
 //
 // Views are built once by Diff::Build and point into the Diff: they stay valid and unchanged while
@@ -51,6 +58,9 @@ using DeclPtrPair = std::pair<Quorvel::Ptr<Quorvel::AST::Decl>, Quorvel::Ptr<Quo
 namespace PairUnchanged {
 inline constexpr std::uint8_t INHERITED_TYPES = 1;
 inline constexpr std::uint8_t MEMBERS = 2;
+inline constexpr std::uint8_t MEMBER_VARIABLES = 4;
+inline constexpr std::uint8_t GENERICS = 8;
+inline constexpr std::uint8_t MEMBER_GENERICS = 16;
 } // namespace PairUnchanged
 
 // The old members of a range of kept pairs.

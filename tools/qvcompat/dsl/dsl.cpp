@@ -150,6 +150,10 @@ std::string GetTypeString(TypeManager* manager, Ty* ty, const std::vector<Ty*>& 
 
 bool Dsl::IsSameType(Ty* a, Ty* b) const
 {
+    // One object (a primitive type, shared by every instance) has one text.
+    if (a == b) {
+        return true;
+    }
     if (a != nullptr && b != nullptr && a->HasGeneric() && b->HasGeneric()) {
         return true;
     }
@@ -207,8 +211,8 @@ bool Dsl::IsSuperTypeOf(Ty* a, Ty* b) const
 
 bool Dsl::IsSameMemberLayout(Decl& oldDecl, Decl& newDecl) const
 {
-    const std::vector<Ptr<Decl>> oldMembers = oldDecl.GetMemberDeclPtrs();
-    const std::vector<Ptr<Decl>> newMembers = newDecl.GetMemberDeclPtrs();
+    const auto oldMembers = MemberDecls(oldDecl);
+    const auto newMembers = MemberDecls(newDecl);
     if (oldMembers.size() != newMembers.size()) {
         return false;
     }
@@ -279,7 +283,8 @@ bool Dsl::IsSameCallee(CallExpr& x, CallExpr& y) const
 
 bool Dsl::HasConstOrFrozenInit(Decl& decl) const
 {
-    for (const Ptr<Decl>& member : decl.GetMemberDeclPtrs()) {
+    for (const OwnedPtr<Decl>& entry : MemberDecls(decl)) {
+        const Ptr<Decl> member = entry.get();
         if (member->TestAttr(Attribute::CONSTRUCTOR) && (IsConstDecl(member) || HasFrozenAnnotation(member))) {
             return true;
         }

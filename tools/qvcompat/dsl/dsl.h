@@ -15,6 +15,9 @@ namespace Quorvel {
 class TypeManager;
 }
 
+class Logger;
+struct DeclPair;
+
 // The canonical text of a type, the one two types of different compiler instances are compared
 // by: aliases replaced by what they stand for (with their type arguments substituted into a
 // generic target), function types taken apart so that aliases inside them are replaced too.
@@ -66,6 +69,19 @@ public:
     bool IsSameFuncSignature(Quorvel::Ptr<Node> a, Quorvel::Ptr<Node> b) const;
     // Two call expressions with differing callee names (references on both sides) differ.
     bool IsSameCallee(Quorvel::AST::CallExpr& x, Quorvel::AST::CallExpr& y) const;
+
+    // The generic comparers, one per declaration kind, each with its seven rules from a base id B
+    // (functions 56, structs 63, enums 70, classes 77, interfaces 84, extends 119): generic
+    // parameters added (B), deleted (B+1) or reordered (B+2), constraints added (B+3) or deleted
+    // (B+4), a bound changed (B+5) or changed to one that is not a super type of the old (B+6).
+    // Each compares pair.oldDecl with pair.newDecl, reports every failed check under its gate
+    // with the two declarations and clears `result` for it (dsl/generic_compare.h).
+    void CompareFuncGenerics(Logger& logger, bool& result, const DeclPair& pair) const;
+    void CompareStructGenerics(Logger& logger, bool& result, const DeclPair& pair) const;
+    void CompareEnumGenerics(Logger& logger, bool& result, const DeclPair& pair) const;
+    void CompareClassGenerics(Logger& logger, bool& result, const DeclPair& pair) const;
+    void CompareInterfaceGenerics(Logger& logger, bool& result, const DeclPair& pair) const;
+    void CompareExtendGenerics(Logger& logger, bool& result, const DeclPair& pair) const;
 
     // The member matching of the inherited-member walks: both functions of the same signature
     // (the super type's member first), or both properties of the same name.

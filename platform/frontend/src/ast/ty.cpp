@@ -79,7 +79,7 @@ bool Ty::IsEnum() const
 
 bool Ty::IsClassLike() const
 {
-    return IsClass() || IsInterface() || IsStruct() || IsEnum();
+    return IsClass() || IsInterface();
 }
 
 bool Ty::IsPrimitive() const

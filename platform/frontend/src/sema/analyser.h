@@ -115,6 +115,9 @@ public:
     bool ok = true;
     BaseMangler mangler;
     std::unordered_map<const AST::File*, FileImports> imports;
+    // The aliases CheckCycles met, each after the aliases its aliased type names (so typing them
+    // in this order gives every alias a type before a type argument names it).
+    std::vector<AST::Decl*> aliasesInOrder;
 
 private:
     // Adds what a declaration brings to the scope of what it holds.

@@ -177,7 +177,7 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend, cons
     if (IsTypeDecl(d) && d.astKind != ASTKind::TYPE_ALIAS_DECL) {
         d.ty = tm.GetDeclaredTy(d);
     } else if (auto* a = DeclAs<TypeAliasDecl>(&d)) {
-        d.ty = TyOfType(a->type.get(), scope);
+        d.ty = a->type && a->type->ty ? a->type->ty.get() : TyOfType(a->type.get(), scope);
     } else if (auto* e = DeclAs<ExtendDecl>(&d)) {
         d.ty = TyOfType(e->extendedType.get(), scope);
         if (Decl* target = NominalBehind(NodeAs<Decl>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
@@ -273,6 +273,15 @@ void Analyser::AssignTypes()
     if (&pkg == ctx.prelude) {
         if (Decl* object = PreludeDecl(&pkg, "Object")) {
             ctx.types.SetRootClass(*object);
+        }
+    }
+    // Aliases first, each after those it names: a type argument stands for what its alias stands
+    // for (TypeManager::AsTypeArgument), which needs the alias's aliased type. Aliases of other
+    // packages have theirs already.
+    for (Decl* d : aliasesInOrder) {
+        auto* alias = DeclAs<TypeAliasDecl>(d);
+        if (alias != nullptr && alias->type && !alias->type->ty) {
+            TyOfType(alias->type.get(), ScopeOf(*alias));
         }
     }
     ForEachTopLevel(

@@ -21,9 +21,10 @@ void AliasesIn(Node& n, std::vector<TypeAliasDecl*>& out)
 
 enum class Mark { NONE, ACTIVE, DONE };
 
-// Depth-first search for a cycle through `edges`; reports each declaration on a cycle once.
-template <typename Edges, typename Report> void FindCycles(const std::vector<Decl*>& roots, Edges edges,
-    Report report)
+// Depth-first search for a cycle through `edges`; reports each declaration on a cycle once and
+// calls done(d) for each declaration it leaves, so each after those its edges reach.
+template <typename Edges, typename Report, typename Done>
+void FindCycles(const std::vector<Decl*>& roots, Edges edges, Report report, Done done)
 {
     std::unordered_map<Decl*, Mark> marks;
     // An explicit stack: a crafted chain of declarations must not exhaust the call stack.
@@ -38,6 +39,7 @@ template <typename Edges, typename Report> void FindCycles(const std::vector<Dec
             auto& [node, next] = stack.back();
             if (next.empty()) {
                 marks[node] = Mark::DONE;
+                done(*node);
                 stack.pop_back();
                 continue;
             }
@@ -78,10 +80,13 @@ void Analyser::CheckCycles()
         return out;
     };
     bool aliasCycle = false;
-    FindCycles(aliases, aliasEdges, [&](Decl& d) {
-        aliasCycle = true;
-        Error(d, "type alias '" + d.identifier.GetRawText() + "' refers to itself");
-    });
+    FindCycles(
+        aliases, aliasEdges,
+        [&](Decl& d) {
+            aliasCycle = true;
+            Error(d, "type alias '" + d.identifier.GetRawText() + "' refers to itself");
+        },
+        [&](Decl& d) { aliasesInOrder.push_back(&d); });
     if (aliasCycle) {
         // Inheritance is followed through aliases below.
         return;
@@ -105,8 +110,9 @@ void Analyser::CheckCycles()
         }
         return out;
     };
-    FindCycles(types, superEdges,
-        [&](Decl& d) { Error(d, "'" + d.identifier.GetRawText() + "' inherits from itself"); });
+    FindCycles(
+        types, superEdges, [&](Decl& d) { Error(d, "'" + d.identifier.GetRawText() + "' inherits from itself"); },
+        [](Decl&) {});
 }
 
 void Analyser::CheckExtendMembers()

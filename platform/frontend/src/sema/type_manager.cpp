@@ -13,6 +13,8 @@ using namespace AST;
 namespace {
 
 constexpr int MAX_SUPER_DEPTH = 256;
+// Alias expansions nested in one another before AsTypeArgument leaves an alias as it is.
+constexpr int MAX_ALIAS_EXPANSIONS = 256;
 // Substitution can double a type's size per inheritance step (`I<T> <: J<(T, T)>`); super types
 // larger than this many type nodes are left out rather than written out.
 constexpr int MAX_SUPER_TYPE_NODES = 4096;
@@ -69,12 +71,14 @@ template <typename T> T* TypeManager::GetNominal(Decl& decl, const std::vector<T
     if (decl.astKind != kind || typeArgs.size() != TypeParamCount(decl)) {
         return nullptr;
     }
-    TyKeyView key{&decl, typeArgs.data(), typeArgs.size(), false};
+    std::vector<Ty*> scratch;
+    const std::vector<Ty*>& args = AsTypeArguments(typeArgs, scratch);
+    TyKeyView key{&decl, args.data(), args.size(), false};
     if (Ty* found = declTys.Find(key)) {
         return static_cast<T*>(found);
     }
     using DeclT = std::remove_pointer_t<decltype(T::declPtr)>;
-    T* ty = Keep(std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), typeArgs));
+    T* ty = Keep(std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), args));
     declTys.Insert(key, ty);
     return ty;
 }
@@ -116,11 +120,13 @@ TypeAliasTy* TypeManager::GetTypeAliasTy(Decl& decl, const std::vector<Ty*>& typ
     if (decl.astKind != ASTKind::TYPE_ALIAS_DECL) {
         return nullptr;
     }
-    TyKeyView key{&decl, typeArgs.data(), typeArgs.size(), false};
+    std::vector<Ty*> scratch;
+    const std::vector<Ty*>& args = AsTypeArguments(typeArgs, scratch);
+    TyKeyView key{&decl, args.data(), args.size(), false};
     if (Ty* found = declTys.Find(key)) {
         return static_cast<TypeAliasTy*>(found);
     }
-    TypeAliasTy* ty = Keep(std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), typeArgs));
+    TypeAliasTy* ty = Keep(std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), args));
     declTys.Insert(key, ty);
     return ty;
 }
@@ -154,8 +160,10 @@ FuncTy* TypeManager::GetFunctionTy(const std::vector<Ty*>& params, Ty* ret, bool
     return ty;
 }
 
-TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elems)
+TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elements)
 {
+    std::vector<Ty*> scratch;
+    const std::vector<Ty*>& elems = AsTypeArguments(elements, scratch);
     TyKeyView key{nullptr, elems.data(), elems.size(), false};
     if (Ty* found = tupleTys.Find(key)) {
         return static_cast<TupleTy*>(found);
@@ -176,6 +184,55 @@ Ty* TypeManager::GetDeclaredTy(Decl& decl)
         case ASTKind::TYPE_ALIAS_DECL: return GetTypeAliasTy(decl, params);
         default: return nullptr;
     }
+}
+
+Ty* TypeManager::AsTypeArgument(Ty* ty)
+{
+    if (ty == nullptr) {
+        return nullptr;
+    }
+    if (ty->kind == TypeKind::FUNC) {
+        auto* func = dynamic_cast<FuncTy*>(ty);
+        if (func == nullptr) {
+            return ty;
+        }
+        std::vector<Ty*> params;
+        const std::vector<Ty*>& taken = AsTypeArguments(func->paramTys, params);
+        Ty* ret = AsTypeArgument(func->retTy);
+        return &taken == &func->paramTys && ret == func->retTy ? ty : GetFunctionTy(taken, ret, func->isC);
+    }
+    auto* alias = ty->kind == TypeKind::TYPE_ALIAS ? dynamic_cast<TypeAliasTy*>(ty) : nullptr;
+    if (alias == nullptr || alias->declPtr == nullptr || !alias->declPtr->type || !alias->declPtr->type->ty ||
+        aliasExpansions >= MAX_ALIAS_EXPANSIONS) {
+        return ty;
+    }
+    // The alias's type parameters stand for its arguments.
+    TypeSubst own;
+    if (const auto& generic = alias->declPtr->generic) {
+        for (std::size_t i = 0; i < generic->typeParameters.size() && i < ty->typeArgs.size(); ++i) {
+            if (GenericsTy* param = generic->typeParameters[i] ? GetGenericsTy(*generic->typeParameters[i]) : nullptr) {
+                own[param] = ty->typeArgs[i];
+            }
+        }
+    }
+    ++aliasExpansions;
+    Ty* meant = AsTypeArgument(Substitute(alias->declPtr->type->ty.get(), own));
+    --aliasExpansions;
+    return meant;
+}
+
+const std::vector<Ty*>& TypeManager::AsTypeArguments(const std::vector<Ty*>& args, std::vector<Ty*>& scratch)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        Ty* taken = AsTypeArgument(args[i]);
+        if (taken != args[i] && scratch.empty()) {
+            scratch.assign(args.begin(), args.end());
+        }
+        if (!scratch.empty()) {
+            scratch[i] = taken;
+        }
+    }
+    return scratch.empty() ? args : scratch;
 }
 
 Ty* TypeManager::Substitute(Ty* ty, const TypeSubst& subst)

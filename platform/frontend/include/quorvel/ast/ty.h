@@ -84,7 +84,7 @@ public:
     virtual bool IsInterface() const;
     virtual bool IsStruct() const;
     virtual bool IsEnum() const;
-    // Class, interface, struct or enum.
+    // Class or interface (the types that are compatible when one is a subtype of the other).
     virtual bool IsClassLike() const;
     virtual bool IsPrimitive() const;
     virtual bool IsFunc() const;

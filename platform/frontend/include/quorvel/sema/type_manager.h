@@ -31,6 +31,12 @@ using TypeSubst = std::map<AST::Ty*, AST::Ty*>;
 
 // The fixed objects are inline variables: one instance in the program, built at start-up by the
 // first unit that includes this header.
+//
+// Type arguments stand as the types they denote: every type this manager builds from type
+// arguments (class, interface, struct, enum, alias and tuple types, so `?T` too) holds each
+// argument as AsTypeArgument gives it, so `Box<Id>` with `type Id = Int64` is the type
+// `Box<Int64>`. A function type keeps the aliases its parameter and return types are written
+// with, as a declaration's own type does; inside a type argument it is rebuilt without them.
 class TypeManager {
 public:
     inline static AST::InvalidTy theInvalidTy;
@@ -62,6 +68,12 @@ public:
     // The type of a class-like declaration or an alias applied to its own type parameters.
     AST::Ty* GetDeclaredTy(AST::Decl& decl);
 
+    // `ty` as it stands for a type argument: an alias replaced by what it stands for (with its
+    // arguments substituted for its type parameters), a function type rebuilt from its parameter
+    // and return types so taken; any other type unchanged (its own arguments are so already).
+    // An alias whose aliased type node has no type yet stays as it is.
+    AST::Ty* AsTypeArgument(AST::Ty* ty);
+
     // `ty` with the generic parameter types of `subst` replaced (instantiated in this manager).
     AST::Ty* Substitute(AST::Ty* ty, const TypeSubst& subst);
 
@@ -84,6 +96,8 @@ public:
 private:
     template <typename T> T* GetNominal(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs, AST::ASTKind kind);
     template <typename T> T* Keep(std::unique_ptr<T> ty);
+    // `args` taken by AsTypeArgument: `args` itself when that changes none, else `scratch` filled.
+    const std::vector<AST::Ty*>& AsTypeArguments(const std::vector<AST::Ty*>& args, std::vector<AST::Ty*>& scratch);
     void CollectSupers(AST::Ty& ty, bool withExtends, std::set<AST::Ty*>& out, std::set<std::string>& seen, int depth);
 
     std::vector<std::unique_ptr<AST::Ty>> owned;
@@ -95,6 +109,9 @@ private:
     TyCache tupleTys;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendsOf;
     AST::Decl* rootClass = nullptr;
+    // Alias expansions of AsTypeArgument under way (nested through the instantiations they make);
+    // bounded, so that a cyclic alias made by hand ends instead of recursing.
+    int aliasExpansions = 0;
 };
 
 } // namespace Quorvel

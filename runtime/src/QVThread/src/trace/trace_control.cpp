@@ -162,6 +162,7 @@ QV_TRACE_API bool TraceDeregisterBeforeStop(void)
     }
     // Unplugged before a new start can pass.
     SetHooks(false);
+    TraceStore(trace.handedOver, false);
     TraceStore(trace.stopping, false);
     return true;
 }
@@ -205,6 +206,9 @@ QV_TRACE_API bool QV_TraceStop(void)
     QueueProcessorBuffers();
     QV_TraceFullQueue(&global);
     trace.stopper = self;
+    // The reader ends the stream on this, not on `stopping`: that is set before the wait for
+    // writers, and a footer sent then would precede these buffers and find no stopper to wake.
+    TraceStore(trace.handedOver, true);
     if (QV_QVThread* reader = TraceLoad(trace.reader)) {
         TraceStore(trace.reader, static_cast<QV_QVThread*>(nullptr));
         QV_QVThreadReady(reader);

@@ -44,7 +44,7 @@ const void* HandOut(Trace& trace, TraceBuf* chunk, int32_t* length)
 bool ReaderAvailable(Trace& trace)
 {
     return TraceLoad(trace.reader) != nullptr &&
-           (!TraceListEmpty(&trace.fullBufHead) || TraceLoad(trace.stopping));
+           (!TraceListEmpty(&trace.fullBufHead) || TraceLoad(trace.handedOver));
 }
 
 }  // namespace
@@ -103,7 +103,8 @@ QV_TRACE_API const void* QV_TraceDump(int32_t* length)
     if (!trace.headerWritten) {
         return TraceDumpHeader(length);
     }
-    if (TraceListEmpty(&trace.fullBufHead) && !TraceLoad(trace.stopping)) {
+    // The end of the stream waits for the stop's hand-over, not for `stopping`.
+    if (TraceListEmpty(&trace.fullBufHead) && !TraceLoad(trace.handedOver)) {
         QV_QVThread* self = QV_QVThreadSelf();
         if (self == nullptr) {
             pthread_mutex_unlock(&trace.lock);
@@ -122,7 +123,7 @@ QV_TRACE_API const void* QV_TraceDump(int32_t* length)
         trace.readerBuf = chunk;
         return HandOut(trace, chunk, length);
     }
-    if (TraceLoad(trace.stopping)) {
+    if (TraceLoad(trace.handedOver)) {
         if (!trace.footerWritten) {
             return TraceDumpFooter(length);
         }

@@ -25,6 +25,7 @@ struct Trace {
     bool headerWritten;
     bool footerWritten;
     bool starting;         // a start is under way: a second one is refused
+    bool handedOver;       // a stop has queued every buffer and named its stopper: the stream may end
     uint64_t startTicks;
     uint64_t stopTicks;
     uint64_t startNanos;
@@ -35,7 +36,7 @@ struct Trace {
     TraceBuf* readerBuf;       // the chunk the reader holds
     QV_QVThread* reader;       // the parked reader
     QV_QVThread* stopper;      // the parked stopper
-    pthread_mutex_t lock;      // lists, readerBuf, reader, stopper, header and footer flags
+    pthread_mutex_t lock;      // lists, readerBuf, reader, stopper, handedOver, header and footer flags
     pthread_mutex_t bufLock;   // buf
     uint64_t stringId;         // next string id
     uint64_t stackId;          // next stack id

@@ -1,7 +1,7 @@
 // Start, stop and the reader: refusals with their lines, the reader's header and park, a second
 // reader, the stop's hand-over with the reader, the hooks after a stop, a spurious wake-up of
-// the reader, starts racing a stop, the footer's tick rate, and the start events of a start on
-// a user thread.
+// the reader, a reader during the stop's wait for writers, starts racing a stop, the footer's
+// tick rate, and the start events of a start on a user thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -122,9 +122,10 @@ TEST(TraceControl, StopWaitsForAReader)
     ASSERT_TRUE(session.Started());
     std::atomic<bool> stopped{false};
     QVThreadTask stopper(session.Schedule(), [&] { stopped = QV_TraceStop(); });
+    SpinUntil("the stop to begin", [] { return TraceLoad(TraceState().stopping); });
+    // Without a reader the stop does not end.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(stopped.load());
-    EXPECT_TRUE(TraceLoad(TraceState().stopping));
     TempFile file("late-reader");
     TraceReader reader(session.Schedule(), file.Path());
     stopper.Wait();
@@ -144,6 +145,69 @@ TEST_F(ParkedReader, SpuriousReadyGivesNoFooter)
     EXPECT_EQ(nullptr, TraceLoad(TraceState().reader));
     ASSERT_TRUE(session_.Stop());
     EXPECT_TRUE(log_.Texts(TRACE_ERR_SECOND_READER).empty());
+}
+
+// A writer count the test holds keeps the stopper spinning after it has set `stopping` and
+// before it queues the buffers; a reader parked before the stop, or arriving meanwhile, must
+// wait for the buffers, and the scheduler must not be handed the reader yet.
+TEST(TraceControl, ReaderWaitsUntilTheStopHasQueuedTheBuffers)
+{
+    constexpr int EVENTS = 100;
+    for (bool parkedFirst : {true, false}) {
+        SCOPED_TRACE(parkedFirst ? "reader parked before the stop" : "reader arriving during the stop");
+        TraceSession session;
+        ASSERT_TRUE(session.Started());
+        for (int i = 0; i < EVENTS; ++i) {
+            Event(TRACE_EV_SYSCALL_EXIT, -1, nullptr, i);
+        }
+        TempFile file("held-stop");
+        std::unique_ptr<TraceReader> reader;
+        auto startReader = [&] {
+            reader = std::make_unique<TraceReader>(session.Schedule(), file.Path());
+            SpinUntil("the trace reader to park or end",
+                      [&] { return reader->Parked() || reader->ChunkSizes().size() > 1; });
+        };
+        if (parkedFirst) {
+            startReader();
+        }
+        std::atomic_ref<int32_t> held(TraceState().writers[0].count);
+        held.fetch_add(1);
+        std::atomic<bool> stopped{false};
+        std::atomic<bool> returned{false};
+        QVThreadTask stopper(session.Schedule(), [&] {
+            stopped = QV_TraceStop();
+            returned = true;
+        });
+        SpinUntil("the stop to wait for writers", [] { return TraceLoad(TraceState().stopping); });
+        if (!parkedFirst) {
+            startReader();
+        }
+        EXPECT_TRUE(reader->Parked());
+        EXPECT_EQ(std::vector<int32_t>{32}, reader->ChunkSizes());
+        EXPECT_FALSE(QV_TraceReaderAvailable());
+        if (QV_QVThread* handed = QV_TraceReaderGet()) {
+            ADD_FAILURE() << "the reader was handed out before the buffers were queued";
+            QV_QVThreadReady(handed);
+        }
+        held.fetch_sub(1);
+        reader->Wait();
+        SpinUntil("the stop to return or to wait for a reader", [&] {
+            return returned.load() || (TraceLoad(TraceState().stopper) == stopper.Thread() &&
+                                       stopper.Thread()->state.load() == QVTHREAD_PARKED);
+        });
+        if (!returned.load()) {
+            // Only after a fault: a second reader takes the buffers and wakes the stopper.
+            TempFile rest("held-stop-rest");
+            TraceReader drain(session.Schedule(), rest.Path());
+        }
+        stopper.Wait();
+        EXPECT_TRUE(stopped.load());
+        auto checked = CheckStream(file.Read());
+        ASSERT_TRUE(checked->status.ok) << checked->status.offset << ": " << checked->status.message;
+        const auto& byEvent = checked->summary.ByEvent();
+        ASSERT_EQ(1u, byEvent.count(TRACE_EV_SYSCALL_EXIT));
+        EXPECT_EQ(uint64_t{EVENTS}, byEvent.at(TRACE_EV_SYSCALL_EXIT).count);
+    }
 }
 
 TEST(TraceControl, StartsRacingAStopNeverResetIt)
