@@ -6,7 +6,7 @@ using Quorvel::Core::StringNatives::ActiveKernels;
 
 int64_t FastStrstr(const uint8_t* haystack, int64_t haystackLen, const uint8_t* needle, int64_t needleLen)
 {
-    if (needleLen < 0 || haystackLen - needleLen < 0) {
+    if (needleLen < 0 || haystackLen < needleLen) { // haystackLen - needleLen < 0, without overflow
         return -1;
     }
     if (needleLen == 0) {

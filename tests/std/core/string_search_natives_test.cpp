@@ -62,6 +62,7 @@ TEST(FastStrstr, NegativeLengthsGiveMinusOne)
         EXPECT_EQ(FastStrstr(text, -1, text, 0), -1) << path;
         EXPECT_EQ(FastStrstr(text, -5, text, -6), -1) << path;
         EXPECT_EQ(FastStrstr(text, INT64_MAX, text, INT64_MIN), -1) << path;
+        EXPECT_EQ(FastStrstr(text, INT64_MIN, text, 1), -1) << path;
         EXPECT_EQ(FastStrstr(nullptr, 0, nullptr, 0), 0) << path;
     });
 }
