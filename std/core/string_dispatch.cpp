@@ -5,7 +5,7 @@
 #include <cpuid.h>
 #endif
 
-#include "platform/natives/two_way.h"
+#include "std/core/two_way.h"
 
 namespace Quorvel::Core::StringNatives {
 
@@ -111,8 +111,7 @@ int64_t TwoWayFindFrom(const uint8_t* haystack, int64_t haystackLen, const uint8
                        int64_t from)
 {
     g_handOvers.fetch_add(1, std::memory_order_relaxed);
-    using Quorvel::Natives::ForwardBytes;
-    const Quorvel::Natives::TwoWayMatcher<ForwardBytes> matcher(ForwardBytes{needle}, needleLen);
+    const TwoWayMatcher<ForwardBytes> matcher(ForwardBytes{needle}, needleLen);
     return matcher.Find(ForwardBytes{haystack}, haystackLen, from);
 }
 

@@ -1,14 +1,13 @@
 // std.core's byte-string natives: search, UTF-8 length, Rabin-Karp hashing and search, byte
-// search and count, and the UTF-8 encoding of one code point. C linkage, exported from
-// libquorvel-std-core.so. A byte string is a pointer and an Int64 length (no terminator).
+// search and count, the UTF-8 encoding of one code point, and the string search, count and
+// compare that std.core's String methods call. C linkage, exported from libquorvel-std-core.so.
+// A byte string is a pointer and an Int64 length (no terminator).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "quorvel/export.h"
-
-#define QV_CORE_NATIVE extern "C" QV_DLL_EXPORT
+#include "std/core/native_api.h"
 
 // The text and the pattern of a Rabin-Karp search.
 struct ByteSpan {
@@ -46,8 +45,28 @@ QV_CORE_NATIVE int64_t* QV_CORE_CountAndIndexOfByte(const uint8_t* data, int64_t
 // takes three bytes. Above U+10FFFF: -1, nothing written.
 QV_CORE_NATIVE int64_t QV_CORE_FromCharToUtf8(uint32_t codePoint, uint8_t* out);
 
+// Search: occurrences of pattern in text that start at or after start (a negative start counts
+// as 0). First or last such occurrence, or -1. Linear time and constant space on any input.
+QV_CORE_NATIVE int64_t QV_CORE_IndexOfString(const uint8_t* text, const uint8_t* pattern, int64_t textSize,
+                                             int64_t patternSize, int64_t start);
+QV_CORE_NATIVE int64_t QV_CORE_LastIndexOfString(const uint8_t* text, const uint8_t* pattern, int64_t textSize,
+                                                 int64_t patternSize, int64_t start);
+// Non-overlapping occurrences found from the left, resuming after each.
+QV_CORE_NATIVE int64_t QV_CORE_CountString(const uint8_t* text, const uint8_t* pattern, int64_t textSize,
+                                           int64_t patternSize);
+// malloc'd block: [0] = count c, [1..c] = the ascending start indexes; null when out of memory
+// or when the block's size does not fit size_t.
+QV_CORE_NATIVE int64_t* QV_CORE_CountAndIndexString(const uint8_t* text, const uint8_t* pattern, int64_t textSize,
+                                                    int64_t patternSize);
+
+// 0 exactly when the n bytes at a and b are equal.
+QV_CORE_NATIVE int32_t QV_CORE_StringMemcmp(const uint8_t* a, const uint8_t* b, int64_t n);
+// FastSize(bytes, count).
+QV_CORE_NATIVE int64_t QV_CORE_StringSize(const uint8_t* bytes, int64_t count);
+
 namespace Quorvel::Core::StringNatives {
-// The byte size of QV_CORE_CountAndIndexOfByte's block for len (>= 0), computed in 64 bits;
-// false when it does not fit size_t.
+// The byte size of a block of len + 1 Int64 (QV_CORE_CountAndIndexOfByte's for len,
+// QV_CORE_CountAndIndexString's for the count), computed in 64 bits; false for len < 0 or when it
+// does not fit size_t.
 bool IndexBlockBytes(int64_t len, size_t& bytes);
 } // namespace Quorvel::Core::StringNatives
