@@ -2,6 +2,8 @@
 // needles, the adversarial runs that hand over to the two-way matcher, and random cases.
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/std/core/string_natives_reference.h"
 
@@ -29,6 +31,27 @@ bool SameOnEveryPath(const Bytes& h, const Bytes& p)
         }
     });
     return same;
+}
+
+// The paths the differential tests run: every one this processor has, the best detected.
+TEST(KernelPaths, EveryPathThisProcessorHasIsForced)
+{
+    using namespace Quorvel::Core::StringNatives;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    std::vector<std::string> expected = {"scalar", "sse2"};
+    if (__builtin_cpu_supports("avx2")) {
+        expected.push_back("avx2");
+    }
+#elif defined(__aarch64__)
+    const std::vector<std::string> expected = {"scalar", "neon"};
+#else
+    const std::vector<std::string> expected = {"scalar"};
+#endif
+    std::vector<std::string> forced;
+    OnEveryPath([&](const char* path) { forced.push_back(path); });
+    EXPECT_EQ(forced, expected);
+    EXPECT_EQ(ActiveKernels().name, expected.back());
 }
 
 TEST(FastStrstr, ThePartsEdgeCases)
