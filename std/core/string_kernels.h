@@ -25,37 +25,54 @@ struct Kernels {
     static int64_t LowestLane(Mask m) { return __builtin_ctzll(m) >> L::kLaneShift; }
     static int64_t HighestLane(Mask m) { return (63 - __builtin_clzll(m)) >> L::kLaneShift; }
 
+    // Offset from data of the first W-aligned address after data (1 to W).
+    static int64_t AlignedStart(const uint8_t* data)
+    {
+        return W - static_cast<int64_t>(reinterpret_cast<uintptr_t>(data) & static_cast<uintptr_t>(W - 1));
+    }
+
+    // Texts of at least W bytes: the first W bytes; up to 2W bytes, the last W; longer, aligned
+    // vectors, four a step, then the last W bytes again (the bytes read twice hold no match).
     static int64_t IndexOfByte(const uint8_t* data, int64_t len, uint8_t byte)
     {
-        int64_t i = 0;
         if constexpr (W > 0) {
-            const auto s = L::Splat(byte);
-            for (; i + 4 * W <= len; i += 4 * W) {
-                const auto e0 = L::Eq(L::Load(data + i), s);
-                const auto e1 = L::Eq(L::Load(data + i + W), s);
-                const auto e2 = L::Eq(L::Load(data + i + 2 * W), s);
-                const auto e3 = L::Eq(L::Load(data + i + 3 * W), s);
-                if (L::Bits(L::Or(L::Or(e0, e1), L::Or(e2, e3))) != 0) {
-                    const Mask m[4] = {L::Bits(e0), L::Bits(e1), L::Bits(e2), L::Bits(e3)};
-                    int k = 0;
-                    while (m[k] == 0) {
-                        ++k;
+            if (len >= W) {
+                const auto s = L::Splat(byte);
+                if (const Mask m = L::Bits(L::Eq(L::Load(data), s)); m != 0) {
+                    return LowestLane(m);
+                }
+                if (len <= 2 * W) {
+                    const Mask m = L::Bits(L::Eq(L::Load(data + len - W), s));
+                    return m != 0 ? len - W + LowestLane(m) : -1;
+                }
+                int64_t i = AlignedStart(data);
+                for (const int64_t lastStep = len - 4 * W; i <= lastStep; i += 4 * W) {
+                    const auto e0 = L::Eq(L::Load(data + i), s);
+                    const auto e1 = L::Eq(L::Load(data + i + W), s);
+                    const auto e2 = L::Eq(L::Load(data + i + 2 * W), s);
+                    const auto e3 = L::Eq(L::Load(data + i + 3 * W), s);
+                    if (L::Bits(L::Or(L::Or(e0, e1), L::Or(e2, e3))) != 0) {
+                        const Mask m[4] = {L::Bits(e0), L::Bits(e1), L::Bits(e2), L::Bits(e3)};
+                        int k = 0;
+                        while (m[k] == 0) {
+                            ++k;
+                        }
+                        return i + k * W + LowestLane(m[k]);
                     }
-                    return i + k * W + LowestLane(m[k]);
                 }
-            }
-            for (; i + W <= len; i += W) {
-                if (const Mask m = L::Bits(L::Eq(L::Load(data + i), s)); m != 0) {
-                    return i + LowestLane(m);
+                for (; i + W <= len; i += W) {
+                    if (const Mask m = L::Bits(L::Eq(L::Load(data + i), s)); m != 0) {
+                        return i + LowestLane(m);
+                    }
                 }
-            }
-            if (i < len && len >= W) {
-                // The last W bytes again: those before i hold no match.
-                const Mask m = L::Bits(L::Eq(L::Load(data + len - W), s));
-                return m != 0 ? len - W + LowestLane(m) : -1;
+                if (i < len) {
+                    const Mask m = L::Bits(L::Eq(L::Load(data + len - W), s));
+                    return m != 0 ? len - W + LowestLane(m) : -1;
+                }
+                return -1;
             }
         }
-        for (; i < len; ++i) {
+        for (int64_t i = 0; i < len; ++i) {
             if (data[i] == byte) {
                 return i;
             }
@@ -63,38 +80,52 @@ struct Kernels {
         return -1;
     }
 
+    // The mirror image of IndexOfByte: the last W bytes; up to 2W bytes, the first W; longer,
+    // aligned vectors down to the start, the first W bytes again.
     static int64_t LastIndexOfByte(const uint8_t* data, int64_t len, uint8_t byte)
     {
-        int64_t end = len; // [end, len) holds no match
         if constexpr (W > 0) {
-            const auto s = L::Splat(byte);
-            for (; end >= 4 * W; end -= 4 * W) {
-                const uint8_t* base = data + end - 4 * W;
-                const auto e0 = L::Eq(L::Load(base), s);
-                const auto e1 = L::Eq(L::Load(base + W), s);
-                const auto e2 = L::Eq(L::Load(base + 2 * W), s);
-                const auto e3 = L::Eq(L::Load(base + 3 * W), s);
-                if (L::Bits(L::Or(L::Or(e0, e1), L::Or(e2, e3))) != 0) {
-                    const Mask m[4] = {L::Bits(e0), L::Bits(e1), L::Bits(e2), L::Bits(e3)};
-                    int k = 3;
-                    while (m[k] == 0) {
-                        --k;
+            if (len >= W) {
+                const auto s = L::Splat(byte);
+                if (const Mask m = L::Bits(L::Eq(L::Load(data + len - W), s)); m != 0) {
+                    return len - W + HighestLane(m);
+                }
+                if (len <= 2 * W) {
+                    const Mask m = L::Bits(L::Eq(L::Load(data), s));
+                    return m != 0 ? HighestLane(m) : -1;
+                }
+                // [end, len) holds no match; data + end is the last aligned address up to data + len.
+                int64_t end = len -
+                    static_cast<int64_t>((reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(len)) &
+                                         static_cast<uintptr_t>(W - 1));
+                for (; end >= 4 * W; end -= 4 * W) {
+                    const uint8_t* base = data + end - 4 * W;
+                    const auto e0 = L::Eq(L::Load(base), s);
+                    const auto e1 = L::Eq(L::Load(base + W), s);
+                    const auto e2 = L::Eq(L::Load(base + 2 * W), s);
+                    const auto e3 = L::Eq(L::Load(base + 3 * W), s);
+                    if (L::Bits(L::Or(L::Or(e0, e1), L::Or(e2, e3))) != 0) {
+                        const Mask m[4] = {L::Bits(e0), L::Bits(e1), L::Bits(e2), L::Bits(e3)};
+                        int k = 3;
+                        while (m[k] == 0) {
+                            --k;
+                        }
+                        return end - 4 * W + k * W + HighestLane(m[k]);
                     }
-                    return end - 4 * W + k * W + HighestLane(m[k]);
                 }
-            }
-            for (; end >= W; end -= W) {
-                if (const Mask m = L::Bits(L::Eq(L::Load(data + end - W), s)); m != 0) {
-                    return end - W + HighestLane(m);
+                for (; end >= W; end -= W) {
+                    if (const Mask m = L::Bits(L::Eq(L::Load(data + end - W), s)); m != 0) {
+                        return end - W + HighestLane(m);
+                    }
                 }
-            }
-            if (end > 0 && len >= W) {
-                // The first W bytes again: those from end on hold no match.
-                const Mask m = L::Bits(L::Eq(L::Load(data), s));
-                return m != 0 ? HighestLane(m) : -1;
+                if (end > 0) {
+                    const Mask m = L::Bits(L::Eq(L::Load(data), s));
+                    return m != 0 ? HighestLane(m) : -1;
+                }
+                return -1;
             }
         }
-        while (end > 0) {
+        for (int64_t end = len; end > 0;) {
             if (data[--end] == byte) {
                 return end;
             }

@@ -1,6 +1,8 @@
 // The byte natives and FastSize against naive references on every kernel path: every length up
-// to 300 (past the unrolled steps of every lane width) with the byte at each position, and the
-// count-and-index block's size rule.
+// to 300 (past the unrolled steps of every lane width) with the byte at each position, every
+// alignment of the text, and the count-and-index block's size rule.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 
@@ -10,9 +12,27 @@ namespace {
 
 using namespace StringNativesTest;
 
-// All four byte natives and FastSize on h for byte; false after a mismatch.
-bool ByteNativesAgree(const Bytes& h, uint8_t byte)
+// A copy of h that starts offset bytes after a 64-byte boundary.
+class Placed {
+public:
+    Placed(const Bytes& h, int64_t offset) : storage_(h.size() + 128)
+    {
+        const auto base = reinterpret_cast<uintptr_t>(storage_.data());
+        data_ = storage_.data() + ((64 - base % 64) % 64) + static_cast<size_t>(offset);
+        std::copy(h.begin(), h.end(), data_);
+    }
+    const uint8_t* data() const { return data_; }
+
+private:
+    Bytes storage_;
+    uint8_t* data_;
+};
+
+// All four byte natives and FastSize on h (placed offset bytes after a 64-byte boundary) for
+// byte; false after a mismatch.
+bool ByteNativesAgree(const Bytes& h, uint8_t byte, int64_t offset = 0)
 {
+    const Placed placed(h, offset);
     const std::vector<int64_t> indexes = NaiveIndexes(h, byte);
     const int64_t first = indexes.empty() ? -1 : indexes.front();
     const int64_t last = indexes.empty() ? -1 : indexes.back();
@@ -20,19 +40,20 @@ bool ByteNativesAgree(const Bytes& h, uint8_t byte)
     bool same = true;
     OnEveryPath([&](const char* path) {
         const int64_t n = Size(h);
-        int64_t* block = QV_CORE_CountAndIndexOfByte(h.data(), n, byte);
+        const uint8_t* data = placed.data();
+        int64_t* block = QV_CORE_CountAndIndexOfByte(data, n, byte);
         const bool blockSame = block != nullptr && block[0] == static_cast<int64_t>(indexes.size()) &&
             std::equal(indexes.begin(), indexes.end(), block + 1);
         std::free(block);
-        const int64_t got[4] = {QV_CORE_IndexOfByte(h.data(), n, byte), QV_CORE_LastIndexOfByte(h.data(), n, byte),
-                                QV_CORE_CountOfByte(h.data(), n, byte), FastSize(h.data(), n)};
+        const int64_t got[4] = {QV_CORE_IndexOfByte(data, n, byte), QV_CORE_LastIndexOfByte(data, n, byte),
+                                QV_CORE_CountOfByte(data, n, byte), FastSize(data, n)};
         const int64_t expected[4] = {first, last, static_cast<int64_t>(indexes.size()), size};
         if (!blockSame || !std::equal(got, got + 4, expected)) {
             same = false;
-            ADD_FAILURE() << path << ": byte " << int(byte) << " in " << Hex(h) << ": index, last, count, size "
-                          << got[0] << " " << got[1] << " " << got[2] << " " << got[3] << ", expected " << expected[0]
-                          << " " << expected[1] << " " << expected[2] << " " << expected[3]
-                          << (blockSame ? "" : "; the index block differs");
+            ADD_FAILURE() << path << ": byte " << int(byte) << " in " << Hex(h) << " at offset " << offset
+                          << ": index, last, count, size " << got[0] << " " << got[1] << " " << got[2] << " " << got[3]
+                          << ", expected " << expected[0] << " " << expected[1] << " " << expected[2] << " "
+                          << expected[3] << (blockSame ? "" : "; the index block differs");
         }
     });
     return same;
@@ -53,6 +74,32 @@ TEST(ByteNatives, EveryLengthAndPosition)
             const int64_t later = at + static_cast<int64_t>(random() % static_cast<uint64_t>(n - at));
             one[static_cast<size_t>(later)] = 'b';
             ASSERT_TRUE(ByteNativesAgree(one, 'b')) << n << " " << at << " " << later;
+        }
+    }
+}
+
+// Every start of the text against the vector width (the scans align their loads): texts of up
+// to 200 bytes at each offset from a 64-byte boundary, the byte absent, first, last, at a random
+// place and twice.
+TEST(ByteNatives, EveryAlignment)
+{
+    std::mt19937_64 random(64);
+    for (int64_t offset = 0; offset < 64; ++offset) {
+        for (int64_t n = 0; n <= 200; ++n) {
+            Bytes h = DrawBytes(random, n);
+            std::replace(h.begin(), h.end(), uint8_t{'b'}, uint8_t{'a'});
+            ASSERT_TRUE(ByteNativesAgree(h, 'b', offset)) << offset << " " << n;
+            if (n == 0) {
+                continue;
+            }
+            const auto anywhere = [&] { return static_cast<size_t>(random() % static_cast<uint64_t>(n)); };
+            for (size_t at : {size_t{0}, static_cast<size_t>(n - 1), anywhere()}) {
+                Bytes one = h;
+                one[at] = 'b';
+                ASSERT_TRUE(ByteNativesAgree(one, 'b', offset)) << offset << " " << n << " " << at;
+                one[anywhere()] = 'b';
+                ASSERT_TRUE(ByteNativesAgree(one, 'b', offset)) << offset << " " << n << " " << at;
+            }
         }
     }
 }
