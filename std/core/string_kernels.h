@@ -141,16 +141,21 @@ struct Kernels {
         int64_t total = 0;
         int64_t i = 0;
         if constexpr (W > 0) {
-            constexpr int64_t kStepsPerSum = 255 / 4;
+            // Four counters, one per vector of a step (independent adds), each below 256.
+            constexpr int64_t kStepsPerSum = 255;
             while (len - i >= 4 * W) {
-                auto acc = L::Zero();
+                auto acc0 = L::Zero();
+                auto acc1 = L::Zero();
+                auto acc2 = L::Zero();
+                auto acc3 = L::Zero();
                 for (int64_t steps = 0; steps < kStepsPerSum && len - i >= 4 * W; ++steps, i += 4 * W) {
-                    acc = L::Sub(acc, lanes(L::Load(data + i)));
-                    acc = L::Sub(acc, lanes(L::Load(data + i + W)));
-                    acc = L::Sub(acc, lanes(L::Load(data + i + 2 * W)));
-                    acc = L::Sub(acc, lanes(L::Load(data + i + 3 * W)));
+                    acc0 = L::Sub(acc0, lanes(L::Load(data + i)));
+                    acc1 = L::Sub(acc1, lanes(L::Load(data + i + W)));
+                    acc2 = L::Sub(acc2, lanes(L::Load(data + i + 2 * W)));
+                    acc3 = L::Sub(acc3, lanes(L::Load(data + i + 3 * W)));
                 }
-                total += static_cast<int64_t>(L::SumBytes(acc));
+                total += static_cast<int64_t>(L::SumBytes(acc0) + L::SumBytes(acc1) + L::SumBytes(acc2) +
+                                              L::SumBytes(acc3));
             }
             auto acc = L::Zero();
             for (; len - i >= W; i += W) {
