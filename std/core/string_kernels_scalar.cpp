@@ -6,7 +6,6 @@ namespace {
 
 struct ScalarLanes {
     static constexpr int64_t kWidth = 0;
-    static constexpr int kLaneShift = 0;
 };
 
 } // namespace
