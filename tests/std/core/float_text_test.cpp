@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "platform/natives/natives.h"
+#include "std/core/natives.h"
 #include "tests/support/emulator.h"
 
 #if defined(QV_HAVE_DOUBLE_CONVERSION)

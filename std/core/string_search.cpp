@@ -1,12 +1,12 @@
 // Byte-string search and counting natives over the two-way matcher.
 #include <cstdlib>
 
-#include "platform/natives/natives.h"
-#include "platform/natives/two_way.h"
+#include "std/core/string_natives.h"
+#include "std/core/two_way.h"
 
-using Quorvel::Natives::ForwardBytes;
-using Quorvel::Natives::ReversedBytes;
-using Quorvel::Natives::TwoWayMatcher;
+using Quorvel::Core::ForwardBytes;
+using Quorvel::Core::ReversedBytes;
+using Quorvel::Core::TwoWayMatcher;
 
 namespace {
 
@@ -49,8 +49,8 @@ int64_t QV_CORE_IndexOfString(const uint8_t* text, const uint8_t* pattern, int64
     return matcher.Find(ForwardBytes{text}, textSize, start);
 }
 
-int64_t QV_CORE_LastIndexOfString(const uint8_t* text, const uint8_t* pattern, int64_t textSize,
-                                  int64_t patternSize, int64_t start)
+int64_t QV_CORE_LastIndexOfString(const uint8_t* text, const uint8_t* pattern, int64_t textSize, int64_t patternSize,
+                                  int64_t start)
 {
     if (start < 0) {
         start = 0;
@@ -70,16 +70,18 @@ int64_t QV_CORE_CountString(const uint8_t* text, const uint8_t* pattern, int64_t
     return ForEachOccurrence(text, pattern, textSize, patternSize, [](int64_t, int64_t) {});
 }
 
-int64_t* QV_CORE_CountAndIndexString(const uint8_t* text, const uint8_t* pattern, int64_t textSize,
-                                     int64_t patternSize)
+int64_t* QV_CORE_CountAndIndexString(const uint8_t* text, const uint8_t* pattern, int64_t textSize, int64_t patternSize)
 {
     int64_t count = QV_CORE_CountString(text, pattern, textSize, patternSize);
-    auto* block = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * (static_cast<size_t>(count) + 1)));
+    size_t bytes = 0;
+    if (!Quorvel::Core::StringNatives::IndexBlockBytes(count, bytes)) {
+        return nullptr;
+    }
+    auto* block = static_cast<int64_t*>(std::malloc(bytes));
     if (block == nullptr) {
         return nullptr;
     }
     block[0] = count;
-    ForEachOccurrence(text, pattern, textSize, patternSize,
-                      [block](int64_t n, int64_t at) { block[n + 1] = at; });
+    ForEachOccurrence(text, pattern, textSize, patternSize, [block](int64_t n, int64_t at) { block[n + 1] = at; });
     return block;
 }

@@ -1,9 +1,9 @@
 // Shortest round-trip decimal text of a Float64.
-#include "platform/natives/float_text.h"
+#include "std/core/float_text.h"
 
 #include <charconv>
 
-namespace Quorvel::Natives {
+namespace Quorvel::Core {
 
 size_t FormatFloat64(double value, char* out)
 {
@@ -13,4 +13,4 @@ size_t FormatFloat64(double value, char* out)
     return length;
 }
 
-} // namespace Quorvel::Natives
+} // namespace Quorvel::Core

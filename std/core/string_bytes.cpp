@@ -1,7 +1,7 @@
 // Byte comparison and UTF-8 rune counting natives.
 #include <cstring>
 
-#include "platform/natives/natives.h"
+#include "std/core/string_natives.h"
 
 int32_t QV_CORE_StringMemcmp(const uint8_t* a, const uint8_t* b, int64_t n)
 {
@@ -14,9 +14,5 @@ int32_t QV_CORE_StringMemcmp(const uint8_t* a, const uint8_t* b, int64_t n)
 
 int64_t QV_CORE_StringSize(const uint8_t* bytes, int64_t count)
 {
-    int64_t runes = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        runes += (bytes[i] & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return runes;
+    return FastSize(bytes, count);
 }

@@ -2,8 +2,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "platform/natives/float_text.h"
-#include "platform/natives/natives.h"
+#include "std/core/float_text.h"
+#include "std/core/natives.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ int64_t QV_CORE_PrintUnsigned(uint64_t value, bool newline, bool flush)
 
 int64_t QV_CORE_PrintFloat(double value, bool newline, bool flush)
 {
-    char text[Quorvel::Natives::FLOAT64_TEXT_MAX + 1];
-    return WriteText(text, static_cast<int>(Quorvel::Natives::FormatFloat64(value, text)), newline, flush);
+    char text[Quorvel::Core::FLOAT64_TEXT_MAX + 1];
+    return WriteText(text, static_cast<int>(Quorvel::Core::FormatFloat64(value, text)), newline, flush);
 }
 
 int64_t QV_CORE_PrintChar(uint32_t rune, bool newline, bool flush)

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace Quorvel::Natives {
+namespace Quorvel::Core {
 
 // Bytes read from the front.
 struct ForwardBytes {
@@ -118,4 +118,4 @@ private:
     bool periodic_ = false;
 };
 
-} // namespace Quorvel::Natives
+} // namespace Quorvel::Core

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/natives/natives.h"
+#include "std/core/natives.h"
 
 namespace {
 

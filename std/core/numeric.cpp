@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/natives/float_text.h"
-#include "platform/natives/natives.h"
-#include "platform/natives/natives_test_control.h"
+#include "std/core/float_text.h"
+#include "std/core/natives.h"
+#include "std/core/natives_test_control.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ char* QV_CORE_Float64ToCPointer(double value)
     if (TakeFloatTextFailure()) {
         return nullptr;
     }
-    char text[Quorvel::Natives::FLOAT64_TEXT_MAX + 1];
-    size_t length = Quorvel::Natives::FormatFloat64(value, text);
+    char text[Quorvel::Core::FLOAT64_TEXT_MAX + 1];
+    size_t length = Quorvel::Core::FormatFloat64(value, text);
     auto* block = static_cast<char*>(std::malloc(length + 1));
     if (block != nullptr) {
         std::memcpy(block, text, length + 1);

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/natives/natives.h"
+#include "std/core/natives.h"
 #include "tests/support/stream_capture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/natives/natives.h"
+#include "std/core/string_natives.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace Quorvel::Natives {
+namespace Quorvel::Core {
 
 // Longest text FormatFloat64 writes, without the NUL.
 inline constexpr size_t FLOAT64_TEXT_MAX = 32;
@@ -12,4 +12,4 @@ inline constexpr size_t FLOAT64_TEXT_MAX = 32;
 // returns its length.
 size_t FormatFloat64(double value, char* out);
 
-} // namespace Quorvel::Natives
+} // namespace Quorvel::Core
