@@ -1,7 +1,7 @@
 // wyhash, the float hashes and the Hashable and Hasher interface records.
 #include "std/core/hashable.h"
 
-#include "platform/natives/natives.h"
+#include "std/core/natives.h"
 
 namespace Quorvel::Core {
 

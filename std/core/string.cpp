@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "edgeguard/edgeguard.h"
-#include "platform/natives/natives.h"
 #include "std/core/char_extension.h"
 #include "std/core/illegal_argument_exception.h"
 #include "std/core/index_out_of_bounds_exception.h"
 #include "std/core/string_builder.h"
 #include "std/core/string_common.h"
+#include "std/core/string_natives.h"
 
 namespace Quorvel::Core {
 
