@@ -2,6 +2,7 @@
 // create's type check, accept (time-out, no peer buffer, the lock released on every path),
 // connect (refused, without a local address), keep-alive, and the bind failure line, also for
 // addresses that are null or shorter than their family's struct.
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
 
@@ -178,6 +179,41 @@ TEST(Tcpsock, ConnectRefusedAndWithoutALocalAddress)
             EXPECT_EQ(Tcp().close(open), 0);
         }
     });
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir)) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    closedir(dir);
+    return count - 1;  // the directory's own
+}
+
+TEST(Tcpsock, AcceptedSocketWhoseRegistrationFailsIsClosed)
+{
+    Address address;
+    int listenFd = -1;
+    OnUserThread([&] { listenFd = ListenOn(AF_INET, &address); });
+    ASSERT_GE(listenFd, 0);
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, address.Raw(), address.length), 0);
+    int before = OpenDescriptors();
+    // Off a user thread the accepted socket cannot join a netpoll.
+    LogCapture capture;
+    int accepted = -1;
+    EXPECT_EQ(Tcp().accept(listenFd, &accepted, nullptr, SOCK_TIMEOUT_NONE), static_cast<int>(SCHDFD_ERR_NETPOLL));
+    EXPECT_EQ(accepted, -1);
+    EXPECT_EQ(OpenDescriptors(), before);
+    ASSERT_FALSE(capture.Lines().empty());
+    EXPECT_EQ(capture.Lines().back().code, SCHDFD_ERR_NETPOLL);
+    EXPECT_EQ(capture.Lines().back().text.rfind("tcpsock SchdfdRegisterAndNetpollAdd failed, fd: ", 0), 0u);
+    char byte = 0;
+    EXPECT_EQ(read(client, &byte, 1), 0);  // the server's end is closed
+    close(client);
+    OnUserThread([&] { EXPECT_EQ(Tcp().close(listenFd), 0); });
 }
 
 int Option(int fd, int level, int name)
