@@ -27,7 +27,7 @@
 namespace {
 
 constexpr uint32_t kSize = 64;
-constexpr int kBatch = 2000;  // messages per timed batch
+constexpr int kBatch = 2000; // messages per timed batch
 
 sockaddr_in LoopbackAny()
 {
@@ -123,7 +123,7 @@ void Drive(benchmark::State& state, const sockaddr_in& server, int connections)
 {
     Client client(server, connections);
     client.Start();
-    client.Echo(connections);  // warm: every connection served once
+    client.Echo(connections); // warm: every connection served once
     long before = Switches();
     int64_t messages = 0;
     while (state.KeepRunningBatch(kBatch)) {
@@ -222,10 +222,13 @@ QV_Schedule* ScheduleOf(uint32_t processors)
 const SockCommHooks& Tcp()
 {
     if (Quorvel::Scheduler::SockCommHooksOf(NET_TYPE_TCP) == nullptr) {
-        QV_VRT_TcpsockInit();  // names the TCP object for the static archive
+        QV_VRT_TcpsockInit(); // names the TCP object for the static archive
     }
     return *Quorvel::Scheduler::SockCommHooksOf(NET_TYPE_TCP);
 }
+
+// Server threads not yet ended: a run waits for its own before the next one starts.
+std::atomic<int> liveServers{0};
 
 void* ServeConnection(void* arg)
 {
@@ -251,6 +254,7 @@ void* ServeConnection(void* arg)
         }
     }
     Tcp().close(fd);
+    liveServers.fetch_sub(1);
     return nullptr;
 }
 
@@ -280,6 +284,7 @@ void* AcceptConnections(void* arg)
         if (Tcp().accept(fd, &accepted, nullptr, SOCK_TIMEOUT_NONE) != 0) {
             std::abort();
         }
+        liveServers.fetch_add(1);
         QV_QVThreadNew(listening->schedule, nullptr, ServeConnection, &accepted, sizeof accepted, 0);
     }
     Tcp().close(fd);
@@ -289,7 +294,7 @@ void* AcceptConnections(void* arg)
 
 void BM_Echo_Ours(benchmark::State& state)
 {
-    QV_LogRegister(nullptr, true, LOG_LEVEL_WARNING);  // no INFO line per socket
+    QV_LogRegister(nullptr, true, LOG_LEVEL_WARNING); // no INFO line per socket
     auto listening = std::make_unique<Listening>();
     listening->connections = static_cast<int>(state.range(1));
     listening->schedule = ScheduleOf(static_cast<uint32_t>(state.range(0)));
@@ -299,7 +304,7 @@ void BM_Echo_Ours(benchmark::State& state)
         std::this_thread::yield();
     }
     Drive(state, listening->address, listening->connections);
-    while (listening->ready.load() != 2) {
+    while (listening->ready.load() != 2 || liveServers.load() != 0) {
         std::this_thread::yield();
     }
 }
@@ -324,6 +329,6 @@ void Pairs(benchmark::internal::Benchmark* bm)
 BENCHMARK(BM_Echo_Ours)->Apply(Pairs);
 BENCHMARK(BM_Echo_Epoll)->Apply(Pairs);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -32,7 +32,7 @@ void Backoff(unsigned spins)
     nanosleep(&nap, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 bool DirectionLock::Init(const std::atomic<bool>* closing)
 {
@@ -97,4 +97,4 @@ void DirectionLock::WakeAll()
     }
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -25,9 +25,9 @@ public:
 
 private:
     static bool Refuse(void* lock);
-    std::atomic<uintptr_t> owner_{0};  // 0 free, else the holder's token
+    std::atomic<uintptr_t> owner_{0}; // 0 free, else the holder's token
     const std::atomic<bool>* closing_ = nullptr;
     Waitqueue queue_;
 };
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kChunkBits = 12;
 constexpr int kChunkSize = 1 << kChunkBits;
-constexpr int kChunkCount = 1024;  // descriptors below 4 Mi
+constexpr int kChunkCount = 1024; // descriptors below 4 Mi
 
 struct Slot {
     std::atomic<bool> busy{false};
@@ -46,7 +46,7 @@ Slot* SlotOf(int fd, bool create)
         if (chunk.compare_exchange_strong(slots, made, std::memory_order_acq_rel)) {
             slots = made;
         } else {
-            delete[] made;  // another thread's chunk won
+            delete[] made; // another thread's chunk won
         }
     }
     return slots == nullptr ? nullptr : &slots[fd & (kChunkSize - 1)];
@@ -101,7 +101,7 @@ void Finish(SchdfdRecord* record)
     Slot* slot = SlotOf(record->fd, false);
     {
         SlotLock lock(slot);
-        close(record->fd);  // Linux releases the number also when close reports EINTR
+        close(record->fd); // Linux releases the number also when close reports EINTR
         slot->record = nullptr;
     }
     record->locks[0].Destroy();
@@ -131,7 +131,7 @@ SchdfdRecord* HoldIn(int fd, bool closingToo, int* error)
     return record;
 }
 
-}  // namespace
+} // namespace
 
 SchdfdRecord* SchdfdHold(int fd, int* error)
 {
@@ -183,7 +183,7 @@ int SchdfdNetpollAddRecord(SchdfdRecord* record)
     }
     QV_ThreadLocal* tls = QV_GGetTlsFunc();
     if (tls == nullptr || tls->schedule == nullptr || QV_QVThreadSelf() == nullptr) {
-        return SCHDFD_ERR_NETPOLL;  // only a user thread's schedule has a netpoll to wait in
+        return SCHDFD_ERR_NETPOLL; // only a user thread's schedule has a netpoll to wait in
     }
     std::lock_guard<std::mutex> guard(record->netpollMutex);
     if (record->pd.load() != nullptr) {
@@ -198,7 +198,7 @@ int SchdfdNetpollAddRecord(SchdfdRecord* record)
     return 0;
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler
 
 using namespace Quorvel::Scheduler;
 
@@ -245,7 +245,7 @@ QV_SCHED_API int QV_SchdfdRegisterAndNetpollAdd(int fd)
             QV_SchdfdClose(fd);
         }
     } else if (fcntl(fd, F_GETFD) >= 0) {
-        close(fd);  // never left open: the caller has nothing to release
+        close(fd); // never left open: the caller has nothing to release
     }
     return error;
 }
@@ -261,7 +261,7 @@ QV_SCHED_API int QV_SchdfdLock(int fd, SchdpollEventType direction)
     if (error != 0) {
         SchdfdDrop(record);
     }
-    return error;  // a held lock keeps its hold until the unlock
+    return error; // a held lock keeps its hold until the unlock
 }
 
 QV_SCHED_API void QV_SchdfdUnlock(int fd, SchdpollEventType direction)
@@ -272,7 +272,7 @@ QV_SCHED_API void QV_SchdfdUnlock(int fd, SchdpollEventType direction)
     }
     if (LockOf(record, direction).HeldByCaller()) {
         SchdfdUnlockRecord(record, direction);
-        SchdfdDrop(record);  // the lock's hold
+        SchdfdDrop(record); // the lock's hold
     }
     SchdfdDrop(record);
 }
@@ -310,8 +310,8 @@ QV_SCHED_API int QV_SchdfdClose(int fd)
     record->locks[0].WakeAll();
     record->locks[1].WakeAll();
     if (record->refs.load() > 1) {
-        shutdown(fd, SHUT_RDWR);  // ends the waits of OS threads in ppoll
+        shutdown(fd, SHUT_RDWR); // ends the waits of OS threads in ppoll
     }
-    SchdfdDrop(record);  // the table's reference
+    SchdfdDrop(record); // the table's reference
     return 0;
 }

@@ -9,12 +9,12 @@
 #include "runtime/src/QVThread/src/aio/sock_comm_hooks.h"
 
 // Codes of the fd layer (socket module 0x0C).
-constexpr uint32_t SCHDFD_ERR_TIMEOUT = 0x100c0001;         // the timed wait ran out
-constexpr uint32_t SCHDFD_ERR_CLOSED = 0x100c0002;          // the descriptor was closed (or is being closed)
-constexpr uint32_t SCHDFD_ERR_NOT_REGISTERED = 0x100c0003;  // no record for the descriptor
+constexpr uint32_t SCHDFD_ERR_TIMEOUT = 0x100c0001;        // the timed wait ran out
+constexpr uint32_t SCHDFD_ERR_CLOSED = 0x100c0002;         // the descriptor was closed (or is being closed)
+constexpr uint32_t SCHDFD_ERR_NOT_REGISTERED = 0x100c0003; // no record for the descriptor
 constexpr uint32_t SCHDFD_ERR_NO_MEMORY = 0x100c0004;
-constexpr uint32_t SCHDFD_ERR_NETPOLL = 0x100c0005;         // no netpoll to add to (not on a user thread) or its add failed
-constexpr uint32_t SCHDFD_ERR_BAD_FD = 0x100c0006;          // no open descriptor of that number (or past the table)
+constexpr uint32_t SCHDFD_ERR_NETPOLL = 0x100c0005; // no netpoll to add to (not on a user thread) or its add failed
+constexpr uint32_t SCHDFD_ERR_BAD_FD = 0x100c0006;  // no open descriptor of that number (or past the table)
 
 // 0 (also when already registered), or an error after which the descriptor is not registered.
 QV_SCHED_API int QV_SchdfdRegister(int fd);
@@ -60,4 +60,4 @@ uint64_t SchdfdDeadline(uint64_t timeout);
 int32_t SchdfdKind(const SchdfdRecord* record);
 void SchdfdSetKind(SchdfdRecord* record, int32_t kind);
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -16,10 +16,10 @@ struct SchdfdRecord {
     std::atomic<int32_t> refs{1};
     std::atomic<bool> closing{false};
     std::atomic<int32_t> kind{-1};
-    std::mutex netpollMutex;               // the netpoll add, and the close's read of `pd`
-    std::atomic<PollDesc*> pd{nullptr};   // set once by the netpoll add
-    QV_Schedule* schedule = nullptr;       // whose netpoll `pd` is in (set with `pd`)
-    DirectionLock locks[2];                // SHCDPOLL_READ, SHCDPOLL_WRITE
+    std::mutex netpollMutex;            // the netpoll add, and the close's read of `pd`
+    std::atomic<PollDesc*> pd{nullptr}; // set once by the netpoll add
+    QV_Schedule* schedule = nullptr;    // whose netpoll `pd` is in (set with `pd`)
+    DirectionLock locks[2];             // SHCDPOLL_READ, SHCDPOLL_WRITE
 };
 
 inline DirectionLock& LockOf(SchdfdRecord* record, SchdpollEventType direction)
@@ -32,4 +32,4 @@ int SchdfdNetpollAddRecord(SchdfdRecord* record);
 // A counted hold that also finds a record being closed (for unlocks and lock holders' waits).
 SchdfdRecord* SchdfdPeek(int fd);
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -55,7 +55,7 @@ int PollWait(int fd, SchdpollEventType direction, uint64_t deadline)
 struct WaitTimer {
     std::atomic<uintptr_t>* word;
     QV_QVThread* thread;
-    std::atomic<bool> returned{false};  // the waiter's poll-layer wait is over
+    std::atomic<bool> returned{false}; // the waiter's poll-layer wait is over
     std::atomic<bool> timedOut{false};
     std::atomic<bool> finished{false};
 };
@@ -96,7 +96,7 @@ int ParkedWait(SchdfdRecord* record, PollDesc* pd, SchdpollEventType direction, 
             return 0;
         }
         return ready == SCHDPOLL_WAITER_CLOSED || record->closing.load() ? static_cast<int>(SCHDFD_ERR_CLOSED)
-                                                                       : static_cast<int>(SCHDFD_ERR_TIMEOUT);
+                                                                         : static_cast<int>(SCHDFD_ERR_TIMEOUT);
     }
     WaitTimer state;
     state.word = &word;
@@ -117,10 +117,10 @@ int ParkedWait(SchdfdRecord* record, PollDesc* pd, SchdpollEventType direction, 
         return state.timedOut.load() ? static_cast<int>(SCHDFD_ERR_TIMEOUT) : 0;
     }
     return word.load() == SCHDPOLL_WAITER_CLOSED || record->closing.load() ? static_cast<int>(SCHDFD_ERR_CLOSED)
-                                                                         : static_cast<int>(SCHDFD_ERR_TIMEOUT);
+                                                                           : static_cast<int>(SCHDFD_ERR_TIMEOUT);
 }
 
-}  // namespace
+} // namespace
 
 uint64_t SchdfdDeadline(uint64_t timeout)
 {
@@ -151,7 +151,7 @@ int SchdfdWaitRecord(SchdfdRecord* record, SchdpollEventType direction, uint64_t
     return ParkedWait(record, pd, direction, deadline);
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler
 
 using namespace Quorvel::Scheduler;
 
@@ -187,7 +187,7 @@ int WaitLocking(int fd, SchdpollEventType direction, uint64_t timeout)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 QV_SCHED_API int QV_SchdfdWaitInlock(int fd, SchdpollEventType direction)
 {

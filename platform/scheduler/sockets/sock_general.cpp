@@ -13,7 +13,7 @@ using namespace Quorvel::Scheduler;
 
 namespace {
 
-constexpr int kSendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;  // a gone peer gives EPIPE, not a signal
+constexpr int kSendFlags = MSG_DONTWAIT | MSG_NOSIGNAL; // a gone peer gives EPIPE, not a signal
 
 size_t Clipped(uint32_t length)
 {
@@ -83,10 +83,10 @@ int Status(int result)
     return result == 0 ? 0 : errno;
 }
 
-}  // namespace
+} // namespace
 
-QV_SCHED_API int QV_SockSendGeneral(SignedSocket fd, const void* buffer, uint32_t length, SocketFlag flags,
-                                    int* error, uint64_t timeout)
+QV_SCHED_API int QV_SockSendGeneral(SignedSocket fd, const void* buffer, uint32_t length, SocketFlag flags, int* error,
+                                    uint64_t timeout)
 {
     return Blocking(fd, SHCDPOLL_WRITE, timeout, error,
                     [&] { return send(fd, buffer, Clipped(length), flags | kSendFlags); });
@@ -153,16 +153,15 @@ QV_SCHED_API int QV_SockRecvfromGeneral(SignedSocket fd, void* ioBuf, SocketFlag
     });
 }
 
-QV_SCHED_API int QV_SockRecvfromNonBlockGeneral(int fd, void* buffer, uint32_t length, SocketFlag flags,
-                                                SockAddr* from, int* error)
+QV_SCHED_API int QV_SockRecvfromNonBlockGeneral(int fd, void* buffer, uint32_t length, SocketFlag flags, SockAddr* from,
+                                                int* error)
 {
     sockaddr* address = AddressOf(from);
     socklen_t* addressLen = address == nullptr ? nullptr : &from->addrLen;
     return Moved(recvfrom(fd, buffer, Clipped(length), flags | MSG_DONTWAIT, address, addressLen), error);
 }
 
-QV_SCHED_API int QV_SockOptionSetGeneral(SignedSocket fd, int level, int optname, const void* value,
-                                         socklen_t length)
+QV_SCHED_API int QV_SockOptionSetGeneral(SignedSocket fd, int level, int optname, const void* value, socklen_t length)
 {
     return Status(setsockopt(fd, level, optname, value, length));
 }

@@ -11,7 +11,7 @@ namespace {
 SockCommHooks tables[NET_TYPE_BUTT];
 std::atomic<bool> registered[NET_TYPE_BUTT];
 
-}  // namespace
+} // namespace
 
 int SockCreateInternal(int domain, int type, int protocol, int* socketError)
 {
@@ -59,4 +59,4 @@ const SockCommHooks* SockCommHooksOf(SockNetType kind)
     return &tables[kind];
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

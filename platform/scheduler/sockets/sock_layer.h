@@ -26,12 +26,12 @@ QV_SCHED_API int QV_SockCommHooksReg(SockNetType kind, const SockCommHooks* hook
 namespace Quorvel::Scheduler {
 // The kind's registered table, null while none is registered.
 const SockCommHooks* SockCommHooksOf(SockNetType kind);
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler
 
 // The generic operations. Transfers return the bytes moved, or -1 with *error set (an errno,
 // or an fd-layer code: time-out, closed); the others return 0 or the error.
-QV_SCHED_API int QV_SockSendGeneral(SignedSocket fd, const void* buffer, uint32_t length, SocketFlag flags,
-                                    int* error, uint64_t timeout);
+QV_SCHED_API int QV_SockSendGeneral(SignedSocket fd, const void* buffer, uint32_t length, SocketFlag flags, int* error,
+                                    uint64_t timeout);
 QV_SCHED_API int QV_SockSendNonBlockGeneral(SignedSocket fd, const void* buffer, uint32_t length, SocketFlag flags,
                                             int* error);
 QV_SCHED_API int QV_SockRecvGeneral(SignedSocket fd, void* buffer, uint32_t length, SocketFlag flags, int* error,
@@ -50,10 +50,9 @@ QV_SCHED_API int QV_VRT_SockSendtoNonBlockGeneral(int fd, const void* buffer, ui
 // `ioBuf` is a SockIoBuf*; a null `from` (or one without a buffer) takes no address.
 QV_SCHED_API int QV_SockRecvfromGeneral(SignedSocket fd, void* ioBuf, SocketFlag flags, SockAddr* from, int* error,
                                         uint64_t timeout);
-QV_SCHED_API int QV_SockRecvfromNonBlockGeneral(int fd, void* buffer, uint32_t length, SocketFlag flags,
-                                                SockAddr* from, int* error);
-QV_SCHED_API int QV_SockOptionSetGeneral(SignedSocket fd, int level, int optname, const void* value,
-                                         socklen_t length);
+QV_SCHED_API int QV_SockRecvfromNonBlockGeneral(int fd, void* buffer, uint32_t length, SocketFlag flags, SockAddr* from,
+                                                int* error);
+QV_SCHED_API int QV_SockOptionSetGeneral(SignedSocket fd, int level, int optname, const void* value, socklen_t length);
 QV_SCHED_API int QV_SockOptionGetGeneral(SignedSocket fd, int level, int optname, void* value, socklen_t* length);
 // Both directions (SHUT_RDWR).
 QV_SCHED_API int QV_SockShutdownGeneral(SignedSocket fd);

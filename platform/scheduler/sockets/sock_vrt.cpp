@@ -20,16 +20,11 @@ namespace {
 int32_t Negated(int error, bool receive)
 {
     switch (static_cast<uint32_t>(error)) {
-    case SCHDFD_ERR_TIMEOUT:
-        return -ETIMEDOUT;
-    case SCHDFD_ERR_CLOSED:
-        return receive ? 0 : -EPIPE;  // closed while the call waited: the end of the stream
-    case SCHDFD_ERR_NOT_REGISTERED:
-        return -EBADF;
-    case SCHDFD_ERR_NO_MEMORY:
-        return -ENOMEM;
-    default:
-        return error > 0 && error < 4096 ? -error : -EIO;
+        case SCHDFD_ERR_TIMEOUT: return -ETIMEDOUT;
+        case SCHDFD_ERR_CLOSED: return receive ? 0 : -EPIPE; // closed while the call waited: the end of the stream
+        case SCHDFD_ERR_NOT_REGISTERED: return -EBADF;
+        case SCHDFD_ERR_NO_MEMORY: return -ENOMEM;
+        default: return error > 0 && error < 4096 ? -error : -EIO;
     }
 }
 
@@ -49,14 +44,10 @@ int32_t KindOfSocket(int fd)
         return NET_TYPE_DOMAIN;
     }
     switch (type) {
-    case SOCK_STREAM:
-        return NET_TYPE_TCP;
-    case SOCK_DGRAM:
-        return NET_TYPE_UDP;
-    case SOCK_RAW:
-        return NET_TYPE_RAW;
-    default:
-        return -1;
+        case SOCK_STREAM: return NET_TYPE_TCP;
+        case SOCK_DGRAM: return NET_TYPE_UDP;
+        case SOCK_RAW: return NET_TYPE_RAW;
+        default: return -1;
     }
 }
 
@@ -71,8 +62,7 @@ public:
         fd_ = static_cast<int>(handle);
         int error = 0;
         record_ = SchdfdHold(fd_, &error);
-        if (record_ == nullptr && error == static_cast<int>(SCHDFD_ERR_NOT_REGISTERED) &&
-            QV_SchdfdRegister(fd_) == 0) {
+        if (record_ == nullptr && error == static_cast<int>(SCHDFD_ERR_NOT_REGISTERED) && QV_SchdfdRegister(fd_) == 0) {
             record_ = SchdfdHold(fd_, &error);
         }
         if (record_ == nullptr) {
@@ -156,7 +146,7 @@ int32_t Transfer(int64_t handle, int32_t n, intptr_t flagWord, bool receive, int
     return moved >= 0 ? moved : Negated(error, receive);
 }
 
-}  // namespace
+} // namespace
 
 int32_t QV_VRT_SockRecv(int64_t handle, uint8_t* buf, int32_t n, intptr_t flags)
 {

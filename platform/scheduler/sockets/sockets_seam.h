@@ -4,6 +4,6 @@
 // includes the pieces' own headers instead of repeating their declarations.
 #pragma once
 
-#include "runtime/src/QVThread/src/aio/sock_comm_hooks.h"  // SockCommHooks and its records
-#include "runtime/src/QVThread/src/schdpoll.h"             // QV_SchdpollAdd, Wait, Ready, Del
-#include "runtime/src/QVThread/src/waitqueue.h"            // the direction locks' queues
+#include "runtime/src/QVThread/src/aio/sock_comm_hooks.h" // SockCommHooks and its records
+#include "runtime/src/QVThread/src/schdpoll.h"            // QV_SchdpollAdd, Wait, Ready, Del
+#include "runtime/src/QVThread/src/waitqueue.h"           // the direction locks' queues

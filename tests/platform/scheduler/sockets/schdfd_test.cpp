@@ -54,7 +54,7 @@ int OpenDescriptors()
         count += entry->d_name[0] != '.' ? 1 : 0;
     }
     closedir(dir);
-    return count - 1;  // the directory's own
+    return count - 1; // the directory's own
 }
 
 TEST(Schdfd, CloseWakesAParkedReceiveAndTheNumberStartsAfresh)
@@ -65,7 +65,7 @@ TEST(Schdfd, CloseWakesAParkedReceiveAndTheNumberStartsAfresh)
     int received = 1;
     int error = 0;
     QVThreadTask receiver(Schedule(), [&] { received = Receive(fd, SOCK_TIMEOUT_NONE, &error); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // parked by then (either way it ends closed)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // parked by then (either way it ends closed)
     QVThreadTask closer(Schedule(), [&] {
         EXPECT_EQ(QV_SchdfdClose(fd), 0);
         EXPECT_EQ(QV_SchdfdClose(fd), static_cast<int>(SCHDFD_ERR_CLOSED));
@@ -124,7 +124,7 @@ TEST(Schdfd, TimedReceivesRacingWithWritesLoseNothing)
             int error = 0;
             int n = Receive(pair.fds[0], 1000000, &error);
             if (n == 0) {
-                break;  // the writer's close
+                break; // the writer's close
             }
             if (n == 1) {
                 ++got;
@@ -139,7 +139,7 @@ TEST(Schdfd, TimedReceivesRacingWithWritesLoseNothing)
     QVThreadTask writer(Schedule(), [&] {
         for (int i = 0; i < kBytes; ++i) {
             EXPECT_EQ(write(pair.fds[1], "w", 1), 1);
-            QV_TimerSleep((i * 7919 % 23) * 100000);  // 0 to 2.2 ms
+            QV_TimerSleep((i * 7919 % 23) * 100000); // 0 to 2.2 ms
         }
         close(pair.fds[1]);
     });
@@ -173,7 +173,7 @@ TEST(Schdfd, LocksExcludeAndParkTheirWaiters)
     Pair pair;
     int fd = pair.fds[0];
     Register(fd);
-    int inside = 0;  // guarded by the read lock alone
+    int inside = 0; // guarded by the read lock alone
     int most = 0;
     int entries = 0;
     {
@@ -184,7 +184,7 @@ TEST(Schdfd, LocksExcludeAndParkTheirWaiters)
                     ASSERT_EQ(QV_SchdfdLock(fd, SHCDPOLL_READ), 0);
                     most = std::max(most, ++inside);
                     ++entries;
-                    QV_TimerSleep(20000);  // parks holding the lock
+                    QV_TimerSleep(20000); // parks holding the lock
                     --inside;
                     QV_SchdfdUnlock(fd, SHCDPOLL_READ);
                 }
@@ -223,7 +223,7 @@ TEST(Schdfd, CloseEndsTheLockWaitsAndWaitTakesTheLockOnlyWhenNotHeld)
     waiter.Wait();
     holder.Wait();
     EXPECT_EQ(waitedLocked, static_cast<int>(SCHDFD_ERR_TIMEOUT));
-    EXPECT_GE(lockedFor, std::chrono::milliseconds(30));  // it waited for the holder's unlock
+    EXPECT_GE(lockedFor, std::chrono::milliseconds(30)); // it waited for the holder's unlock
 
     // A thread parked for the lock when the descriptor is closed gets the close.
     held.store(false);
@@ -245,4 +245,4 @@ TEST(Schdfd, CloseEndsTheLockWaitsAndWaitTakesTheLockOnlyWhenNotHeld)
     close(pair.fds[1]);
 }
 
-}  // namespace
+} // namespace

@@ -31,4 +31,4 @@ SockAddrText SockAddrFormat(const sockaddr* addr, socklen_t addrLen)
     return text;
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -7,11 +7,11 @@
 
 namespace Quorvel::Scheduler {
 
-constexpr size_t SOCK_ADDR_TEXT_SIZE = 46;  // an IPv6 address with its terminator
+constexpr size_t SOCK_ADDR_TEXT_SIZE = 46; // an IPv6 address with its terminator
 
 struct SockAddrText {
     char ip[SOCK_ADDR_TEXT_SIZE];
-    unsigned port;  // host order
+    unsigned port; // host order
 };
 
 // The IPv6 (family 10) or IPv4 (family 2) address and its port, read only when `addrLen`
@@ -19,4 +19,4 @@ struct SockAddrText {
 // length or any other family.
 SockAddrText SockAddrFormat(const sockaddr* addr, socklen_t addrLen);
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -7,29 +7,29 @@
 
 #include <cstdint>
 
-#include "runtime/src/QVThread/src/schdpoll.h"  // SchdpollEventType: the direction of a wait or lock
+#include "runtime/src/QVThread/src/schdpoll.h" // SchdpollEventType: the direction of a wait or lock
 
 enum SockNetType : int32_t {
     NET_TYPE_TCP = 0,
     NET_TYPE_UDP = 1,
     NET_TYPE_DOMAIN = 2,
     NET_TYPE_RAW = 3,
-    NET_TYPE_BUTT = 4,  // the number of kinds
+    NET_TYPE_BUTT = 4, // the number of kinds
 };
 
 typedef int SignedSocket;
 typedef int SocketFlag;
 
 struct SockAddr {
-    sockaddr_storage* sockaddr;  // the address, or null
+    sockaddr_storage* sockaddr; // the address, or null
     socklen_t addrLen;
 };
 
 struct SockKeepAliveCfg {
-    uint32_t keepAlive;  // 0 off, else on
-    uint32_t idle;       // seconds before the first probe
-    uint32_t interval;   // seconds between probes
-    uint32_t count;      // probes before the connection is dropped
+    uint32_t keepAlive; // 0 off, else on
+    uint32_t idle;      // seconds before the first probe
+    uint32_t interval;  // seconds between probes
+    uint32_t count;     // probes before the connection is dropped
 };
 
 // What the `void*` of the blocking sendto and recvfrom slots points to: their buffer and its
@@ -51,8 +51,7 @@ typedef int (*SockConnectHook)(SignedSocket fd, SockAddr* local, SockAddr* peer,
 typedef int (*SockDisconnectHook)(SignedSocket fd);
 typedef int (*SockConnSendHook)(SignedSocket fd, const void* buffer, uint32_t length, SocketFlag flags, int* error,
                                 uint64_t timeout);
-typedef int (*SockSendNonBlockHook)(SignedSocket fd, const void* buffer, uint32_t length, SocketFlag flags,
-                                    int* error);
+typedef int (*SockSendNonBlockHook)(SignedSocket fd, const void* buffer, uint32_t length, SocketFlag flags, int* error);
 typedef int (*SockWaitSendHook)(SignedSocket fd, uint64_t timeout);
 typedef int (*SockConnRecvHook)(SignedSocket fd, void* buffer, uint32_t length, SocketFlag flags, int* error,
                                 uint64_t timeout);
@@ -63,8 +62,8 @@ typedef int (*SockKeepAliveSetHook)(SignedSocket fd, const SockKeepAliveCfg* cfg
 typedef int (*SockAddrGetHook)(SignedSocket fd, SockAddr* addr, bool peer);
 typedef int (*SockSendtoHook)(SignedSocket fd, void* ioBuf, SocketFlag flags, const SockAddr* to, int* error,
                               uint64_t timeout);
-typedef int (*SockSendtoNonBlockHook)(int fd, const void* buffer, uint32_t length, SocketFlag flags,
-                                      const SockAddr* to, int* error);
+typedef int (*SockSendtoNonBlockHook)(int fd, const void* buffer, uint32_t length, SocketFlag flags, const SockAddr* to,
+                                      int* error);
 typedef int (*SockRecvfromHook)(SignedSocket fd, void* ioBuf, SocketFlag flags, SockAddr* from, int* error,
                                 uint64_t timeout);
 typedef int (*SockRecvfromNonBlockHook)(int fd, void* buffer, uint32_t length, SocketFlag flags, SockAddr* from,

@@ -123,4 +123,4 @@ inline int ConnectTo(Address to)
     return fd;
 }
 
-}  // namespace Quorvel::Scheduler::Testing
+} // namespace Quorvel::Scheduler::Testing

@@ -24,7 +24,7 @@ namespace {
 constexpr int kConnections = 64;
 constexpr int kMessages = 10000;
 constexpr uint32_t kSize = 64;
-constexpr uint64_t kLimit = 30000000000;  // ns
+constexpr uint64_t kLimit = 30000000000; // ns
 constexpr auto kBudget = std::chrono::seconds(10);
 
 bool SendAll(int fd, const unsigned char* data, uint32_t length)
@@ -64,7 +64,7 @@ void Serve(int fd)
         int error = 0;
         int received = Tcp().recv(fd, buffer, sizeof buffer, 0, &error, kLimit);
         if (received <= 0) {
-            EXPECT_EQ(received, 0) << "error " << error;  // the client's close ends the stream
+            EXPECT_EQ(received, 0) << "error " << error; // the client's close ends the stream
             break;
         }
         if (!SendAll(fd, buffer, static_cast<uint32_t>(received))) {
@@ -82,7 +82,7 @@ unsigned char Pattern(int connection, int message, uint32_t k)
 struct Tally {
     std::atomic<uint64_t> sent{0};
     std::atomic<uint64_t> matched{0};
-    std::atomic<int> shortest{kMessages};  // the fewest messages a connection exchanged
+    std::atomic<int> shortest{kMessages}; // the fewest messages a connection exchanged
 };
 
 // Counts the bytes sent and those that came back as they were sent.
@@ -119,7 +119,7 @@ void Client(const Address& address, int connection, std::chrono::steady_clock::t
 
 void Echo(int family)
 {
-    LogCapture quiet;  // the accept and create lines of 128 sockets
+    LogCapture quiet; // the accept and create lines of 128 sockets
     QV_Schedule* schedule = SocketSchedule();
     Address address;
     int listenFd = -1;
@@ -173,4 +173,4 @@ TEST(TcpsockEcho, Ipv6)
     Echo(AF_INET6);
 }
 
-}  // namespace
+} // namespace

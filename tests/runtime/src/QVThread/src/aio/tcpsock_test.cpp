@@ -39,17 +39,28 @@ void* Word(F function)
 TEST(TcpsockTable, RegisteredAtLoadSlotBySlot)
 {
     const std::vector<void*> expected = {
-        Word(QV_TcpsockBindListen),           nullptr,
-        Word(QV_TcpsockAccept),               Word(QV_TcpsockBindConnect),
-        nullptr,                              Word(QV_SockSendGeneral),
-        Word(QV_SockSendNonBlockGeneral),     Word(QV_TcpsockWaitSend),
-        Word(QV_SockRecvGeneral),             Word(QV_VRT_SockRecvNonBlockGeneral),
-        Word(QV_TcpsockWaitRecv),             Word(QV_VRT_SockCloseGeneral),
-        Word(QV_TcpsockKeepAliveSet),         Word(QV_SockAddrGetGeneral),
-        nullptr,                              nullptr,
-        nullptr,                              nullptr,
-        Word(QV_TcpsockCreate),               Word(QV_SockOptionSetGeneral),
-        Word(QV_SockOptionGetGeneral),        Word(QV_SockShutdownGeneral),
+        Word(QV_TcpsockBindListen),
+        nullptr,
+        Word(QV_TcpsockAccept),
+        Word(QV_TcpsockBindConnect),
+        nullptr,
+        Word(QV_SockSendGeneral),
+        Word(QV_SockSendNonBlockGeneral),
+        Word(QV_TcpsockWaitSend),
+        Word(QV_SockRecvGeneral),
+        Word(QV_VRT_SockRecvNonBlockGeneral),
+        Word(QV_TcpsockWaitRecv),
+        Word(QV_VRT_SockCloseGeneral),
+        Word(QV_TcpsockKeepAliveSet),
+        Word(QV_SockAddrGetGeneral),
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        Word(QV_TcpsockCreate),
+        Word(QV_SockOptionSetGeneral),
+        Word(QV_SockOptionGetGeneral),
+        Word(QV_SockShutdownGeneral),
     };
     const SockCommHooks* registered = SockCommHooksOf(NET_TYPE_TCP);
     ASSERT_NE(registered, nullptr);
@@ -119,7 +130,8 @@ TEST(Tcpsock, AcceptTimesOutThenAcceptsWithoutAPeerBuffer)
         ASSERT_EQ(Tcp().accept(listenFd, &accepted, nullptr, SOCK_TIMEOUT_NONE), 0);
         connector.Wait();
         ASSERT_GE(client, 0);
-        std::string line = "accept success, inFd: " + fd + ". accept fd: " + std::to_string(accepted) + ", ip: 127.0.0.1";
+        std::string line = "accept success, inFd: " + fd + ". accept fd: " + std::to_string(accepted) +
+            ", ip: 127.0.0.1";
         bool logged = false;
         for (const std::string& text : capture.Texts()) {
             logged = logged || text.rfind(line, 0) == 0;
@@ -189,7 +201,7 @@ int OpenDescriptors()
         count += entry->d_name[0] != '.' ? 1 : 0;
     }
     closedir(dir);
-    return count - 1;  // the directory's own
+    return count - 1; // the directory's own
 }
 
 TEST(Tcpsock, AcceptedSocketWhoseRegistrationFailsIsClosed)
@@ -211,7 +223,7 @@ TEST(Tcpsock, AcceptedSocketWhoseRegistrationFailsIsClosed)
     EXPECT_EQ(capture.Lines().back().code, SCHDFD_ERR_NETPOLL);
     EXPECT_EQ(capture.Lines().back().text.rfind("tcpsock SchdfdRegisterAndNetpollAdd failed, fd: ", 0), 0u);
     char byte = 0;
-    EXPECT_EQ(read(client, &byte, 1), 0);  // the server's end is closed
+    EXPECT_EQ(read(client, &byte, 1), 0); // the server's end is closed
     close(client);
     OnUserThread([&] { EXPECT_EQ(Tcp().close(listenFd), 0); });
 }
@@ -273,9 +285,9 @@ void ExpectAddressInUseLine(int family, const std::string& ip)
     ASSERT_EQ(capture.Lines().size(), 1u);
     EXPECT_EQ(capture.Lines()[0].level, LOG_LEVEL_ERROR);
     EXPECT_EQ(capture.Lines()[0].code, static_cast<unsigned>(EADDRINUSE));
-    EXPECT_EQ(capture.Lines()[0].text, "bind failed, fd: " + std::to_string(second) + ", ip: " + ip +
-                                           ", port: " + std::to_string(PortOf(taken)) +
-                                           ", addrlen: " + std::to_string(taken.length));
+    EXPECT_EQ(capture.Lines()[0].text,
+              "bind failed, fd: " + std::to_string(second) + ", ip: " + ip +
+                  ", port: " + std::to_string(PortOf(taken)) + ", addrlen: " + std::to_string(taken.length));
     close(first);
     close(second);
 }
@@ -295,7 +307,7 @@ TEST(TcpsockBind, FailureLineReadsOnlyWhatTheLengthCovers)
     struct Row {
         const char* what;
         int family;       // of the socket and of the address's first field
-        socklen_t length;  // of the block and of the argument; 0: a null address
+        socklen_t length; // of the block and of the argument; 0: a null address
         int error;
     } rows[] = {
         {"null address", AF_INET, 16, EFAULT},
@@ -317,11 +329,11 @@ TEST(TcpsockBind, FailureLineReadsOnlyWhatTheLengthCovers)
         LogCapture capture;
         EXPECT_EQ(QV_TcpsockBind(fd, address, row.length), row.error) << row.what;
         ASSERT_EQ(capture.Texts().size(), 1u) << row.what;
-        EXPECT_EQ(capture.Texts()[0], "bind failed, fd: " + std::to_string(fd) + ", ip: , port: 0, addrlen: " +
-                                          std::to_string(row.length))
+        EXPECT_EQ(capture.Texts()[0],
+                  "bind failed, fd: " + std::to_string(fd) + ", ip: , port: 0, addrlen: " + std::to_string(row.length))
             << row.what;
         close(fd);
     }
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,7 @@ __attribute__((constructor)) void TcpsockInitAtLoad()
     QV_VRT_TcpsockInit();
 }
 
-}  // namespace
+} // namespace
 
 QV_SCHED_API void QV_TcpsockRegisterSocketHooks(SockCommHooks* hooks)
 {

@@ -23,7 +23,7 @@ int SetOption(int fd, int level, int name, uint32_t value)
     return error;
 }
 
-}  // namespace
+} // namespace
 
 QV_SCHED_API int QV_TcpsockKeepAliveSet(int fd, const SockKeepAliveCfg* cfg)
 {
