@@ -272,6 +272,23 @@ TEST(Tcpsock, KeepAlive)
     EXPECT_EQ(QV_VRT_SockCloseGeneral(fd), 0);
 }
 
+TEST(Tcpsock, NullRecordsAreRefusedNotRead)
+{
+    int error = 0;
+    int fd = QV_TcpsockCreate(AF_INET, SOCK_STREAM, 0, &error);
+    ASSERT_GE(fd, 0);
+    LogCapture capture;
+    EXPECT_EQ(QV_TcpsockBindListen(fd, nullptr, 16), EINVAL);
+    EXPECT_EQ(QV_TcpsockBindConnect(fd, nullptr, nullptr, SOCK_TIMEOUT_NONE), EINVAL);
+    EXPECT_EQ(QV_TcpsockKeepAliveSet(fd, nullptr), EINVAL);
+    // Both locks were released.
+    for (SchdpollEventType direction : {SHCDPOLL_READ, SHCDPOLL_WRITE}) {
+        ASSERT_EQ(QV_SchdfdLock(fd, direction), 0);
+        QV_SchdfdUnlock(fd, direction);
+    }
+    EXPECT_EQ(QV_VRT_SockCloseGeneral(fd), 0);
+}
+
 // The bind failure line of a second bind to a taken address.
 void ExpectAddressInUseLine(int family, const std::string& ip)
 {

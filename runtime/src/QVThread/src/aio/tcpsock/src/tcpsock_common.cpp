@@ -23,6 +23,17 @@ namespace {
 
 constexpr socklen_t kPeerBufferSize = 128;
 
+// A null record is an empty address (the system call then reports it).
+const sockaddr* RawOf(const SockAddr* addr)
+{
+    return addr == nullptr ? nullptr : reinterpret_cast<const sockaddr*>(addr->sockaddr);
+}
+
+socklen_t LengthOf(const SockAddr* addr)
+{
+    return addr == nullptr ? 0 : addr->addrLen;
+}
+
 int WaitInLock(int fd, SchdpollEventType type, uint64_t timeout)
 {
     return timeout == SOCK_TIMEOUT_NONE ? QV_SchdfdWaitInlock(fd, type) : QV_SchdfdWaitInlockTimeout(fd, type, timeout);
@@ -105,7 +116,7 @@ QV_SCHED_API int QV_TcpsockBindListen(int fd, const SockAddr* addr, int backlog)
     if (error != 0) {
         return error;
     }
-    error = QV_TcpsockBind(fd, reinterpret_cast<const sockaddr*>(addr->sockaddr), addr->addrLen);
+    error = QV_TcpsockBind(fd, RawOf(addr), LengthOf(addr));
     if (error == 0) {
         if (listen(fd, backlog) != 0) {
             error = errno;
@@ -226,14 +237,14 @@ QV_SCHED_API int QV_TcpsockBindConnect(int fd, SockAddr* local, SockAddr* peer, 
         return error;
     }
     if (local != nullptr && local->sockaddr != nullptr) {
-        error = QV_TcpsockBind(fd, reinterpret_cast<const sockaddr*>(local->sockaddr), local->addrLen);
+        error = QV_TcpsockBind(fd, RawOf(local), LengthOf(local));
         if (error != 0) {
             QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "TcpsockBind failed");
             QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
             return error;
         }
     }
-    error = QV_TcpsockConnect(fd, reinterpret_cast<const sockaddr*>(peer->sockaddr), peer->addrLen, timeout);
+    error = QV_TcpsockConnect(fd, RawOf(peer), LengthOf(peer), timeout);
     if (error != 0) {
         QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "TcpsockConnect failed");
     }

@@ -27,6 +27,9 @@ int SetOption(int fd, int level, int name, uint32_t value)
 
 QV_SCHED_API int QV_TcpsockKeepAliveSet(int fd, const SockKeepAliveCfg* cfg)
 {
+    if (cfg == nullptr) {
+        return EINVAL;
+    }
     int error = SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, cfg->keepAlive);
     if (error != 0 || cfg->keepAlive == 0) {
         return error;
