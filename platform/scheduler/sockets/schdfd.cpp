@@ -127,7 +127,14 @@ SchdfdRecord* HoldIn(int fd, bool closingToo, int* error)
         *error = SCHDFD_ERR_CLOSED;
         return nullptr;
     }
-    record->refs.fetch_add(1, std::memory_order_relaxed);
+    // 0 is final: the last holder is closing the descriptor and about to free the record.
+    int32_t refs = record->refs.load(std::memory_order_relaxed);
+    do {
+        if (refs == 0) {
+            *error = SCHDFD_ERR_CLOSED;
+            return nullptr;
+        }
+    } while (!record->refs.compare_exchange_weak(refs, refs + 1, std::memory_order_relaxed));
     return record;
 }
 
