@@ -23,10 +23,12 @@ namespace {
 
 constexpr socklen_t kPeerBufferSize = 128;
 
-// A null record is an empty address (the system call then reports it).
+// A null record is an address of length 0 (the system call then refuses it).
+const sockaddr_storage kNoAddress{};
+
 const sockaddr* RawOf(const SockAddr* addr)
 {
-    return addr == nullptr ? nullptr : reinterpret_cast<const sockaddr*>(addr->sockaddr);
+    return reinterpret_cast<const sockaddr*>(addr == nullptr ? &kNoAddress : addr->sockaddr);
 }
 
 socklen_t LengthOf(const SockAddr* addr)
