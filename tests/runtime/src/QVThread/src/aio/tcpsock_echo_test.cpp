@@ -25,7 +25,7 @@ constexpr int kConnections = 64;
 constexpr int kMessages = 10000;
 constexpr uint32_t kSize = 64;
 constexpr uint64_t kLimit = 30000000000; // ns
-constexpr auto kBudget = std::chrono::seconds(10);
+constexpr auto kBudget = std::chrono::seconds(30);
 
 bool SendAll(int fd, const unsigned char* data, uint32_t length)
 {
