@@ -68,7 +68,10 @@ TEST(Schdfd, CloseWakesAParkedReceiveAndTheNumberStartsAfresh)
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // parked by then (either way it ends closed)
     QVThreadTask closer(Schedule(), [&] {
         EXPECT_EQ(QV_SchdfdClose(fd), 0);
-        EXPECT_EQ(QV_SchdfdClose(fd), static_cast<int>(SCHDFD_ERR_CLOSED));
+        // A second close: refused while the woken receive still holds the record, EBADF once
+        // it has left and the descriptor is closed.
+        int again = QV_SchdfdClose(fd);
+        EXPECT_TRUE(again == static_cast<int>(SCHDFD_ERR_CLOSED) || again == EBADF) << again;
         // A socket made at once: never woken by the old wait, whatever number it got.
         Pair fresh;
         EXPECT_EQ(QV_SchdfdRegisterAndNetpollAdd(fresh.fds[0]), 0);
@@ -226,18 +229,25 @@ TEST(Schdfd, CloseEndsTheLockWaitsAndWaitTakesTheLockOnlyWhenNotHeld)
     EXPECT_GE(lockedFor, std::chrono::milliseconds(30)); // it waited for the holder's unlock
 
     // A thread parked for the lock when the descriptor is closed gets the close.
+    // (The holder keeps the lock until the close, so the other thread meets it held or closed.)
     held.store(false);
+    std::atomic<bool> closed{false};
     int locked = 0;
     QVThreadTask holder2(Schedule(), [&] {
         ASSERT_EQ(QV_SchdfdLock(fd, SHCDPOLL_WRITE), 0);
         held.store(true);
-        QV_TimerSleep(100000000);
+        while (!closed.load()) {
+            QV_TimerSleep(1000000);
+        }
         QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
     });
     SpinUntil("the holder's lock", [&] { return held.load(); });
     QVThreadTask parked(Schedule(), [&] { locked = QV_SchdfdLock(fd, SHCDPOLL_WRITE); });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    QVThreadTask closer(Schedule(), [&] { EXPECT_EQ(QV_SchdfdClose(fd), 0); });
+    QVThreadTask closer(Schedule(), [&] {
+        EXPECT_EQ(QV_SchdfdClose(fd), 0);
+        closed.store(true);
+    });
     parked.Wait();
     EXPECT_EQ(locked, static_cast<int>(SCHDFD_ERR_CLOSED));
     holder2.Wait();
