@@ -19,6 +19,9 @@ function(qv_package_image target)
   endif()
   target_sources(${target} PRIVATE ${QV_PACKAGE_HEADER_SOURCE})
   target_link_libraries(${target} PRIVATE qv_runtime_headers)
+  # Package code is managed code: its frames keep frame pointers, as compiled code's do, so the
+  # runtime's frame walk follows them (docs/runtime-stubs.md).
+  target_compile_options(${target} PRIVATE -fno-omit-frame-pointer)
   target_link_options(${target} PRIVATE -B${driver_dir} -fuse-ld=lld "-Wl,-T,${QV_PACKAGE_IMAGE_SCRIPT}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QV_PACKAGE_IMAGE_SCRIPT})
   # The image tests check the header words of every package library against its sections.

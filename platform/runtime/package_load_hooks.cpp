@@ -6,6 +6,7 @@
 #include "platform/runtime/os_loader.h"
 #include "platform/runtime/package_registry.h"
 #include "runtime/src/entry_points.h"
+#include "runtime/src/runtime_stubs.h"
 #include "runtime/src/semantic_version.h"
 
 using namespace VorneRuntime;
@@ -38,7 +39,11 @@ const QvSemanticVersion& RuntimeVersionCheck()
 void RunInitializer(const void* header, PackageImage::Initializer init)
 {
     if (init != nullptr) {
+#if defined(__x86_64__)
+        InitQVLibraryStub(init); // managed code: entered through the N2C stub
+#else
         init();
+#endif
     }
     PackageRegistry::Instance().Update(header, [](LoadedPackage& p) { p.state = PackageState::Initialized; });
 }

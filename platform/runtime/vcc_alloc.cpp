@@ -1,29 +1,21 @@
 // Allocation entry points: objects and raw arrays created by MObject in the unit heap,
 // zero-filled, never null.
-#include <atomic>
-
+#include "platform/runtime/implicit_exceptions.h"
 #include "platform/runtime/unit_heap.h"
-#include "platform/runtime/vcc_fatal.h"
 #include "platform/runtime/vcc_test_control.h"
 #include "runtime/src/object_alloc.h"
 
 namespace {
 
 using VorneRuntime::MObject;
-using VorneRuntime::StandIn::Fatal;
 
 constexpr int64_t kRawArrayHeader = 16;
-constexpr int64_t kOutOfMemory = 0;
-
-std::atomic<ImplicitExceptionRaiser> g_raiser{nullptr};
 
 // Out of memory (or an impossible size): the package's raiser throws; nothing returns null.
 [[noreturn]] void RaiseOutOfMemory()
 {
-    if (ImplicitExceptionRaiser raiser = g_raiser.load(std::memory_order_acquire)) {
-        raiser(kOutOfMemory, nullptr);
-    }
-    Fatal("Out of memory: allocation failed and no raiser is registered");
+    VorneRuntime::RaiseImplicitException(VorneRuntime::IMPLICIT_OUT_OF_MEMORY, nullptr,
+                                         "Out of memory: allocation failed and no raiser is registered");
 }
 
 // An object of size bytes (at least the header). Sizes below 0 are no object's, sizes beyond
@@ -104,11 +96,6 @@ void* QV_VCC_NewArray(const TypeInfo* rawArrayType, int64_t length)
 void* QV_VCC_NewArrayGeneric(const TypeInfo* rawArrayType, int64_t elementSize, int64_t length)
 {
     return AllocateArray(rawArrayType, elementSize, length);
-}
-
-void QV_VCC_RegisterImplicitExceptionRaisers(ImplicitExceptionRaiser raiser)
-{
-    g_raiser.store(raiser, std::memory_order_release);
 }
 
 int64_t QvStandIn_AllocatedBytes()

@@ -68,6 +68,22 @@ void ReturnRecord(QV_QVThread* thread)
     pthread_mutex_unlock(&schedule->poolMutex);
 }
 
+// A record with its OS-thread record and a fresh id, ready (state 1), counted live; or null.
+QV_QVThread* NewReadyRecord(QV_Schedule* schedule, uint32_t fromC)
+{
+    QV_QVThread* thread = TakeRecord(schedule);
+    if (thread == nullptr) {
+        return nullptr;
+    }
+    NewHost(thread);
+    thread->id = NextThreadId();
+    thread->fromC = fromC;
+    thread->state.store(QVTHREAD_READY);
+    schedule->runq->live.fetch_add(1);
+    RegisterLive(thread);
+    return thread;
+}
+
 void SetTls(QV_Thread* host, QV_QVThread* thread, QV_Schedule* schedule)
 {
     QV_ThreadLocal* tls = Tls();
@@ -76,17 +92,18 @@ void SetTls(QV_Thread* host, QV_QVThread* thread, QV_Schedule* schedule)
     tls->schedule = schedule;
 }
 
-// The end of a user thread on its OS thread: hooks, keys, trace, processor released.
+// The end of a user thread on its OS thread: the runtime's hooks (not for an adopted thread,
+// whose mutator the runtime handles itself), keys, trace, processor released.
 void EndQVThread(QV_QVThread* thread)
 {
     QV_Thread* host = thread->host;
     auto transit = reinterpret_cast<int (*)(void)>(QV_GScheduleManager.schdHooks[2].load());
-    if (transit != nullptr) {
+    if (transit != nullptr && !thread->adopted) {
         transit();
     }
     QV_QVThreadKeysClean(thread);
     auto destructor = QV_GScheduleManager.destructorHook.load();
-    if (destructor != nullptr) {
+    if (destructor != nullptr && !thread->adopted) {
         destructor(thread->mutator);
     }
     QV_ScheduleTraceEvent(TRACE_EV_THREAD_EXIT, -1, nullptr, 2, thread->id, static_cast<uint64_t>(TRACE_STACK_QVTHREAD_EXIT));
@@ -167,6 +184,36 @@ QV_SCHED_API void QV_ScheduleBootThreadDetach(void)
     gBootBound.store(false);
 }
 
+QV_SCHED_API QV_QVThread* QV_QVThreadAdoptForeign(QV_Schedule* schedule)
+{
+    if (schedule == nullptr || Tls()->qvthread != nullptr) {
+        return nullptr;
+    }
+    QV_QVThread* thread = NewReadyRecord(schedule, 1);
+    if (thread == nullptr) {
+        return nullptr;
+    }
+    thread->adopted = true;
+    QV_Thread* host = thread->host;
+    host->id = KernelThreadId();
+    SetTls(host, thread, schedule);
+    QV_ScheduleTraceEvent(TRACE_EV_THREAD_CREATE, 10, thread, 1, thread->id);
+    MakeRunnable(thread);
+    WaitGrant(host);
+    Resumed(thread);
+    return thread;
+}
+
+QV_SCHED_API int QV_QVThreadReleaseForeign(void)
+{
+    QV_QVThread* thread = Tls()->qvthread;
+    if (thread == nullptr || !thread->adopted) {
+        return QV_SCHED_ERR_NOT_QVTHREAD;
+    }
+    EndQVThread(thread);
+    return 0;
+}
+
 QV_SCHED_API void QV_QVThreadAttrInit(QV_QVThreadAttr* attr)
 {
     if (attr != nullptr) {
@@ -187,20 +234,15 @@ QV_SCHED_API QV_QVThread* QV_QVThreadNew(QV_Schedule* schedule, const QV_QVThrea
     if (schedule == nullptr || entry == nullptr || argSize > QV_QVTHREAD_ARG_MAX || (arg == nullptr && argSize != 0)) {
         return nullptr;
     }
-    QV_QVThread* thread = TakeRecord(schedule);
+    QV_QVThread* thread = NewReadyRecord(schedule, attr != nullptr ? attr->fromC : 0);
     if (thread == nullptr) {
         return nullptr;
     }
-    QV_Thread* host = NewHost(thread);
-    thread->id = NextThreadId();
+    QV_Thread* host = thread->host;
     thread->entry = entry;
-    thread->fromC = attr != nullptr ? attr->fromC : 0;
     if (argSize != 0) {
         memcpy(thread->argBlock, arg, argSize);
     }
-    thread->state.store(QVTHREAD_READY);
-    schedule->runq->live.fetch_add(1);
-    RegisterLive(thread);
     pthread_attr_t threadAttr;
     pthread_attr_init(&threadAttr);
     pthread_attr_setdetachstate(&threadAttr, PTHREAD_CREATE_DETACHED);

@@ -107,6 +107,7 @@ struct QV_QVThread {
     QV_QVThreadFunc entry;
     alignas(16) unsigned char argBlock[QV_QVTHREAD_ARG_MAX];
     QV_ListNode allLink;                // the manager's list of live user threads
+    bool adopted;                       // an OS thread of its own adopted by QV_QVThreadAdoptForeign
 };
 
 // A processor: the right to execute user code on a schedule.
@@ -202,8 +203,11 @@ struct QV_ScheduleManager {
     uint64_t reservedStackSize;
 };
 
-// What QV_GGetTlsFunc returns: the calling OS thread's scheduler record.
+// What QV_GGetTlsFunc returns: the calling OS thread's scheduler record. Its first two words
+// are not the core's: the runtime's thread-local data shares the record and keeps its own words
+// there (platform/runtime/thread_local_data.h).
 struct QV_ThreadLocal {
+    void* runtimeWords[2];
     QV_QVThread* qvthread;                    // current user thread, null outside one
     QV_Thread* thread;                        // null on an OS thread unknown to the scheduler
     QV_Schedule* schedule;                    // current schedule
@@ -268,6 +272,15 @@ QV_SCHED_API void QV_QVThreadSetMutator(void* mutator);
 QV_SCHED_API int QVThreadKeyCreate(uint32_t* key, void (*destructor)(void* value));
 // The boot thread (user thread 1) leaves the scheduler: keys cleaned, processor released.
 QV_SCHED_API void QV_ScheduleBootThreadDetach(void);
+// The calling OS thread, unknown to the scheduler, becomes a user thread of the schedule and
+// waits for a processor, as a new thread does; the runtime's start hook does not run. Null when
+// it already is a user thread, the schedule is null or no record can be had.
+QV_SCHED_API QV_QVThread* QV_QVThreadAdoptForeign(QV_Schedule* schedule);
+// Ends the adopted user thread of the calling OS thread as a user thread ends (keys cleaned,
+// exit event, processor handed on, record back to the pool) without the runtime's exit and
+// destructor hooks; the OS thread goes on unknown to the scheduler. 0, or
+// QV_SCHED_ERR_NOT_QVTHREAD when the calling thread is no adopted user thread.
+QV_SCHED_API int QV_QVThreadReleaseForeign(void);
 
 // Processors and OS threads.
 QV_SCHED_API QV_Processor* QV_ProcessorAlloc(QV_Schedule* schedule, uint32_t reserved);

@@ -21,8 +21,11 @@ using VorneRuntime::TypeInfo;
 using VorneRuntime::TypeTemplate;
 
 // ---- Frame entry ----
-// Returns with enough stack and every argument register kept.
-QV_VCC_API void QV_VCC_StackGrowStub(uint64_t frameSize);
+// The frame size arrives in rax (x86-64): the argument registers hold the entered function's
+// arguments. Returns with enough stack and every argument register kept; at the stack limit it
+// raises StackOverflowError instead (stacks never grow here).
+QV_VCC_API void QV_VCC_StackGrowStub();
+// Raises StackOverflowError; the frame size is not used.
 QV_VCC_API __attribute__((noreturn)) void QV_VCC_ThrowStackOverflowError(uint64_t frameSize);
 // Returns with every register kept; compiled code calls it through QV_VCC_HandleSafepoint.QVStubGV.
 QV_VCC_API void QV_VCC_HandleSafepoint();

@@ -267,6 +267,65 @@ TEST(ReaderStructure, PrimaryConstructorIsFollowedByItsMemberVariablesAndConstru
     EXPECT_EQ(init->funcBody->body->body.size(), 1u);
 }
 
+// The attribute bits 0 to 63 a declaration carries, as the dump writes them.
+std::vector<unsigned int> AttributeBits(const Node& node)
+{
+    std::vector<unsigned int> bits;
+    for (unsigned int bit = 0; bit < 64; ++bit) {
+        if (node.attributes.TestAttr(bit)) {
+            bits.push_back(bit);
+        }
+    }
+    return bits;
+}
+
+// A sealed declaration is public whether `public` is written or not; a non-public access modifier
+// with `sealed` is refused, whichever comes first.
+TEST(ReaderStructure, SealedDeclarationsArePublic)
+{
+    struct Read {
+        const char* text;
+        std::vector<unsigned int> bits;
+    };
+    const Read read[] = {
+        {"sealed class X {}", {10, 18}},
+        {"public sealed class X {}", {10, 18}},
+        {"sealed public abstract class X {}", {10, 17, 18}},
+        {"sealed interface I {}", {10, 18}},
+        {"class X {}", {}},
+        {"internal class X {}", {14}},
+        {"abstract class X {}", {17}},
+    };
+    for (const Read& r : read) {
+        SCOPED_TRACE(r.text);
+        QvTest::Parsed p;
+        QvTest::ParseInto(p, std::string("package p\n") + r.text + "\n");
+        ASSERT_TRUE(p.pkg) << p.diag.GetErrors().at(0);
+        EXPECT_EQ(AttributeBits(*p.pkg->files.at(0)->decls.at(0)), r.bits);
+    }
+    struct Refused {
+        const char* text;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {"internal sealed class X {}",
+            "test.qvo:2:10: a sealed declaration is public: 'sealed' cannot go with 'internal'"},
+        {"sealed internal class X {}",
+            "test.qvo:2:8: a sealed declaration is public: 'sealed' cannot go with 'internal'"},
+        {"protected sealed interface I {}",
+            "test.qvo:2:11: a sealed declaration is public: 'sealed' cannot go with 'protected'"},
+        {"sealed private abstract class X {}",
+            "test.qvo:2:8: a sealed declaration is public: 'sealed' cannot go with 'private'"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.text);
+        QvTest::Parsed p;
+        QvTest::ParseInto(p, std::string("package p\n") + r.text + "\n");
+        EXPECT_FALSE(p.pkg);
+        EXPECT_EQ(p.diag.GetErrors(), std::vector<std::string>{r.error});
+    }
+}
+
 TEST(ReaderStructure, RawIdentifiersKeepTheirFlag)
 {
     QvTest::Parsed p;

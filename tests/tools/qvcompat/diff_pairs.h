@@ -104,6 +104,11 @@ inline const TextPair TWO_SIDES_REPORTED = {
     "two_sides_reported", "package p\n\npublic class Shape {}\n#file \"src/more.qv\"\npublic func gone(): Unit {}\n",
     "package p\npublic class Shape {}\n"};
 
+// Kept declarations visible on one side only, and on both.
+inline const TextPair VISIBILITY_CHANGED = {"visibility_changed",
+    "package p\npublic func f(): Unit {}\nfunc g(): Unit {}\npublic class C {}\n",
+    "package p\ninternal func f(): Unit {}\npublic func g(): Unit {}\npublic class C {}\n"};
+
 // Every pair above.
 inline std::vector<TextPair> AllDiffPairs()
 {
@@ -119,7 +124,8 @@ inline std::vector<TextPair> AllDiffPairs()
                                    PRIVATE_PARAMS,
                                    DEBUG_TEXTS,
                                    ONE_DELETED,
-                                   TWO_SIDES_REPORTED};
+                                   TWO_SIDES_REPORTED,
+                                   VISIBILITY_CHANGED};
     for (int count : MEMBER_TABLE_SIZES) {
         pairs.push_back(MembersOfSize(count));
     }

@@ -107,6 +107,12 @@ void ExpectModifiedPairsMatch(const Diff& diff)
             EXPECT_EQ(Elements(kept.Added()), Elements(found.Added()));
             EXPECT_EQ(Pairs(kept.KeptPairs()), Pairs(found.KeptPairs()));
         }
+        std::span<const PairVisibility> visibility = diff.ModifiedPairVisibility(static_cast<ASTKind>(kind));
+        ASSERT_EQ(visibility.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(visibility[i].oldVisible, diff.IsVisibleOutsideModule(expected[i].first));
+            EXPECT_EQ(visibility[i].newVisible, diff.IsVisibleOutsideModule(expected[i].second));
+        }
         total += expected.size();
     }
     EXPECT_EQ(total, diff.GetModifiedDeclMap().size());

@@ -46,6 +46,9 @@ public:
     std::span<const DeclPtrPair> ModifiedPairs(Quorvel::AST::ASTKind kind) const;
     // Parallel to ModifiedPairs(kind): per pair the PairUnchanged bits of what it kept unchanged.
     std::span<const std::uint8_t> ModifiedPairsUnchanged(Quorvel::AST::ASTKind kind) const;
+    // The visibility of both declarations of each entry of ModifiedPairs(kind), at the same index:
+    // rules that walk the pairs read it here instead of looking up two addresses per pair.
+    std::span<const PairVisibility> ModifiedPairVisibility(Quorvel::AST::ASTKind kind) const;
     MemberDiffView Members(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
     // Members(ModifiedPairs(kind)[i].first), kept with the pair: no search.
     MemberDiffView PairMembers(Quorvel::AST::ASTKind kind, std::size_t i) const;
@@ -163,10 +166,11 @@ private:
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> deletedMemberPool;
     std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> addedMemberPool;
     std::vector<DeclPtrPair> modifiedMemberPool;
-    // The modified pairs grouped by the kind of the old declaration, each group in map order;
-    // the group of kind k is [kindBegin[k], kindBegin[k + 1]).
+    // The modified pairs grouped by the kind of the old declaration, each group in map order, and
+    // their visibility; the group of kind k is [kindBegin[k], kindBegin[k + 1]).
     std::vector<DeclPtrPair> modifiedPairs;
     std::vector<std::uint8_t> modifiedPairsUnchanged;
+    std::vector<PairVisibility> modifiedPairVisibility;
     // Parallel to modifiedPairs: the record of each pair's old declaration (null when none).
     std::vector<const MemberDiffRecord*> modifiedPairRecords;
     std::vector<std::uint32_t> kindBegin;

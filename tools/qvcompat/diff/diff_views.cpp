@@ -122,6 +122,7 @@ void Diff::BuildModifiedPairs(std::vector<ModifiedEntry>& modified)
     }
     modifiedPairs.resize(modified.size());
     modifiedPairsUnchanged.resize(modified.size());
+    modifiedPairVisibility.resize(modified.size());
     modifiedPairRecords.resize(modified.size());
     std::vector<std::uint32_t> next(kindBegin.begin(), kindBegin.end() - 1);
     // The records are sorted by old declaration as the entries are: one forward walk finds each
@@ -131,6 +132,8 @@ void Diff::BuildModifiedPairs(std::vector<ModifiedEntry>& modified)
         std::uint32_t position = next[static_cast<std::size_t>(entry.kind)]++;
         modifiedPairs[position] = {entry.oldDecl, entry.newDecl};
         modifiedPairsUnchanged[position] = entry.unchanged;
+        modifiedPairVisibility[position] = {IsVisibleOutsideModule(entry.oldDecl),
+                                            IsVisibleOutsideModule(entry.newDecl)};
         while (record != memberDiffs.end() && ByAddress(record->oldDecl, entry.oldDecl)) {
             ++record;
         }
@@ -140,24 +143,34 @@ void Diff::BuildModifiedPairs(std::vector<ModifiedEntry>& modified)
     }
 }
 
-std::span<const DeclPtrPair> Diff::ModifiedPairs(ASTKind kind) const
+namespace {
+
+// The group of `kind` in a vector laid out by kindBegin.
+template <typename T>
+std::span<const T> KindGroup(const std::vector<T>& all, const std::vector<std::uint32_t>& kindBegin, ASTKind kind)
 {
     auto index = static_cast<std::size_t>(kind);
     if (index + 1 >= kindBegin.size()) {
         return {};
     }
-    return std::span<const DeclPtrPair>(modifiedPairs)
-        .subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+    return std::span<const T>(all).subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+}
+
+} // namespace
+
+std::span<const DeclPtrPair> Diff::ModifiedPairs(ASTKind kind) const
+{
+    return KindGroup(modifiedPairs, kindBegin, kind);
+}
+
+std::span<const PairVisibility> Diff::ModifiedPairVisibility(ASTKind kind) const
+{
+    return KindGroup(modifiedPairVisibility, kindBegin, kind);
 }
 
 std::span<const std::uint8_t> Diff::ModifiedPairsUnchanged(ASTKind kind) const
 {
-    auto index = static_cast<std::size_t>(kind);
-    if (index + 1 >= kindBegin.size()) {
-        return {};
-    }
-    return std::span<const std::uint8_t>(modifiedPairsUnchanged)
-        .subspan(kindBegin[index], kindBegin[index + 1] - kindBegin[index]);
+    return KindGroup(modifiedPairsUnchanged, kindBegin, kind);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 // Order guarantee: every view lists exactly the elements of the copying accessor it stands for,
 // in the same (address) order:
 //   ModifiedPairs(kind)   the entries of GetModifiedDeclMap whose old declaration has that kind
+//   ModifiedPairVisibility(kind)  per entry of ModifiedPairs(kind), IsVisibleOutsideModule of both
 //   Members(d).Deleted()   GetDeletedMembers(d)
 //   Members(d).Added()     GetAddedMembers(d)
 //   Members(d).Kept()      GetModifiedMembers(d)
@@ -62,6 +63,13 @@ inline constexpr std::uint8_t MEMBER_VARIABLES = 4;
 inline constexpr std::uint8_t GENERICS = 8;
 inline constexpr std::uint8_t MEMBER_GENERICS = 16;
 } // namespace PairUnchanged
+
+// Whether the two declarations of a modified pair are visible outside the module
+// (Diff::IsVisibleOutsideModule of each), as Build left the visible sets.
+struct PairVisibility {
+    bool oldVisible = false;
+    bool newVisible = false;
+};
 
 // The old members of a range of kept pairs.
 class KeptMemberRange {

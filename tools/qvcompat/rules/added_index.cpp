@@ -1,4 +1,4 @@
-// The index of visible added declarations by pairing text.
+// The indexes of added declarations by pairing text.
 #include "tools/qvcompat/rules/added_index.h"
 
 #include "quorvel/ast/ast.h"
@@ -8,11 +8,14 @@ using Quorvel::Ptr;
 using Quorvel::AST::Decl;
 using Quorvel::AST::Node;
 
-AddedIndex IndexVisibleAdded(const Diff& diff, bool (*isKind)(Ptr<const Node>), PairingText keyOf, bool emptyKeysPair)
+namespace {
+
+AddedIndex IndexAddedOfKind(const Diff& diff, bool (*isKind)(Ptr<const Node>), PairingText keyOf, bool emptyKeysPair,
+                            bool visibleOnly)
 {
     AddedIndex index;
     for (const Ptr<Decl>& added : diff.addedDecls) {
-        if (isKind(added) && diff.IsVisibleOutsideModule(added)) {
+        if (isKind(added) && (!visibleOnly || diff.IsVisibleOutsideModule(added))) {
             std::string key = keyOf(*added);
             if (emptyKeysPair || !key.empty()) {
                 index.buckets[std::move(key)].push_back(added);
@@ -20,6 +23,18 @@ AddedIndex IndexVisibleAdded(const Diff& diff, bool (*isKind)(Ptr<const Node>), 
         }
     }
     return index;
+}
+
+} // namespace
+
+AddedIndex IndexVisibleAdded(const Diff& diff, bool (*isKind)(Ptr<const Node>), PairingText keyOf, bool emptyKeysPair)
+{
+    return IndexAddedOfKind(diff, isKind, keyOf, emptyKeysPair, true);
+}
+
+AddedIndex IndexAdded(const Diff& diff, bool (*isKind)(Ptr<const Node>), PairingText keyOf)
+{
+    return IndexAddedOfKind(diff, isKind, keyOf, true, false);
 }
 
 std::string RawNameKey(Decl& decl)

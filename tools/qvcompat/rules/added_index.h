@@ -1,4 +1,4 @@
-// An index of the visible added declarations of one kind by the text a rule pairs deleted
+// An index of the (visible) added declarations of one kind by the text a rule pairs deleted
 // declarations with (a raw name, an extended-type text), so that a deleted declaration visits
 // only its candidates: the same ones, in the same order (the added set's), as a scan of the whole
 // added set that tests the pairing text.
@@ -31,6 +31,8 @@ using PairingText = std::string (*)(Quorvel::AST::Decl& decl);
 // declaration whose text is empty pairs with nothing and is left out.
 AddedIndex IndexVisibleAdded(const Diff& diff, bool (*isKind)(Quorvel::Ptr<const Quorvel::AST::Node>),
                              PairingText keyOf, bool emptyKeysPair);
+// Every added declaration that `isKind` accepts, visible or not, by `keyOf`.
+AddedIndex IndexAdded(const Diff& diff, bool (*isKind)(Quorvel::Ptr<const Quorvel::AST::Node>), PairingText keyOf);
 
 // Pairing texts: the raw name, and the extended-type text of an extend (empty for anything else).
 std::string RawNameKey(Quorvel::AST::Decl& decl);

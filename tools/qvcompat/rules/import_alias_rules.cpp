@@ -17,12 +17,13 @@ bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const C
 {
     RuleChecks checks(dsl, logger);
     std::vector<Ptr<Node>> paired;
-    for (const Ptr<Decl>& oldImport : diff.GetDeletedDecls()) {
+    // The sets are read in place, not copied.
+    for (const Ptr<Decl>& oldImport : diff.deletedDecls) {
         if (!IsImportSpec(oldImport)) {
             continue;
         }
         bool found = false;
-        for (const Ptr<Decl>& newImport : diff.GetAddedDecls()) {
+        for (const Ptr<Decl>& newImport : diff.addedDecls) {
             if (IsImportSpec(newImport) && !ContainsNode(paired, newImport) && IsSameImportPath(oldImport, newImport)) {
                 paired.emplace_back(newImport);
                 if (IsPublicDecl(oldImport)) {
@@ -35,7 +36,7 @@ bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const C
         }
         checks.Check(IsPublicDecl(oldImport) ? RuleId::ImportDeleted : RuleId::NonPublicImportDeleted, {oldImport}, found);
     }
-    for (const Ptr<Decl>& newImport : diff.GetAddedDecls()) {
+    for (const Ptr<Decl>& newImport : diff.addedDecls) {
         if (IsImportSpec(newImport) && !ContainsNode(paired, newImport)) {
             checks.Check(RuleId::ImportAdded, {newImport}, false);
         }
@@ -55,7 +56,7 @@ bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const C
 bool CheckTypeAliasDeclsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    for (const Ptr<Decl>& oldAlias : diff.GetDeletedDecls()) {
+    for (const Ptr<Decl>& oldAlias : diff.deletedDecls) {
         if (IsTypeAliasDecl(oldAlias) && diff.IsVisibleOutsideModule(oldAlias)) {
             checks.Check(RuleId::TypeAliasDeleted, {oldAlias}, false);
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quorvel/ast/ast.h"
+#include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/rules/rule_check.h"
 
@@ -39,18 +40,36 @@ std::string ParamKey(Ptr<const FuncParam> param)
     return GetParamName(param) + Ty::ToString(GetTy(param).get());
 }
 
-// Calls visit(p, q) for every position of the old function whose parameter exists in the first
-// lists of both functions.
-template <typename Visit> void ForEachParamPair(const DeclPair& pair, Visit visit)
+// The parameters of a function's first list (HasSameParamCount held for it).
+const std::vector<Quorvel::OwnedPtr<FuncParam>>& FirstParams(Ptr<const Decl> func)
 {
-    const std::uint64_t count = GetParamCount(pair.oldDecl);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        Ptr<FuncParam> p = GetParam(pair.oldDecl, i);
-        Ptr<FuncParam> q = GetParam(pair.newDecl, i);
+    return Quorvel::AST::NodeAs<Quorvel::AST::FuncDecl>(func.get())->funcBody->paramLists.front()->params;
+}
+
+// Calls visit(p, q) for every position of the first lists where both functions have a parameter.
+// Only for a pair whose first lists have the same length (HasSameParamCount): the positions below
+// GetParamCount(old) at which GetParam gives a parameter on both sides are then exactly these.
+template <typename Visit>
+void ForEachParamPair(const DeclPair& pair, Visit visit)
+{
+    const auto& oldParams = FirstParams(pair.oldDecl);
+    const auto& newParams = FirstParams(pair.newDecl);
+    for (std::size_t i = 0; i < oldParams.size(); ++i) {
+        Ptr<FuncParam> p = oldParams[i];
+        Ptr<FuncParam> q = newParams[i];
         if (p && q) {
             visit(p, q);
         }
     }
+}
+
+// GetParamName(p) == GetParamName(q), without building the texts where the raw flags agree.
+bool SameParamName(Ptr<const FuncParam> p, Ptr<const FuncParam> q)
+{
+    if (p->identifier.isRaw == q->identifier.isRaw) {
+        return p->identifier.Val() == q->identifier.Val();
+    }
+    return GetParamName(p) == GetParamName(q);
 }
 
 } // namespace
@@ -66,7 +85,7 @@ bool CheckParamOrder(Dsl& dsl, Logger& logger, const Checker&, bool& result, con
     bool unnamedMoved = false;
     ForEachParamPair(pair, [&](Ptr<FuncParam> p, Ptr<FuncParam> q) {
         bool& moved = IsNamedParam(q) ? namedMoved : unnamedMoved;
-        moved = moved || GetParamName(p) != GetParamName(q);
+        moved = moved || !SameParamName(p, q);
     });
     if (!namedMoved && !unnamedMoved) {
         return false;
@@ -101,26 +120,24 @@ void CheckParams(Dsl& dsl, Logger& logger, const Checker&, bool& result, const D
     const bool sameCount = HasSameParamCount(oldFunc, newFunc);
     checks.Check(RuleId::FuncParamCountChanged, {oldFunc, newFunc}, sameCount);
     if (sameCount) {
-        const bool bothConstOrFrozen = AreBothConstOrFrozen(oldFunc, newFunc);
-        const bool openInstance = IsOpenClassInstanceFunc(oldFunc);
         ForEachParamPair(pair, [&](Ptr<FuncParam> p, Ptr<FuncParam> q) {
-            const bool sameName = GetParamName(p) == GetParamName(q);
+            const bool sameName = SameParamName(p, q);
             const bool sameType = dsl.IsSameType(GetTy(p).get(), GetTy(q).get());
             const bool named = IsNamedParam(p);
             const bool newNamed = IsNamedParam(q);
-            auto nodes = [&]() -> std::vector<Ptr<Node>> { return {oldFunc, newFunc, p, q}; };
             if (named) {
-                checks.Check(RuleId::NamedParamMadeUnnamed, nodes(), newNamed);
-                checks.Check(RuleId::NamedParamRenamed, nodes(), sameName);
-                checks.Check(RuleId::NamedParamDefaultValueDeleted, nodes(), !HasDefaultValue(p) || HasDefaultValue(q));
+                checks.Check(RuleId::NamedParamMadeUnnamed, {oldFunc, newFunc, p, q}, newNamed);
+                checks.Check(RuleId::NamedParamRenamed, {oldFunc, newFunc, p, q}, sameName);
+                checks.Check(RuleId::NamedParamDefaultValueDeleted, {oldFunc, newFunc, p, q},
+                             !HasDefaultValue(p) || HasDefaultValue(q));
             } else {
-                checks.Check(RuleId::UnnamedParamMadeNamed, nodes(), !newNamed);
+                checks.Check(RuleId::UnnamedParamMadeNamed, {oldFunc, newFunc, p, q}, !newNamed);
             }
             const bool bothMember = IsMemberVarParam(p) && IsMemberVarParam(q);
             if (sameType && sameName) {
-                if (bothConstOrFrozen && HasDefaultValue(p) && HasDefaultValue(q)) {
+                if (HasDefaultValue(p) && HasDefaultValue(q) && AreBothConstOrFrozen(oldFunc, newFunc)) {
                     checks.Check(RuleId::ConstOrFrozenFuncParamDefaultValueChanged, {p, q},
-                        GetBodyHash(p) == GetBodyHash(q));
+                                 GetBodyHash(p) == GetBodyHash(q));
                 }
                 if (bothMember && !HasDefaultValue(p) && HasDefaultValue(q) && oldFunc->outerDecl &&
                     dsl.HasConstOrFrozenInit(*oldFunc->outerDecl)) {
@@ -128,14 +145,14 @@ void CheckParams(Dsl& dsl, Logger& logger, const Checker&, bool& result, const D
                 }
             }
             if (bothMember) {
-                checks.Check(RuleId::CtorParamTypeChanged, nodes(), sameType || !sameName);
+                checks.Check(RuleId::CtorParamTypeChanged, {oldFunc, newFunc, p, q}, sameType || !sameName);
             } else if (!sameType && named == newNamed) {
-                if (openInstance) {
-                    checks.Check(RuleId::OpenFuncParamTypeChanged, nodes(), false);
+                if (IsOpenClassInstanceFunc(oldFunc)) {
+                    checks.Check(RuleId::OpenFuncParamTypeChanged, {oldFunc, newFunc, p, q}, false);
                 } else if (dsl.IsSuperTypeOf(GetTy(q).get(), GetTy(p).get())) {
-                    checks.Check(RuleId::FuncParamTypeChangedAbiOnly, nodes(), false);
+                    checks.Check(RuleId::FuncParamTypeChangedAbiOnly, {oldFunc, newFunc, p, q}, false);
                 } else {
-                    checks.Check(RuleId::FuncParamTypeChangedNotParentType, nodes(), false);
+                    checks.Check(RuleId::FuncParamTypeChangedNotParentType, {oldFunc, newFunc, p, q}, false);
                 }
             }
         });
@@ -162,7 +179,7 @@ void CheckReturnType(Dsl& dsl, Logger& logger, bool& result, const DeclPair& pai
         const bool narrowed = dsl.IsSuperTypeOf(oldTy, newTy);
         checks.Check(RuleId::FuncReturnTypeChangedNotSubtype, {oldFunc, newFunc}, narrowed);
         checks.Check(RuleId::FuncReturnTypeChangedClassOrInterfaceTypes, {oldFunc, newFunc},
-            !narrowed || (IsClassOrInterfaceTy(oldTy) && IsClassOrInterfaceTy(newTy)));
+                     !narrowed || (IsClassOrInterfaceTy(oldTy) && IsClassOrInterfaceTy(newTy)));
     }
     result = result && checks.Result();
 }
@@ -180,7 +197,7 @@ void CheckFrozenPropAccessors(Dsl& dsl, Logger& logger, bool& result, const Decl
         const auto& newList = newProp->*accessors;
         if (!oldList.empty() && !newList.empty()) {
             checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, {oldList.front(), newList.front()},
-                GetBodyHash(oldList.front()) == GetBodyHash(newList.front()));
+                         GetBodyHash(oldList.front()) == GetBodyHash(newList.front()));
         }
     }
     result = result && checks.Result();

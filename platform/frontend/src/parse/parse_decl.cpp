@@ -24,8 +24,19 @@ bool IsAccess(Attribute a)
 }
 
 constexpr std::uint64_t Bit(Attribute a) { return std::uint64_t{1} << static_cast<unsigned int>(a); }
-constexpr std::uint64_t ACCESS_BITS =
-    Bit(Attribute::PUBLIC) | Bit(Attribute::PROTECTED) | Bit(Attribute::INTERNAL) | Bit(Attribute::PRIVATE);
+constexpr std::uint64_t NON_PUBLIC_BITS = Bit(Attribute::PROTECTED) | Bit(Attribute::INTERNAL) | Bit(Attribute::PRIVATE);
+constexpr std::uint64_t ACCESS_BITS = Bit(Attribute::PUBLIC) | NON_PUBLIC_BITS;
+
+// The word of the first modifier whose bit is in `bits`.
+std::string_view ModifierWord(std::uint64_t bits)
+{
+    for (const auto& m : MODIFIERS) {
+        if ((bits & Bit(m.attr)) != 0) {
+            return m.word;
+        }
+    }
+    return {};
+}
 
 const char* ScopeWord(DeclScope scope)
 {
@@ -175,11 +186,19 @@ ParserImpl::Modifiers ParserImpl::ParseModifiers()
                 Fail(t, "conflicting access modifiers");
             }
             mods.attrs |= bit;
+            if ((mods.attrs & Bit(Attribute::SEALED)) != 0 && (mods.attrs & NON_PUBLIC_BITS) != 0) {
+                Fail(t, "a sealed declaration is public: 'sealed' cannot go with '" +
+                        std::string(ModifierWord(mods.attrs & NON_PUBLIC_BITS)) + "'");
+            }
         }
         if (mods.first == nullptr) {
             mods.first = &t;
         }
         Advance();
+    }
+    // Sealed declarations are public, written so or not.
+    if ((mods.attrs & Bit(Attribute::SEALED)) != 0) {
+        mods.attrs |= Bit(Attribute::PUBLIC);
     }
     return mods;
 }
