@@ -1,30 +1,22 @@
-// Exception, Error, ArithmeticException, OverflowException: construction and class tables.
-#include "std/core/exception.h"
+// Exception: the root of the recoverable throwables.
+#include "std/core/throwable.h"
 
 namespace Quorvel::Core {
 namespace {
 
-template <typename Throwable>
-void Construct(Throwable* self, String message)
-{
-    self->detailMessage = message;
-    self->pcArray = static_cast<RawArray<UInt64>*>(static_cast<Object*>(
-        QV_VCC_FillInStackTrace(TypeInfoOf<RawArray<UInt64>*>(), message.myData)));
-}
-
 constexpr Exception::Methods kExceptionTable = Exception::TableFor<Exception>();
-constexpr Error::Methods kErrorTable = Error::TableFor<Error>();
+constexpr ToString::Methods kExceptionAsToString = {&Exception::toStringImpl};
 
 } // namespace
 
-void Exception::init()
+__attribute__((noinline)) void Exception::init()
 {
-    Construct(this, String{});
+    Detail::ConstructThrowable(this, String::empty);
 }
 
-void Exception::init(String message)
+__attribute__((noinline)) void Exception::init(String message)
 {
-    Construct(this, message);
+    Detail::ConstructThrowable(this, message);
 }
 
 String Exception::getClassNameImpl(Exception*)
@@ -37,41 +29,12 @@ String Exception::messageImpl(Exception* self)
     return self->detailMessage;
 }
 
-void Error::init()
+String Exception::toStringImpl(Object* self)
 {
-    Construct(this, String{});
+    return Detail::ThrowableText(static_cast<Exception*>(self));
 }
 
-void Error::init(String message)
-{
-    Construct(this, message);
-}
-
-String Error::getClassNameImpl(Error*)
-{
-    return QV_STR("Error");
-}
-
-String Error::messageImpl(Error* self)
-{
-    return self->detailMessage;
-}
-
-QV_DEFINE_CLASS(Exception, Object, QV_MTABLE(Exception, Exception, kExceptionTable));
-QV_DEFINE_CLASS(Error, Object, QV_MTABLE(Error, Error, kErrorTable));
-QV_DEFINE_EXCEPTION(ArithmeticException, Exception);
-QV_DEFINE_EXCEPTION(OverflowException, ArithmeticException);
+QV_DEFINE_CLASS(Exception, Object, QV_MTABLE(Exception, Exception, kExceptionTable),
+                QV_MTABLE(Exception, ToString, kExceptionAsToString));
 
 } // namespace Quorvel::Core
-
-using Quorvel::Core::New;
-
-Quorvel::Core::OverflowException* QvCreateOverflowException(Quorvel::Core::String message)
-{
-    return New<Quorvel::Core::OverflowException>(message);
-}
-
-Quorvel::Core::ArithmeticException* QvCreateArithmeticException(Quorvel::Core::String message)
-{
-    return New<Quorvel::Core::ArithmeticException>(message);
-}

@@ -243,6 +243,7 @@ TEST_F(GCPass, ThePassReachesWhatStdCoreObjectsHold)
     // An exception with a heap message, a raw trace and a cause whose message is a literal.
     auto* cause = Reached(New<ArithmeticException>(QV_STR("cause")));
     Reached(cause->pcArray);
+    Reached(cause->traceElementArray.rawptr); // an empty array of its own
     auto* exception = Reached(New<OverflowException>(NewString("boom")));
     Reached(exception->detailMessage.myData);
     Reached(exception->pcArray);
