@@ -6,6 +6,7 @@
 
 #include "std/core/array.h"
 #include "std/core/option.h"
+#include "std/core/stack_trace_element.h"
 #include "std/core/string_value.h"
 #include "std/core/to_string.h"
 
@@ -15,7 +16,7 @@ QV_CLASS_FORWARD(Exception, "std.core:Exception");
 struct QV_CORE_API Exception : Object {
     String detailMessage;
     RawArray<UInt64>* pcArray;
-    Array<Object*> traceElementArray; // never filled: getStackTrace decodes afresh
+    Array<StackTraceElement*> traceElementArray; // never filled: getStackTrace decodes afresh
     Object* innerCause; // Option<Exception>, its layout: an Exception or null for None
     QV_REFERENCES(Exception, Object, detailMessage, pcArray, traceElementArray, innerCause)
 
@@ -34,6 +35,13 @@ struct QV_CORE_API Exception : Object {
     String getClassName() { return QV_CALL(Exception, getClassName, this); }
     String message() { return QV_CALL(Exception, message, this); }
     String toString() { return ToString::toString(this); }
+    // The decoded trace of the construction point, innermost frame first.
+    Array<StackTraceElement*> getStackTrace();
+    // "An exception has occurred:", this exception's text and frames, then its causes.
+    Unit printStackTrace();
+    // One exception under a title, without the frames it shares at the outer end with the
+    // enclosing trace (counted in a " more" line), then its causes, each printed once.
+    Unit printStackTrace(String title, Array<StackTraceElement*> enclosingTrace);
 
     void init();
     void init(String message);
@@ -48,28 +56,37 @@ QV_CLASS_FORWARD(Error, "std.core:Error");
 struct QV_CORE_API Error : Object {
     String detailMessage;
     RawArray<UInt64>* pcArray;
-    Array<Object*> traceElementArray;
+    Array<StackTraceElement*> traceElementArray; // the trace decoded by the last print
     QV_REFERENCES(Error, Object, detailMessage, pcArray, traceElementArray)
 
     struct Methods {
         String (*getClassName)(Error* self);
         String (*message)(Error* self);
+        Unit (*printStackTrace)(Error* self);
+        String (*getStackTraceMessage)(Error* self);
     };
     template <typename C>
     static constexpr Methods TableFor()
     {
-        return {&C::getClassNameImpl, &C::messageImpl};
+        return {&C::getClassNameImpl, &C::messageImpl, &C::printStackTraceImpl, &C::getStackTraceMessageImpl};
     }
     using Root = Error;
     String getClassName() { return QV_CALL(Error, getClassName, this); }
     String message() { return QV_CALL(Error, message, this); }
     String toString() { return ToString::toString(this); }
+    Array<StackTraceElement*> getStackTrace();
+    // "An exception has occurred: " and the trace message, in one line's write.
+    Unit printStackTrace() { return QV_CALL(Error, printStackTrace, this); }
+    // The text and one line per frame, each ending in a line feed; stores the decoded trace.
+    String getStackTraceMessage() { return QV_CALL(Error, getStackTraceMessage, this); }
 
     void init();
     void init(String message);
 
     static String getClassNameImpl(Error* self);
     static String messageImpl(Error* self);
+    static Unit printStackTraceImpl(Error* self);
+    static String getStackTraceMessageImpl(Error* self);
     static String toStringImpl(Object* self);
 };
 QV_ASSERT_OFFSET(Error, detailMessage, sizeof(void*))

@@ -2,6 +2,9 @@
 // class table and type info.
 #include "std/core/stack_overflow_error.h"
 
+#include "std/core/print.h"
+#include "std/core/throwable.h"
+
 namespace Quorvel::Core {
 namespace {
 
@@ -43,6 +46,38 @@ __attribute__((noinline)) void StackOverflowError::init(String message)
 String StackOverflowError::getClassNameImpl(Error*)
 {
     return QV_STR("StackOverflowError");
+}
+
+Unit StackOverflowError::printStackTraceImpl(Error* error)
+{
+    auto* self = static_cast<StackOverflowError*>(error);
+    const String folded = QV_STR("\t ... Some frames are not displayed ...");
+    eprintln(QV_STR("An exception has occurred:"));
+    eprintln(Error::toStringImpl(self));
+    self->traceElementArray = self->getStackTrace();
+    if (self->FoldedFlag == self->TopFolded) {
+        eprintln(folded);
+    }
+    Array<StackTraceElement*> trace = self->traceElementArray;
+    // An empty trace (every frame without a position) prints no frame line.
+    if (!trace.isEmpty()) {
+        auto* line = New<StringBuilder>(Int64{135});
+        Detail::AppendFrameStart(line, trace[0], QV_STR("."));
+        line->append(QV_STR(")"));
+        eprintln(line->toString());
+    }
+    for (Int64 k = 1; k < trace.size(); k = add(k, Int64{1})) {
+        auto* line = New<StringBuilder>(Int64{146});
+        Detail::AppendFrameStart(line, trace[k], QV_STR("."));
+        line->append(QV_STR(":"));
+        line->append(trace[k]->lineNumber);
+        line->append(QV_STR(")"));
+        eprintln(line->toString());
+    }
+    if (self->FoldedFlag == self->BottomFolded) {
+        eprintln(folded);
+    }
+    return {};
 }
 
 QV_DEFINE_CLASS(StackOverflowError, Error, QV_MTABLE(StackOverflowError, Error, kStackOverflowErrorTable));

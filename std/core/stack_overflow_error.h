@@ -18,7 +18,10 @@ struct QV_CORE_API StackOverflowError : Error {
     void init(String message);
 
     static String getClassNameImpl(Error* self);
+    // The header, a fold line where frames are missing, the first frame without its line.
+    static Unit printStackTraceImpl(Error* self);
 };
-QV_ASSERT_OFFSET(StackOverflowError, NotFolded, sizeof(void*) + sizeof(String) + sizeof(void*) + sizeof(Array<Object*>))
+QV_ASSERT_OFFSET(StackOverflowError, NotFolded,
+                 sizeof(void*) + sizeof(String) + sizeof(void*) + sizeof(Array<StackTraceElement*>))
 
 } // namespace Quorvel::Core

@@ -14,7 +14,7 @@ template <typename Throwable>
 [[gnu::always_inline]] inline void ConstructThrowable(Throwable* self, String message)
 {
     self->detailMessage = message;
-    self->traceElementArray = Array<Object*>::make();
+    self->traceElementArray = Array<StackTraceElement*>::make();
     void* bytes = message.rawData().clone().rawptr;
     self->pcArray = static_cast<RawArray<UInt64>*>(
         static_cast<Object*>(QV_VCC_FillInStackTrace(TypeInfoOf<RawArray<UInt64>*>(), bytes)));
@@ -34,6 +34,20 @@ String ThrowableText(Throwable* self)
     text->append(QV_STR(": "));
     text->append(message);
     return text->toString();
+}
+
+// "\t at " + class + (separator unless the class is empty) + method + "(" + file: the start of a
+// printed frame line.
+inline void AppendFrameStart(StringBuilder* line, StackTraceElement* frame, String separator)
+{
+    line->append(QV_STR("\t at "));
+    line->append(frame->declaringClass);
+    if (!frame->declaringClass.isEmpty()) {
+        line->append(separator);
+    }
+    line->append(frame->methodName);
+    line->append(QV_STR("("));
+    line->append(frame->fileName);
 }
 
 } // namespace Quorvel::Core::Detail

@@ -84,7 +84,7 @@ std::map<std::string, size_t> PayloadsOf(std::tuple<Classes...> = {})
 
 TEST(StdCoreSections, EveryClassRecordHoldsItsPayloadSize)
 {
-    auto payloads = PayloadsOf<Object, StringBuilder>();
+    auto payloads = PayloadsOf<Object, StringBuilder, StackTraceElement>();
     payloads.merge(PayloadsOf(StdCoreTests::AllThrowables{}));
     LoadedStdCore library;
     ASSERT_NE(library.handle, nullptr);
