@@ -124,9 +124,11 @@ throwImplicitException:
 	.size throwImplicitException, .-throwImplicitException
 )");
 #else
-// No native-to-managed stub on this target: the raiser is called directly.
+// No native-to-managed stub on this target: the raiser is called directly (not as a jump, so
+// this entry's frame stays in the raised object's trace as the stub's would).
 void throwImplicitException(Int64 kind, void* word)
 {
     QvThrowImplicitException(kind, word);
+    asm volatile("" ::: "memory");
 }
 #endif

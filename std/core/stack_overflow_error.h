@@ -21,7 +21,6 @@ struct QV_CORE_API StackOverflowError : Error {
     // The header, a fold line where frames are missing, the first frame without its line.
     static Unit printStackTraceImpl(Error* self);
 };
-QV_ASSERT_OFFSET(StackOverflowError, NotFolded,
-                 sizeof(void*) + sizeof(String) + sizeof(void*) + sizeof(Array<StackTraceElement*>))
+QV_ASSERT_OFFSET(StackOverflowError, NotFolded, sizeof(Error)) // after Error's fields
 
 } // namespace Quorvel::Core
