@@ -125,8 +125,9 @@ void TakeSymbol(void* data, uintptr_t, const char* symbol, uintptr_t, uintptr_t)
 
 // Scope and function of a demangled name, by the name's own structure: the function is
 // the last component before the top-level parameter list; a return type (function templates)
-// ends at the last top-level blank before the name; brackets of template arguments, lambdas and
-// "(anonymous namespace)" nest; an operator's name is one token, whatever characters it holds.
+// ends at the last top-level blank before the name; brackets of template arguments and
+// "(anonymous namespace)" nest; an operator's name is one token, whatever characters it holds; a
+// lambda's name ends at the parameter list of the function it is written in.
 // "a::B<int>::method(args) const" gives "a::B<int>" and "method".
 void SplitQualifiedName(const std::string& name, DecodedAddress& frame)
 {

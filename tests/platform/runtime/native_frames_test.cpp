@@ -34,6 +34,8 @@ const SplitCase kSplits[] = {
     {"a::B::operator new[](unsigned long)", "a::B", "operator new[]"},
     {"a::B::operator unsigned long() const", "a::B", "operator unsigned long"},
     {"operator==(a::B const&, a::B const&)", "", "operator=="},
+    // A lambda's frame reads as the function it is written in.
+    {"a::B::run()::{lambda(int)#1}::operator()(int) const", "a::B", "run"},
     // A name that only starts like an operator is an ordinary one.
     {"a::operatorTable(int)", "a", "operatorTable"},
     {"std::__cxx11::basic_string<char>::_M_create[abi:cxx11](unsigned long&)", "std::__cxx11::basic_string<char>",
