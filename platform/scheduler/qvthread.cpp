@@ -8,6 +8,7 @@
 
 #include "platform/scheduler/core_internal.h"
 #include "platform/scheduler/pieces_seam.h"
+#include "platform/scheduler/setup_log.h"
 
 namespace Quorvel::Scheduler {
 
@@ -380,5 +381,6 @@ QV_SCHED_API void QV_QVThreadSetMutator(void* mutator)
 
 QV_SCHED_API int QVThreadKeyCreate(uint32_t* key, void (*destructor)(void* value))
 {
+    NoteSetupCall("QVThreadKeyCreate");
     return static_cast<int>(QV_QVThreadKeyCreateInner(key, destructor));
 }
