@@ -38,3 +38,8 @@ struct QvScriptedFrame {
 // While a script is set, QV_VCC_FillInStackTrace returns its frames instead of the real stack;
 // frames of a script decode to its texts for the rest of the process. Null/0 clears it.
 QV_STANDIN_API void QvStandIn_ScriptStackTrace(const QvScriptedFrame* frames, int64_t count);
+
+// The next `count` QV_VCC_NewQVThread calls return null.
+QV_STANDIN_API void QvStandIn_FailNextQVThreads(int64_t count);
+// A thread handle's name: its length, and as many of its bytes as fit copied into buffer.
+QV_STANDIN_API int64_t QvStandIn_QVThreadName(void* thread, char* buffer, int64_t capacity);
