@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/runtime/vcc_entry_points.h"
 
@@ -13,19 +14,24 @@ namespace VorneRuntime {
 
 namespace {
 
-char** gArgv = nullptr;
+// Texts and the null-terminated list over them, kept for the process.
+struct KeptArgs {
+    std::vector<std::string> texts;
+    std::vector<char*> list;
+};
 
-// A list of its own copies of the texts: the program may change its argv afterwards (test
-// frameworks remove their flags from it in place).
-char** KeepCopy(const std::vector<std::string>& texts)
+KeptArgs* gConstructorArgs = nullptr;
+
+// Its own copies of the texts: the program may change its argv afterwards (test frameworks
+// remove their flags from it in place).
+KeptArgs* KeepCopy(std::vector<std::string> texts)
 {
-    auto* kept = new std::vector<std::string>(texts);
-    auto* list = new char*[kept->size() + 1];
-    for (size_t i = 0; i < kept->size(); ++i) {
-        list[i] = (*kept)[i].data();
+    auto* kept = new KeptArgs{std::move(texts), {}};
+    for (std::string& text : kept->texts) {
+        kept->list.push_back(text.data());
     }
-    list[kept->size()] = nullptr;
-    return list;
+    kept->list.push_back(nullptr);
+    return kept;
 }
 
 // glibc calls constructors of shared objects and programs with (argc, argv, envp).
@@ -38,7 +44,7 @@ __attribute__((constructor)) void KeepArgv(int argc, char** argv, char**)
     for (int i = 0; i < argc && argv[i] != nullptr; ++i) {
         texts.emplace_back(argv[i]);
     }
-    gArgv = KeepCopy(texts);
+    gConstructorArgs = KeepCopy(std::move(texts));
 }
 
 std::string ReadAll(const char* path)
@@ -67,11 +73,11 @@ std::string ReadAll(const char* path)
 
 char** CommandLineArgsFromProc()
 {
-    static char** argv = [] {
+    static KeptArgs* args = [] {
         std::string text = ReadAll("/proc/self/cmdline");
         return KeepCopy(ParseCommandLine(text.data(), text.size()));
     }();
-    return argv;
+    return args->list.data();
 }
 
 std::vector<std::string> ParseCommandLine(const char* bytes, size_t length)
@@ -92,7 +98,7 @@ std::vector<std::string> ParseCommandLine(const char* bytes, size_t length)
 
 char** CommandLineArgs()
 {
-    return gArgv != nullptr ? gArgv : CommandLineArgsFromProc();
+    return gConstructorArgs != nullptr ? gConstructorArgs->list.data() : CommandLineArgsFromProc();
 }
 
 } // namespace VorneRuntime

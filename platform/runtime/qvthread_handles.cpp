@@ -3,6 +3,7 @@
 #include "platform/runtime/qvthread_handles.h"
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -23,6 +24,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::unordered_map<const QV_QVThread*, QVThreadHandle*> live;
+    std::deque<QVThreadHandle> all; // every handle made, at a stable address
 };
 
 Registry& Handles()
@@ -60,13 +62,19 @@ void* RunEntry(void* arg)
     return nullptr;
 }
 
+// A new handle of a live record, or null when memory cannot be had (registry mutex held).
 QVThreadHandle* Attach(Registry& registry, QV_QVThread* thread)
 {
-    auto* handle = new (std::nothrow) QVThreadHandle{thread, static_cast<int64_t>(QV_QVThreadGetId(thread)), {}};
-    if (handle != nullptr) {
-        registry.live[thread] = handle;
+    try {
+        QVThreadHandle* handle = &registry.all.emplace_back(QVThreadHandle{thread, 0, {}});
+        if (thread != nullptr) {
+            handle->id = static_cast<int64_t>(QV_QVThreadGetId(thread));
+            registry.live[thread] = handle;
+        }
+        return handle;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return handle;
 }
 
 } // namespace
@@ -80,11 +88,24 @@ QVThreadHandle* QVThreadHandles::Start(QV_Schedule* schedule, void* (*entry)(voi
     StartBlock block{entry, argument};
     // Held until the handle is attached: the new thread cannot end (and let go) before.
     std::lock_guard<std::mutex> lock(registry.mutex);
-    QV_QVThread* thread = QV_QVThreadNew(schedule, nullptr, RunEntry, &block, sizeof(block), 0);
-    if (thread == nullptr) {
+    QVThreadHandle* handle = Attach(registry, nullptr);
+    if (handle == nullptr) {
         return nullptr;
     }
-    return Attach(registry, thread);
+    QV_QVThread* thread = QV_QVThreadNew(schedule, nullptr, RunEntry, &block, sizeof(block), 0);
+    if (thread == nullptr) {
+        registry.all.pop_back();
+        return nullptr;
+    }
+    try {
+        registry.live[thread] = handle;
+    } catch (const std::bad_alloc&) {
+        // The thread runs without a handle of its own; this one stays ended.
+        return handle;
+    }
+    handle->thread = thread;
+    handle->id = static_cast<int64_t>(QV_QVThreadGetId(thread));
+    return handle;
 }
 
 QVThreadHandle* QVThreadHandles::Current()

@@ -252,7 +252,9 @@ TEST_F(RuntimeThreads, NoThreadUnderInjectedFailure)
 
 namespace {
 
-// A future object: its header word, the package's three fields and the runtime's part.
+// A future object: its header word, the package's three fields and the runtime's part. Futures
+// are never freed (a time-out's callback may still touch the queue after the waiter returned):
+// the tests' futures are static.
 struct alignas(16) FutureObject {
     unsigned char bytes[sizeof(uintptr_t) + 160];
 };
@@ -262,7 +264,7 @@ struct alignas(16) FutureObject {
 TEST_F(RuntimeThreads, NotifyAllWakesEveryWaiter)
 {
     constexpr int WAITERS = 8;
-    FutureObject future{};
+    static FutureObject future;
     QV_VCC_FutureInit(&future);
     std::vector<Body> bodies(WAITERS);
     std::vector<void*> handles;
@@ -290,7 +292,7 @@ TEST_F(RuntimeThreads, NotifyAllWakesEveryWaiter)
 
 TEST_F(RuntimeThreads, ATimedFutureWaitEndsAtItsTimeOut)
 {
-    FutureObject future{};
+    static FutureObject future;
     QV_VCC_FutureInit(&future);
     constexpr auto TIMEOUT = std::chrono::milliseconds(30);
     std::atomic<bool> result{true};
