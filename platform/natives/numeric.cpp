@@ -1,13 +1,38 @@
 // Number natives: float text, integer powers, float hashes, byte swaps.
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/natives/float_text.h"
 #include "platform/natives/natives.h"
+#include "platform/natives/natives_test_control.h"
+
+namespace {
+
+std::atomic<int64_t> g_failingFloatTexts{0};
+
+// Takes one of the injected failures, if any is left.
+bool TakeFloatTextFailure()
+{
+    int64_t left = g_failingFloatTexts.load(std::memory_order_relaxed);
+    while (left > 0 && !g_failingFloatTexts.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+    }
+    return left > 0;
+}
+
+} // namespace
+
+void QvStandIn_FailNextFloatTexts(int64_t count)
+{
+    g_failingFloatTexts.store(count, std::memory_order_relaxed);
+}
 
 char* QV_CORE_Float64ToCPointer(double value)
 {
+    if (TakeFloatTextFailure()) {
+        return nullptr;
+    }
     char text[Quorvel::Natives::FLOAT64_TEXT_MAX + 1];
     size_t length = Quorvel::Natives::FormatFloat64(value, text);
     auto* block = static_cast<char*>(std::malloc(length + 1));

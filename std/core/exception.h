@@ -3,7 +3,7 @@
 // raw call stack of its point of construction.
 #pragma once
 
-#include "std/core/array_value.h"
+#include "std/core/array.h"
 #include "std/core/string_value.h"
 
 namespace Quorvel::Core {
@@ -87,6 +87,13 @@ struct QV_CORE_API Error : Object {
 
 QV_DECLARE_EXCEPTION(ArithmeticException, Exception);
 QV_DECLARE_EXCEPTION(OverflowException, ArithmeticException);
+
+// A new exception of class E (constructed with the arguments, a message or none), thrown.
+template <typename E, typename... Args>
+[[noreturn]] void ThrowNew(Args... args)
+{
+    Throw(New<E>(args...));
+}
 
 } // namespace Quorvel::Core
 

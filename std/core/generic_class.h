@@ -12,6 +12,8 @@
 //                static const MTableEntry* const* qvExtensions(TypeInfo* self);
 //            };
 //   source:  QV_DEFINE_TEMPLATE(Cage);
+// A value template (struct or enum) has QV_GENERIC_VALUE(Pair, Struct, A, B) in its body and
+// QV_DEFINE_TEMPLATE_OF_KIND(Pair, Struct) in a source file; its instances record the value size.
 #pragma once
 
 #include <string>
@@ -26,10 +28,11 @@ namespace Quorvel::Core {
     inline constexpr char Cls_##_qvTemplateName[] = name;                                               \
     inline constexpr uint32_t Cls_##_qvParameterCount = parameterCount
 
-#define QV_DEFINE_TEMPLATE(Cls_)                                                                        \
+#define QV_DEFINE_TEMPLATE_OF_KIND(Cls_, kindValue)                                                    \
     QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION ::Quorvel::Core::TypeTemplate Cls_##_qvTemplate = {          \
-        .name = Cls_##_qvTemplateName, .kind = ::Quorvel::Core::TypeKind::Class,                        \
+        .name = Cls_##_qvTemplateName, .kind = ::Quorvel::Core::TypeKind::kindValue,                    \
         .typeParameterCount = Cls_##_qvParameterCount}
+#define QV_DEFINE_TEMPLATE(Cls_) QV_DEFINE_TEMPLATE_OF_KIND(Cls_, Class)
 
 // One method-table entry of a generic instance, made at run time.
 template <typename Methods>
@@ -77,11 +80,39 @@ TypeInfo* GenericClassTypeInfo(TypeTemplate* typeTemplate)
     return canonical;
 }
 
+// The instance type info of value template V (a struct or an enum, kind Kind) with type arguments
+// Args: its value size, the bitmap of its QV_VALUE_REFERENCES and its alignment.
+template <typename V, TypeKind Kind, typename... Args>
+TypeInfo* GenericValueTypeInfo(TypeTemplate* typeTemplate)
+{
+    static TypeInfo* const canonical = [typeTemplate] {
+        static TypeInfo* const arguments[] = {TypeInfoOf<Args>()...};
+        static TypeInfo description{};
+        description.kind = Kind;
+        description.size = static_cast<uint32_t>(sizeof(V));
+        description.gcBitmap = GCBitmapWordOf<V>();
+        description.alignment = Detail::AlignmentWord(alignof(V));
+        description.typeTemplate = typeTemplate;
+        description.typeArguments = arguments;
+        return QvStandIn_InternTypeInfo(&description);
+    }();
+    return canonical;
+}
+
 // Inside the class template's body: its instances' type info, found by qvTypeInfoOf (ADL).
 #define QV_GENERIC_CLASS(Cls_, Super, ...)                                                              \
     friend ::Quorvel::Core::TypeInfo* qvTypeInfoOf(const Cls_*)                                         \
     {                                                                                                   \
         return ::Quorvel::Core::GenericClassTypeInfo<Cls_, Super, __VA_ARGS__>(&Cls_##_qvTemplate);      \
+    }
+
+// Inside a value template's body (kind Struct or Enum): its instances' type info, found by
+// qvStructTypeInfoOf (ADL).
+#define QV_GENERIC_VALUE(Cls_, kindValue, ...)                                                          \
+    friend ::Quorvel::Core::TypeInfo* qvStructTypeInfoOf(const Cls_*)                                   \
+    {                                                                                                   \
+        return ::Quorvel::Core::GenericValueTypeInfo<Cls_, ::Quorvel::Core::TypeKind::kindValue,         \
+                                                     __VA_ARGS__>(&Cls_##_qvTemplate);                  \
     }
 
 } // namespace Quorvel::Core

@@ -133,6 +133,11 @@ static_assert(sizeof(RawArray<UInt8>) == 16, "elements start at byte 16");
 #define QV_LINK_NAME(name) __asm__(name)
 // The code section of the package, file and global-variable initialisers.
 #define QV_INITIALISER_SECTION __attribute__((section(".qvinit_function")))
+// The file initialiser _QGFatU<file>$iiHv of a std.core source file, followed by its body; the
+// package initialiser calls it in the package's order.
+#define QV_DEFINE_FILE_INITIALISER(file)                                                                \
+    extern "C" void QvFileInit_##file() QV_LINK_NAME("_QGFatU" #file "$iiHv") QV_INITIALISER_SECTION;   \
+    void QvFileInit_##file()
 
 // The type info of a class, exported as "<name>.ti"; found from the class by qvTypeInfoOf (ADL).
 #define QV_CLASS_FORWARD(Cls_, name)                                                                   \

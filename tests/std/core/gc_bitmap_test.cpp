@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/runtime/vcc_test_control.h"
-#include "std/core/array_value.h"
+#include "std/core/array.h"
 #include "std/core/closure.h"
 #include "std/core/exception.h"
 #include "tests/std/core/zoo_package.h"

@@ -10,6 +10,11 @@
 #include <string>
 
 #include "std/core/exception.h"
+#include "std/core/illegal_argument_exception.h"
+#include "std/core/index_out_of_bounds_exception.h"
+#include "std/core/negative_array_size_exception.h"
+#include "std/core/none_value_exception.h"
+#include "std/core/string_builder.h"
 #include "tests/runtime/src/elf_sections.h"
 
 namespace {
@@ -83,7 +88,9 @@ std::map<std::string, size_t> PayloadsOf()
 
 TEST(StdCoreSections, EveryClassRecordHoldsItsPayloadSize)
 {
-    const auto payloads = PayloadsOf<Object, Exception, Error, ArithmeticException, OverflowException>();
+    const auto payloads =
+        PayloadsOf<Object, Exception, Error, ArithmeticException, OverflowException, IllegalArgumentException,
+                   IndexOutOfBoundsException, NegativeArraySizeException, NoneValueException, StringBuilder>();
     LoadedStdCore library;
     ASSERT_NE(library.handle, nullptr);
     const ElfSection records = library.file.Section(".qvmetadata.typeinfo");

@@ -1,0 +1,8 @@
+// IllegalArgumentException: its class name, class table and type info.
+#include "std/core/illegal_argument_exception.h"
+
+namespace Quorvel::Core {
+
+QV_DEFINE_EXCEPTION(IllegalArgumentException, Exception);
+
+} // namespace Quorvel::Core
