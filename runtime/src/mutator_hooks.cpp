@@ -13,7 +13,12 @@ int VRT_CreateMutator(void)
     Mutator* mutator = MutatorManager::Instance().CreateMutator();
     // The scheduler hands it to the destructor hook when the thread ends.
     QV_QVThreadSetMutator(mutator);
+#if defined(__arm__)
+    // 32-bit ARM frames keep no chain of caller links to follow up to the thread's entry.
+    VRT_PreRunManagedCode(mutator, 0, VRT_GetThreadLocalData());
+#else
     VRT_PreRunManagedCode(mutator, 1, VRT_GetThreadLocalData());
+#endif
     return 0;
 }
 

@@ -150,21 +150,29 @@ TEST_F(RuntimeThreads, HandlesOfEndedThreadsNeverReportAnother)
             }
         }
     });
-    for (int i = 0; i < THREADS; ++i) {
-        bodies[i].run = [&, i] { seenInside[i] = QV_VRT_GetQVThreadId(QV_VRT_GetCurrentQVThread()); };
-        handles[i] = Start(&bodies[i]);
-        ASSERT_NE(nullptr, handles[i]);
-        started.store(i + 1);
-    }
+    // In waves, so that a 32-bit address space holds every live thread's stack.
+    constexpr int WAVE = 50;
     std::set<int64_t> ids;
-    for (int i = 0; i < THREADS; ++i) {
-        bodies[i].done.wait();
-        WaitEnded(handles[i]);
-        ids.insert(QV_VRT_GetQVThreadId(handles[i]));
-        EXPECT_EQ(seenInside[i].load(), QV_VRT_GetQVThreadId(handles[i]));
+    int made = 0;
+    for (int wave = 0; wave < THREADS && made == wave; wave += WAVE) {
+        for (int i = wave; i < wave + WAVE; ++i) {
+            bodies[i].run = [&, i] { seenInside[i] = QV_VRT_GetQVThreadId(QV_VRT_GetCurrentQVThread()); };
+            handles[i] = Start(&bodies[i]);
+            if (handles[i] == nullptr) {
+                break;
+            }
+            started.store(++made);
+        }
+        for (int i = wave; i < made; ++i) {
+            bodies[i].done.wait();
+            WaitEnded(handles[i]);
+            ids.insert(QV_VRT_GetQVThreadId(handles[i]));
+            EXPECT_EQ(seenInside[i].load(), QV_VRT_GetQVThreadId(handles[i]));
+        }
     }
     stop = true;
     querier.join();
+    ASSERT_EQ(THREADS, made) << "a thread could not be started";
     EXPECT_EQ(0, wrong.load());
     EXPECT_EQ(static_cast<size_t>(THREADS), ids.size());
     EXPECT_EQ(0u, ids.count(-1));

@@ -35,5 +35,6 @@ TEST(FixedCString, HoldsTextsUpToTheCapacity)
 TEST(FixedCStringDeathTest, ALongerTextAborts)
 {
     std::string text(FixedCString::CAPACITY + 1, 'q');
-    EXPECT_DEATH(FixedCString fixed(text.c_str()), "^FixedCString::Init failed$");
+    // The whole of standard error, no newline (qemu-user appends its own report of the abort).
+    EXPECT_DEATH(FixedCString fixed(text.c_str()), "^FixedCString::Init failed(qemu: .*)?$");
 }
