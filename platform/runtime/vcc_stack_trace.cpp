@@ -14,6 +14,7 @@
 #include "platform/runtime/collector.h"
 #include "platform/runtime/native_frames.h"
 #include "platform/runtime/package_registry.h"
+#include "platform/runtime/raw_arrays.h"
 #include "platform/runtime/vcc_entry_points.h"
 #include "platform/runtime/vcc_test_control.h"
 
@@ -52,15 +53,10 @@ void* NewTrace(const TypeInfo* rawArrayOfUInt64, size_t frames, bool folded)
 
 uint64_t* Words(void* rawArray)
 {
-    return reinterpret_cast<uint64_t*>(static_cast<char*>(rawArray) + 16);
+    return VorneRuntime::RawArrayElements<uint64_t>(rawArray);
 }
 
-void* NewBytes(const TypeInfo* rawArrayOfUInt8, const std::string& text)
-{
-    void* array = QV_VCC_NewArray8(rawArrayOfUInt8, static_cast<int64_t>(text.size()));
-    std::memcpy(static_cast<char*>(array) + 16, text.data(), text.size());
-    return array;
-}
+using VorneRuntime::NewByteArray;
 
 // "Worker" of "tests:Worker".
 std::string LanguageName(const TypeInfo* ti)
@@ -183,8 +179,8 @@ StackTraceData QV_VCC_DecodeStackTrace(uint64_t word0, uint64_t word1, uint64_t 
         frame = DecodeAddress(static_cast<uintptr_t>(word0));
         UseLanguageNames(frame);
     }
-    return StackTraceData{NewBytes(rawArrayOfUInt8, frame.className), NewBytes(rawArrayOfUInt8, frame.methodName),
-                          NewBytes(rawArrayOfUInt8, frame.fileName), frame.lineNumber};
+    return StackTraceData{NewByteArray(rawArrayOfUInt8, frame.className), NewByteArray(rawArrayOfUInt8, frame.methodName),
+                          NewByteArray(rawArrayOfUInt8, frame.fileName), frame.lineNumber};
 }
 
 namespace {

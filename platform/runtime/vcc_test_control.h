@@ -43,3 +43,8 @@ QV_STANDIN_API void QvStandIn_ScriptStackTrace(const QvScriptedFrame* frames, in
 // The same with the fold word after the frames' words (3 * count + 1 words); count may be 0.
 // Cleared like any script.
 QV_STANDIN_API void QvStandIn_ScriptFoldedStackTrace(const QvScriptedFrame* frames, int64_t count, uint64_t foldWord);
+
+// The next `count` QV_VCC_NewQVThread calls return null.
+QV_STANDIN_API void QvStandIn_FailNextQVThreads(int64_t count);
+// A thread handle's name: its length, and as many of its bytes as fit copied into buffer.
+QV_STANDIN_API int64_t QvStandIn_QVThreadName(void* thread, char* buffer, int64_t capacity);
