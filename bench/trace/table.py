@@ -16,18 +16,20 @@ def per_writer_ns(bench):
 
 
 rows = []
-for where in ("processor", "global"):
+# "counted": processor buffers with counted writers (no process fence), beside the processor ring.
+labels = {"processor": "processor buffer", "counted": "processor buffer, counted writers", "global": "global buffer"}
+for where, ring_where in (("processor", "processor"), ("counted", "processor"), ("global", "global")):
     for args in (1, 2):
         for threads in (1, 8):
             key = "%s/%s/real_time/threads:%d"
             trace = medians.get(key % ("BM_TraceEvent%d" % args, where, threads))
-            ring = medians.get(key % ("BM_RingEvent%d" % args, where, threads))
+            ring = medians.get(key % ("BM_RingEvent%d" % args, ring_where, threads))
             if not trace or not ring:
                 continue
             t, r = per_writer_ns(trace), per_writer_ns(ring)
             bytes_per_event = trace.get("bytes_per_event")
             rows.append([
-                "%s buffer, %d argument%s" % (where, args, "s" if args > 1 else ""), str(threads),
+                "%s, %d argument%s" % (labels[where], args, "s" if args > 1 else ""), str(threads),
                 "%.1f" % t, "%.1f" % r, "%.2fx" % (t / r),
                 "%.2f" % bytes_per_event if bytes_per_event else "-", "%d" % ring["bytes_per_event"],
                 "%.1f" % (trace["items_per_second"] / 1e6), "%.1f" % (ring["items_per_second"] / 1e6),
