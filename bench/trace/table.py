@@ -82,10 +82,15 @@ print(table(["measure", "speed"], other))
 if markdown:
     print()
     print("## Reading\n")
-    print("- Where a processor writer's time goes (perf, one writer): the two atomic read-modify-writes of "
-          "the writer count, on entry and on leaving, are most of the difference to the ring; the rest is "
-          "the scheduler's thread-local lookup and the calls through the event hook. The tick counter read "
-          "is in both columns.")
+    print("- Where a processor writer's time goes (perf, one writer, marking path): the tick counter read "
+          "(rdtsc, slow on this virtual machine) takes about 40% of the writer's samples and is in both "
+          "columns; the ring's remaining cost is the memcpy. The trace's own steps (buffer choice, room, "
+          "time delta, LEB128 of the values) are about 25%, the hook call with its argument list and the "
+          "thread record lookup about 8%.")
+    print("- \"counted writers\" is the same path with the writer count raised and lowered by two atomic "
+          "read-modify-writes per event, as where the process cannot fence (no membarrier, ThreadSanitizer "
+          "builds). The default path marks the processor with plain stores and leaves the ordering to the "
+          "stop's membarrier; the two differ by a few ns per event, within the machine's noise on some runs.")
     print("- The writer count is kept in one cache line per processor shard: with a single shared counter, "
           "8 processor writers reached about 27 M events/s in all (a 1-writer rate of about 35 M/s), "
           "against about 250 M/s with the shards.")
