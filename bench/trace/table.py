@@ -90,7 +90,8 @@ if markdown:
     print("- \"counted writers\" is the same path with the writer count raised and lowered by two atomic "
           "read-modify-writes per event, as where the process cannot fence (no membarrier, ThreadSanitizer "
           "builds). The default path marks the processor with plain stores and leaves the ordering to the "
-          "stop's membarrier; the two differ by a few ns per event, within the machine's noise on some runs.")
+          "stop's membarrier: about 5 ns less per event with one writer, more with eight (the atomic "
+          "operations are full barriers that also stall the writer's other memory accesses).")
     print("- The writer count is kept in one cache line per processor shard: with a single shared counter, "
           "8 processor writers reached about 27 M events/s in all (a 1-writer rate of about 35 M/s), "
           "against about 250 M/s with the shards.")
