@@ -85,6 +85,12 @@ void Collector::RemoveKnownTypeInfo(const TypeInfo* ti)
     registeredTypes.erase(ti);
 }
 
+std::vector<const TypeInfo*> Collector::KnownTypeInfos() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return {registeredTypes.begin(), registeredTypes.end()};
+}
+
 GCStats Collector::LastStats() const
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -182,9 +182,14 @@ TEST(GCBitmaps, GenericInstancesMarkTheirArgumentsReferences)
 TEST(GCBitmaps, BuiltinsInterfacesAndStaticArraysHaveNone)
 {
     const GCBitmapWord none = VorneRuntime::NoReferencesBitmapWord();
-    for (TypeInfo* ti : {TypeInfoOf<Int64>(), TypeInfoOf<Float64>(), TypeInfoOf<Bool>(), &RawArrayOfUInt8_qvInstance,
-                         &RawArrayOfUInt64_qvInstance, TypeInfoOfClass<ZooPackage::Pet>(), TypeInfoOfClass<Object>()}) {
+    for (TypeInfo* ti : {&RawArrayOfUInt8_qvInstance, &RawArrayOfUInt64_qvInstance, TypeInfoOfClass<ZooPackage::Pet>(),
+                         TypeInfoOfClass<Object>()}) {
         EXPECT_EQ(ti->gcBitmap.bits, none.bits) << ti->name;
+    }
+    // The builtin records have no bitmap at all (a zero word).
+    for (TypeInfo* ti : {TypeInfoOf<Int64>(), TypeInfoOf<Float64>(), TypeInfoOf<Bool>(), TypeInfoOf<Unit>()}) {
+        EXPECT_EQ(ti->gcBitmap.bits, 0u) << ti->name;
+        EXPECT_TRUE(Slots(ti->gcBitmap).empty()) << ti->name;
     }
 }
 
@@ -243,6 +248,7 @@ TEST_F(GCPass, ThePassReachesWhatStdCoreObjectsHold)
     // An exception with a heap message, a raw trace and a cause whose message is a literal.
     auto* cause = Reached(New<ArithmeticException>(QV_STR("cause")));
     Reached(cause->pcArray);
+    Reached(cause->traceElementArray.rawptr); // an empty array of its own
     auto* exception = Reached(New<OverflowException>(NewString("boom")));
     Reached(exception->detailMessage.myData);
     Reached(exception->pcArray);
@@ -261,7 +267,8 @@ TEST_F(GCPass, ThePassReachesWhatStdCoreObjectsHold)
     static_cast<Hoard*>(keeper->action.environment)->refs[69] = cause;
     keeper->bytes = Reached(
         static_cast<RawArray<UInt8>*>(static_cast<Object*>(QV_VCC_NewArray8(TypeInfoOf<RawArray<UInt8>*>(), 5))));
-    exception->traceElementArray = Array<Object*>{items, 0, 3};
+    // Any objects in the element array's storage: the pass follows the array's slot.
+    exception->traceElementArray = Array<StackTraceElement*>{reinterpret_cast<RawArray<StackTraceElement*>*>(items), 0, 3};
     items->Elements()[2] = keeper;
     root = exception;
 
