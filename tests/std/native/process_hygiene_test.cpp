@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -132,7 +134,68 @@ TEST(ProcessHygiene, ConcurrentStartsAllReachEndOfFile)
     });
 }
 
-// Between fork and the status read of one start, another thread starts a child that sleeps.
+TEST(ProcessHygiene, SixteenThreadsStartAtOnce)
+{
+    // Each start prepares what its child uses in memory that the child shares until it
+    // executes: every child must run with its own arguments and environment, and every failed
+    // search must report its own error, while the other threads start theirs.
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 4;
+    WithinDeadline("starts from 16 threads", [&] {
+        std::atomic<int> ready{0};
+        std::vector<std::string> failures(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                QvTest::SpinUntil("every thread ready", [&] { return ready.load() == kThreads; });
+                for (int round = 0; round < kRounds; ++round) {
+                    const std::string tag = std::to_string(t) + "." + std::to_string(round);
+                    // In sorted order, as the listing is compared.
+                    std::vector<std::string> environment = {"PATH=/qv-missing-" + tag, "QV_START=" + tag};
+                    StartSpec listing(HelperArgv({"env", tag}));
+                    listing.Environment(environment);
+                    auto started = NativeTest::Start(listing);
+                    if (started == nullptr || started->errorCode != 0) {
+                        failures[t] += "start " + tag + " failed; ";
+                        continue;
+                    }
+                    auto exchange = NativeTest::Communicate(started.get(), "", 30000);
+                    std::vector<std::string> seen =
+                        NativeTest::WithoutEmulatorEntries(NativeTest::SplitNul(exchange.out));
+                    std::sort(seen.begin(), seen.end());
+                    if (seen != environment) {
+                        failures[t] += "start " + tag + " saw another environment; ";
+                    }
+                    if (QV_OS_WaitSubProcessExit(started->pid) != 0) {
+                        failures[t] += "start " + tag + " exited badly; ";
+                    }
+
+                    StartSpec missing({"qv-missing-" + tag});
+                    missing.Environment({"PATH=/qv-missing-" + tag + "::/qv-missing"}).WorkingDirectory("/");
+                    auto failed = NativeTest::Start(missing);
+                    if (failed == nullptr || failed->pid <= 0 || failed->errorCode != ENOENT) {
+                        failures[t] += "missing " + tag + " not reported; ";
+                        continue;
+                    }
+                    NativeTest::Communicate(failed.get(), "", 30000);
+                    if (QV_OS_WaitSubProcessExit(failed->pid) != 255) {
+                        failures[t] += "missing " + tag + " exited otherwise; ";
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(failures[t], "") << "thread " << t;
+        }
+    });
+}
+
+// Between the creation of one start's child and its status read, another thread starts a child
+// that sleeps.
 std::mutex g_mutex;
 std::condition_variable g_changed;
 bool g_sleeperWanted = false;
