@@ -141,8 +141,11 @@ TEST(ProcessHygiene, SixteenThreadsStartAtOnce)
     // search must report its own error, while the other threads start theirs.
     constexpr int kThreads = 16;
     constexpr int kRounds = 4;
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
     WithinDeadline("starts from 16 threads", [&] {
         std::atomic<int> ready{0};
+        std::atomic<int> finished{0};
         std::vector<std::string> failures(kThreads);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
@@ -154,7 +157,7 @@ TEST(ProcessHygiene, SixteenThreadsStartAtOnce)
                     // In sorted order, as the listing is compared.
                     std::vector<std::string> environment = {"PATH=/qv-missing-" + tag, "QV_START=" + tag};
                     StartSpec listing(HelperArgv({"env", tag}));
-                    listing.Environment(environment);
+                    listing.Environment(environment).Streams(input, -1, -1);
                     auto started = NativeTest::Start(listing);
                     if (started == nullptr || started->errorCode != 0) {
                         failures[t] += "start " + tag + " failed; ";
@@ -173,6 +176,7 @@ TEST(ProcessHygiene, SixteenThreadsStartAtOnce)
 
                     StartSpec missing({"qv-missing-" + tag});
                     missing.Environment({"PATH=/qv-missing-" + tag + "::/qv-missing"}).WorkingDirectory("/");
+                    missing.Streams(input, -1, -1);
                     auto failed = NativeTest::Start(missing);
                     if (failed == nullptr || failed->pid <= 0 || failed->errorCode != ENOENT) {
                         failures[t] += "missing " + tag + " not reported; ";
@@ -183,6 +187,12 @@ TEST(ProcessHygiene, SixteenThreadsStartAtOnce)
                         failures[t] += "missing " + tag + " exited otherwise; ";
                     }
                 }
+                // No thread begins or ends while another starts (hence also no input pipe, whose
+                // writer would be a thread): under qemu-user, where the start is a fork, a thread
+                // beginning or ending may hold a lock of the emulator's allocator that a child
+                // made at that moment then waits for forever.
+                finished.fetch_add(1);
+                QvTest::SpinUntil("every thread finished", [&] { return finished.load() == kThreads; });
             });
         }
         for (std::thread& thread : threads) {
@@ -192,6 +202,7 @@ TEST(ProcessHygiene, SixteenThreadsStartAtOnce)
             EXPECT_EQ(failures[t], "") << "thread " << t;
         }
     });
+    close(input);
 }
 
 // Between the creation of one start's child and its status read, another thread starts a child
