@@ -70,7 +70,11 @@ TEST(ExecSearch, CandidatesInSearchOrder)
         int unfound;
     } cases[] = {
         {"each entry", "tool", {"PATH=/a:/b/c"}, {"/a/tool", "/b/c/tool"}, ENOENT},
-        {"empty entries are the working directory", "tool", {"PATH=:/a::/b:"}, {"tool", "/a/tool", "tool", "/b/tool", "tool"}, ENOENT},
+        {"empty entries are the working directory",
+         "tool",
+         {"PATH=:/a::/b:"},
+         {"tool", "/a/tool", "tool", "/b/tool", "tool"},
+         ENOENT},
         {"an empty search path is the working directory", "tool", {"PATH="}, {"tool"}, ENOENT},
         {"relative entries stay relative", "tool", {"PATH=bin:../x"}, {"bin/tool", "../x/tool"}, ENOENT},
         {"a slash: the command alone", "./tool", {"PATH=/a"}, {"./tool"}, ENOENT},
