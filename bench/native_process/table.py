@@ -1,7 +1,10 @@
 """Medians and ratios of bench-native-process's JSON outputs as a Markdown table."""
 import json
-import statistics
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pair_table import print_pairs, print_spread  # noqa: E402
 
 PAIRS = [
     # (what, ours, peer, unit, goal text, goal check on the time ratio ours / peer, or None)
@@ -25,21 +28,8 @@ def main():
                 continue
             name = run["run_name"].replace("/real_time", "")
             times.setdefault(name, []).append(run["real_time"])
-    print("| benchmark | ours | peer | median ours | median peer | ours / peer (time) | throughput ours / peer | goal | met |")
-    print("|---|---|---|---|---|---|---|---|---|")
-    for what, ours, peer, unit, goal, check in PAIRS:
-        a = statistics.median(times[ours])
-        b = statistics.median(times[peer])
-        ratio = a / b
-        met = "" if check is None else ("yes" if check(ratio) else "no")
-        print("| %s | `%s` | `%s` | %.1f %s | %.1f %s | %.2fx | %.2fx | %s | %s |" % (
-            what, ours, peer, a, unit, b, unit, ratio, 1 / ratio, goal, met))
-    print()
-    print("Spread (min .. max of the %s repetitions):" % repetitions)
-    print()
-    for name in sorted(times):
-        values = times[name]
-        print("- `%s`: %.1f .. %.1f" % (name, min(values), max(values)))
+    print_pairs(times, PAIRS, "benchmark", "throughput ours / peer")
+    print_spread(times, repetitions)
 
 
 if __name__ == "__main__":

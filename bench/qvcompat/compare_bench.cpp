@@ -1,13 +1,21 @@
 // The comparison of two loaded packages without the loading: BM_Compare times Diff::Build, the
-// rule registry and the report (written to a string), BM_Rules the rule registry alone.
+// rule registry and the report (written to a string), BM_Diff Diff::Build alone, BM_Rules the rule
+// registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads them as
+// qvcompat does (read, parse and analyse), so analysis is BM_Load less BM_Read.
 // Usage: bench-qvcompat-compare OLD.qvo NEW.qvo [benchmark flags]
+//        bench-qvcompat-compare OLD.qvo NEW.qvo --per-rule   (each rule function timed once, on one diff)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "quorvel/basic/node_arena.h"
+#include "quorvel/basic/source_manager.h"
+#include "quorvel/parse/parser.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
 #include "tools/qvcompat/load/package_loader.h"
@@ -36,44 +44,66 @@ struct LoadedPair {
     }
 };
 
-// One comparison of freshly loaded packages (Diff::Build marks the ASTs); `timeDiff` includes
-// the diff and the report in the timed part, else only the rules are.
-void Compare(benchmark::State& state, bool timeDiff)
+// The part of a comparison that is timed.
+enum class Timed { WHOLE_COMPARISON, DIFF, RULES, REPORT };
+
+// Runs the benchmark's timer only while the stage at hand is one of those timed.
+class StageTimer {
+public:
+    StageTimer(benchmark::State& state, Timed timed) : state(state), timed(timed) {}
+    void Enter(Timed stage)
+    {
+        const bool on = timed == Timed::WHOLE_COMPARISON || timed == stage;
+        if (on != running) {
+            on ? state.ResumeTiming() : state.PauseTiming();
+            running = on;
+        }
+    }
+    void Stop()
+    {
+        if (running) {
+            state.PauseTiming();
+            running = false;
+        }
+    }
+
+private:
+    benchmark::State& state;
+    Timed timed;
+    bool running = false;
+};
+
+// One comparison of freshly loaded packages (Diff::Build marks the ASTs), timing `timed`.
+void Compare(benchmark::State& state, Timed timed)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto pair = std::make_unique<LoadedPair>();
         if (!pair->Load()) {
             state.SkipWithError("the packages do not load");
+            state.ResumeTiming();
             break;
         }
         PackageLoader& oldLoader = pair->oldLoader;
         PackageLoader& newLoader = pair->newLoader;
         {
-            if (timeDiff) {
-                state.ResumeTiming();
-            }
+            StageTimer timer(state, timed);
+            timer.Enter(Timed::DIFF);
             Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
                 newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
             diff.Build();
+            timer.Enter(Timed::RULES);
             Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), true, true);
             Logger logger(true, true);
-            if (!timeDiff) {
-                state.ResumeTiming();
-            }
             std::vector<Checker> registry = CreateCheckers();
             RunCheckers(registry, dsl, diff, logger);
-            if (!timeDiff) {
-                state.PauseTiming();
-            }
+            timer.Enter(Timed::REPORT);
             std::ostringstream report;
             logger.Write(report,
                 ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
             benchmark::DoNotOptimize(report.str().size());
+            timer.Stop();
             state.counters["entries"] = static_cast<double>(logger.GetReports().size());
-            if (timeDiff) {
-                state.PauseTiming();
-            }
             // The diff, the registry and the log are destroyed here, outside the timed part.
         }
         pair.reset();
@@ -83,12 +113,96 @@ void Compare(benchmark::State& state, bool timeDiff)
 
 void BM_Compare(benchmark::State& state)
 {
-    Compare(state, true);
+    Compare(state, Timed::WHOLE_COMPARISON);
+}
+
+void BM_Diff(benchmark::State& state)
+{
+    Compare(state, Timed::DIFF);
 }
 
 void BM_Rules(benchmark::State& state)
 {
-    Compare(state, false);
+    Compare(state, Timed::RULES);
+}
+
+void BM_Report(benchmark::State& state)
+{
+    Compare(state, Timed::REPORT);
+}
+
+// Both files read and parsed, each into its own arena and source table, as a load does first.
+void BM_Read(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const std::string* path : {&oldPath, &newPath}) {
+            state.PauseTiming();
+            auto arena = std::make_unique<Quorvel::NodeArena>();
+            auto sources = std::make_unique<Quorvel::SourceManager>();
+            Quorvel::DiagnosticEngine diag;
+            diag.SetSourceManager(sources.get());
+            state.ResumeTiming();
+            auto package = Quorvel::ParseInterfaceFile(*path, *sources, diag, *arena);
+            state.PauseTiming();
+            if (!package) {
+                state.SkipWithError("a file does not parse");
+            }
+            package.reset();
+            state.ResumeTiming();
+        }
+    }
+}
+
+// Both files loaded as qvcompat loads them: read, parsed and analysed.
+void BM_Load(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto pair = std::make_unique<LoadedPair>();
+        if (!pair->Load()) {
+            state.SkipWithError("the packages do not load");
+            break;
+        }
+        state.PauseTiming();
+        pair.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Every row's rule function called once on one built diff, in table order, with its wall time;
+// printed slowest first.
+int PerRule()
+{
+    LoadedPair pair;
+    if (!pair.Load()) {
+        std::fprintf(stderr, "the packages do not load\n");
+        return 1;
+    }
+    Diff diff(pair.oldLoader.GetPackage(), pair.newLoader.GetPackage(), pair.oldLoader.GetTypeManager(),
+        pair.newLoader.GetTypeManager(), pair.oldLoader.GetPackage()->tag);
+    diff.Build();
+    Dsl dsl(pair.oldLoader.GetTypeManager(), pair.newLoader.GetTypeManager(), true, true);
+    Logger logger(true, true);
+    std::vector<std::pair<double, std::string_view>> times;
+    double total = 0;
+    for (const Checker& entry : CreateCheckers()) {
+        const auto start = std::chrono::steady_clock::now();
+        entry.rule(dsl, diff, logger, entry);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total += ms;
+        times.emplace_back(ms, CheckerTable()[times.size()].name);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::ostringstream report;
+    logger.Write(report,
+        ReportSides{pair.oldLoader.GetPackage()->tag, pair.oldLoader.GetSourceManager(), pair.newLoader.GetSourceManager()});
+    const double reportMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::sort(times.rbegin(), times.rend());
+    for (const auto& [ms, name] : times) {
+        std::printf("%8.2f ms  %.*s\n", ms, static_cast<int>(name.size()), name.data());
+    }
+    std::printf("%8.2f ms  all %zu\n", total, times.size());
+    std::printf("%8.2f ms  report of %zu entries\n", reportMs, logger.GetReports().size());
+    return 0;
 }
 
 } // namespace
@@ -101,10 +215,17 @@ int main(int argc, char** argv)
     }
     oldPath = argv[1];
     newPath = argv[2];
+    if (argc == 4 && std::string(argv[3]) == "--per-rule") {
+        return PerRule();
+    }
     argv[2] = argv[0];
     int rest = argc - 2;
     benchmark::RegisterBenchmark("BM_Compare", BM_Compare)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Diff", BM_Diff)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Rules", BM_Rules)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Report", BM_Report)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Read", BM_Read)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Load", BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&rest, argv + 2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

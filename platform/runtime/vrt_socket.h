@@ -1,9 +1,9 @@
 // The runtime's calls on a socket handle that the standard packages' socket buffers make
 // (std/native/socket_buffer). Every implementation of them includes this header, so the
-// signatures cannot drift: the POSIX stand-in here, the scripted fake of the tests
-// (socket_fake/) and the scheduler's socket layer that replaces the stand-in.
+// signatures cannot drift: the scheduler's socket layer (platform/scheduler/sockets/sock_vrt.cpp)
+// and the scripted fake of the tests (socket_fake/).
 //
-// Handles: the stand-in's handle is the socket's descriptor. Words: Recv, RecvTimeout, Send
+// Handles: the socket's descriptor. Words: Recv, RecvTimeout, Send
 // and SendTimeout take the MSG_* flags word of recv(2)/send(2). RecvfromTimeout takes the
 // address of a sockaddr buffer for the peer's address (0 for none) and the address of a
 // socklen_t holding its capacity, which receives the address's length (0 with no buffer);

@@ -22,6 +22,10 @@ enum : uint32_t { TIMER_PENDING = 0, TIMER_FIRING = 1, TIMER_STOPPED = 2 };
 using Clock = std::chrono::steady_clock;
 using Queue = std::multimap<Clock::time_point, QV_Timer*>;
 
+// The longest single wait of the timer thread: a far deadline is waited for in steps, since
+// converting a deadline near the clock's end to the OS's time type could overflow it.
+constexpr Clock::duration WAIT_STEP = std::chrono::hours(1);
+
 }  // namespace
 
 struct QV_Timer {
@@ -57,8 +61,9 @@ struct TimerThread {
             }
             auto first = queue.begin();
             Clock::time_point deadline = first->first;  // the node may go while waiting
-            if (deadline > Clock::now()) {
-                changed.wait_until(lock, deadline);
+            Clock::time_point now = Clock::now();
+            if (deadline > now) {
+                changed.wait_until(lock, deadline - now > WAIT_STEP ? now + WAIT_STEP : deadline);
                 continue;
             }
             QV_Timer* timer = first->second;
@@ -73,6 +78,17 @@ struct TimerThread {
     }
 };
 
+std::atomic<int> gFailNext{0};
+
+// Consumes one injected failure, if any is left.
+bool InjectedFailure()
+{
+    int left = gFailNext.load();
+    while (left > 0 && !gFailNext.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
+}
+
 TimerThread& Timers()
 {
     static TimerThread* timers = new TimerThread();  // lives as long as its detached thread
@@ -81,16 +97,25 @@ TimerThread& Timers()
 
 }  // namespace
 
+Clock::time_point Quorvel::Scheduler::TimerDeadline(Clock::time_point now, int64_t ns)
+{
+    if (ns <= 0) {
+        return now;
+    }
+    Clock::duration left = Clock::time_point::max() - now;
+    return std::chrono::nanoseconds(ns) >= left ? Clock::time_point::max() : now + std::chrono::nanoseconds(ns);
+}
+
 QV_SCHED_API QV_Timer* QV_TimerNew(int64_t ns, uint64_t period, QV_TimerFunc func, void* arg)
 {
-    if (func == nullptr || period != 0) {
+    if (func == nullptr || period != 0 || InjectedFailure()) {
         return nullptr;
     }
     auto* timer = new (std::nothrow) QV_Timer{TIMER_PENDING, func, arg, {}};
     if (timer == nullptr) {
         return nullptr;
     }
-    auto deadline = Clock::now() + std::chrono::nanoseconds(ns > 0 ? ns : 0);
+    Clock::time_point deadline = Quorvel::Scheduler::TimerDeadline(Clock::now(), ns);
     TimerThread& timers = Timers();
     std::lock_guard<std::mutex> guard(timers.mutex);
     timers.StartLocked();
@@ -99,6 +124,18 @@ QV_SCHED_API QV_Timer* QV_TimerNew(int64_t ns, uint64_t period, QV_TimerFunc fun
         timers.changed.notify_one();
     }
     return timer;
+}
+
+void Quorvel::Scheduler::FailNextTimers(int count)
+{
+    gFailNext.store(count);
+}
+
+bool Quorvel::Scheduler::TimerClaimed(const QV_Timer* timer)
+{
+    TimerThread& timers = Timers();
+    std::lock_guard<std::mutex> guard(timers.mutex);
+    return timer->state == TIMER_FIRING;
 }
 
 QV_SCHED_API uint32_t QV_TimerTryStop(QV_Timer* timer)
@@ -159,9 +196,18 @@ QV_SCHED_API int QV_TimerSleep(int64_t ns)
         return 0;
     }
     if (QV_QVThreadSelf() == nullptr) {
-        struct timespec request = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        while (nanosleep(&request, &request) != 0 && errno == EINTR) {
-        }
+        // In steps that every time_t holds (32-bit on armhf).
+        constexpr int64_t STEP_SECONDS = INT32_MAX;
+        int64_t seconds = ns / 1000000000;
+        long rest = static_cast<long>(ns % 1000000000);
+        do {
+            int64_t step = seconds < STEP_SECONDS ? seconds : STEP_SECONDS;
+            seconds -= step;
+            struct timespec request = {static_cast<time_t>(step), rest};
+            rest = 0;
+            while (nanosleep(&request, &request) != 0 && errno == EINTR) {
+            }
+        } while (seconds > 0);
         return 0;
     }
     SleepState state{ns, nullptr};

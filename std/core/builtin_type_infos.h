@@ -1,7 +1,7 @@
 // The builtin type infos and templates package code refers to by symbol ("Int64.ti" ...,
-// "RawArray.tt"), and the TypeInfoOf trait that gives the type info of a generic argument: the
-// builtin record, the class record, or the instance of a template (cached: the same pointer for
-// the same arguments).
+// "Tuple.tt" ... "Closure.tt"), and the TypeInfoOf trait that gives the type info of a generic
+// argument: the builtin record, the class record, or the instance of a template (cached: the same
+// pointer for the same arguments).
 #pragma once
 
 #include <type_traits>
@@ -31,7 +31,16 @@ QV_BUILTIN_TYPE_INFO(Float64)
 QV_BUILTIN_TYPE_INFO(CString)
 #undef QV_BUILTIN_TYPE_INFO
 
-extern QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION TypeTemplate RawArray_qvTemplate QV_SYMBOL_NAME("RawArray.tt");
+#define QV_BUILTIN_TYPE_TEMPLATE(Type)                                                                  \
+    extern QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION TypeTemplate Type##_qvTemplate QV_SYMBOL_NAME(#Type ".tt");
+QV_BUILTIN_TYPE_TEMPLATE(Tuple)
+QV_BUILTIN_TYPE_TEMPLATE(Box)
+QV_BUILTIN_TYPE_TEMPLATE(VArray)
+QV_BUILTIN_TYPE_TEMPLATE(RawArray)
+QV_BUILTIN_TYPE_TEMPLATE(CPointer)
+QV_BUILTIN_TYPE_TEMPLATE(CFunc)
+QV_BUILTIN_TYPE_TEMPLATE(Closure)
+#undef QV_BUILTIN_TYPE_TEMPLATE
 
 // Instances std.core's image carries statically (the literal blobs of every package point to the
 // first); std.core's literal initialiser registers them as the instances of RawArray.tt.

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/natives/natives.h"
+#include "std/core/natives.h"
 #include "std/core/char_extension.h"
 #include "std/core/illegal_argument_exception.h"
 #include "std/core/string.h"

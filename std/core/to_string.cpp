@@ -1,7 +1,7 @@
 // The ToString interface record and the builtin types' texts.
 #include "std/core/to_string.h"
 
-#include "platform/natives/natives.h"
+#include "std/core/natives.h"
 #include "std/core/c_string_resource.h"
 #include "std/core/string_builder.h"
 

@@ -12,40 +12,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <optional>
-#include <sstream>
 
+#include "tests/e2e/fixtures.h"
 #include "tests/support/file_text.h"
-#include "tests/support/process_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using QvE2e::FixtureNames;
+using QvE2e::Mode;
+using QvE2e::MODES;
+using QvE2e::ReadFile;
+using QvE2e::ReadIfPresent;
+using QvE2e::RunFixture;
 
-struct Mode {
-    const char* name;
-    // The flag put before the fixture's arguments; null for none.
-    const char* flag;
-};
-
-constexpr std::array<Mode, 3> MODES = {{{"default", nullptr}, {"api", "--api"}, {"abi", "--abi"}}};
-
-const fs::path CASES = fs::path(QVCOMPAT_E2E_DIR) / "cases";
-
-std::string ReadFile(const fs::path& path)
-{
-    return QvTest::ReadFile(path.string());
-}
-
-std::optional<std::string> ReadIfPresent(const fs::path& path)
-{
-    if (!fs::exists(path)) {
-        return std::nullopt;
-    }
-    return ReadFile(path);
-}
+const fs::path CASES = QvE2e::CasesDir();
 
 // Writes `text` to `path`, or removes `path` when `text` is what its absence stands for.
 void WriteExpected(const fs::path& path, const std::string& text, const std::string& whenAbsent)
@@ -55,47 +37,6 @@ void WriteExpected(const fs::path& path, const std::string& text, const std::str
         return;
     }
     QvTest::WriteFile(path.string(), text);
-}
-
-std::vector<std::string> Arguments(const fs::path& dir, const Mode& mode)
-{
-    std::vector<std::string> args;
-    if (mode.flag != nullptr) {
-        args.push_back(mode.flag);
-    }
-    if (!fs::exists(dir / "args")) {
-        args.insert(args.end(), {"--old", "old.qvo", "--new", "new.qvo"});
-        return args;
-    }
-    std::istringstream lines(ReadFile(dir / "args"));
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) {
-            args.push_back(line);
-        }
-    }
-    return args;
-}
-
-QvTest::ProcessResult RunFixture(const fs::path& dir, const Mode& mode)
-{
-    std::vector<std::string> command = {"env", "-i", "-C", dir.string(),
-        "QUORVEL_HOME=" + (fs::path(QVCOMPAT_E2E_DIR) / "home").string(), QVCOMPAT_BIN};
-    for (const auto& arg : Arguments(dir, mode)) {
-        command.push_back(arg);
-    }
-    return QvTest::RunProcess(QVCOMPAT_ENV_PROGRAM, command, {});
-}
-
-std::vector<std::string> FixtureNames()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(CASES)) {
-        if (entry.is_directory()) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // One run: a fixture in one of the modes it pins.

@@ -280,16 +280,69 @@ TEST(VccTypes, AnInstanceMadeFirstIsCompletedByTheFirstDescription)
     EXPECT_EQ(QvStandIn_InternTypeInfo(&another), made);
     EXPECT_EQ(made->size, 24u);
 
-    // A closure instance: function and environment after the header.
+    // A closure instance: two 64-bit words after the header, the function and the environment.
     TypeTemplate closureTemplate{};
     closureTemplate.name = "Closure";
     closureTemplate.kind = TypeKind::Closure;
     closureTemplate.typeParameterCount = 1;
     TypeInfo* closure = QV_VCC_GetOrCreateTypeInfo(&closureTemplate, 1, &int64);
-    EXPECT_EQ(closure->size, 2 * sizeof(void*));
-    // Its one reference is the environment, payload slot 1.
-    EXPECT_TRUE(VorneRuntime::IsReferenceSlot(closure->gcBitmap, 1));
-    EXPECT_FALSE(VorneRuntime::IsReferenceSlot(closure->gcBitmap, 0));
+    EXPECT_EQ(closure->size, 16u);
+    EXPECT_EQ(closure->alignment, 0x80000008u);
+    // Its one reference is the environment, the word at payload offset 8.
+    const size_t environment = 8 / sizeof(void*);
+    for (size_t slot = 0; slot < 16 / sizeof(void*); ++slot) {
+        EXPECT_EQ(VorneRuntime::IsReferenceSlot(closure->gcBitmap, slot), slot == environment) << slot;
+    }
+}
+
+TypeInfo* FirstArgument(uint32_t, TypeInfo* const* arguments)
+{
+    return arguments[0];
+}
+TypeInfo* Int64Field(uint32_t, TypeInfo* const*)
+{
+    return &g_int64;
+}
+TypeInfo* ByteField(uint32_t, TypeInfo* const*)
+{
+    static TypeInfo byte = MakeType("UInt8", TypeKind::UInt8, 1);
+    return &byte;
+}
+
+// An instance of a template with field-type functions has their fields, one after another at
+// the next offset each one's alignment allows; reference fields are marked in its bitmap.
+TEST(VccTypes, FieldTypeFunctionsGiveTheInstancesFields)
+{
+    VorneRuntime::FieldTypeFunction functions[] = {&ByteField, &FirstArgument, &Int64Field};
+    TypeTemplate triple{};
+    triple.name = "test:Triple";
+    triple.kind = TypeKind::Class;
+    triple.fieldCount = 3;
+    triple.typeParameterCount = 1;
+    triple.fieldTypeFunctions = functions;
+    TypeInfo* classArgument = &g_class;
+    TypeInfo* withReference = QV_VCC_GetOrCreateTypeInfo(&triple, 1, &classArgument);
+    ASSERT_EQ(withReference->fieldCount, 3);
+    EXPECT_EQ(withReference->fieldTypes[0]->kind, TypeKind::UInt8);
+    EXPECT_EQ(withReference->fieldTypes[1], &g_class);
+    EXPECT_EQ(withReference->fieldTypes[2], &g_int64);
+    const uint32_t pointer = sizeof(void*);
+    EXPECT_EQ(std::vector<uint32_t>(withReference->fieldOffsets, withReference->fieldOffsets + 3),
+              (std::vector<uint32_t>{0, pointer, 2 * pointer}));
+    EXPECT_EQ(withReference->size, 2 * pointer + 8);
+    EXPECT_EQ(withReference->alignment, 0x80000000u | 8);
+    EXPECT_TRUE(VorneRuntime::IsReferenceSlot(withReference->gcBitmap, 1));
+    EXPECT_FALSE(VorneRuntime::IsReferenceSlot(withReference->gcBitmap, 0));
+    EXPECT_FALSE(VorneRuntime::IsReferenceSlot(withReference->gcBitmap, 2));
+
+    TypeInfo* int64 = &g_int64;
+    TypeInfo* withValue = QV_VCC_GetOrCreateTypeInfo(&triple, 1, &int64);
+    EXPECT_EQ(std::vector<uint32_t>(withValue->fieldOffsets, withValue->fieldOffsets + 3),
+              (std::vector<uint32_t>{0, 8, 16}));
+    EXPECT_EQ(withValue->size, 24u);
+    for (size_t slot = 0; slot < 24 / sizeof(void*); ++slot) {
+        EXPECT_FALSE(VorneRuntime::IsReferenceSlot(withValue->gcBitmap, slot)) << slot;
+    }
 }
 
 } // namespace

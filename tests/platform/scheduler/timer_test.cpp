@@ -1,4 +1,4 @@
-// Timers: firing, stopping, release, and the stop-or-fire decision under stress.
+// Timers: firing, stopping, release, the stop-or-fire decision under stress, saturated deadlines.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -131,4 +131,76 @@ TEST(SchedulerTimer, TryStopAgainstFiringUnderStress)
         EXPECT_EQ(slot.stopResult == 0 ? 0 : 1, slot.fired.load());
     }
     EXPECT_GE(stopped, TIMERS / 10);
+}
+
+TEST(SchedulerTimer, DeadlineSaturatesAtTheClocksEnd)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now{std::chrono::nanoseconds(5000)};
+    const int64_t room = (Clock::time_point::max() - now).count();
+    struct Case {
+        int64_t ns;
+        Clock::time_point expected;
+    };
+    const Case cases[] = {
+        {0, now},
+        {-5, now},
+        {INT64_MIN, now},
+        {10, now + std::chrono::nanoseconds(10)},
+        {room - 1, Clock::time_point::max() - std::chrono::nanoseconds(1)},
+        {room, Clock::time_point::max()},
+        {INT64_MAX, Clock::time_point::max()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, Quorvel::Scheduler::TimerDeadline(now, c.ns)) << c.ns;
+    }
+    EXPECT_EQ(Clock::time_point::max(), Quorvel::Scheduler::TimerDeadline(Clock::now(), INT64_MAX));
+}
+
+// A wrapped deadline lay in the past and fired before every nearer timer.
+TEST(SchedulerTimer, LongestTimerFiresAfterANearOne)
+{
+    std::atomic<int> far{0};
+    std::atomic<int> near{0};
+    QV_Timer* longest = QV_TimerNew(INT64_MAX, 0, CountFire, &far);
+    QV_Timer* shortly = QV_TimerNew(10 * 1000 * 1000, 0, CountFire, &near);
+    SpinUntil("the near timer to fire", [&] { return near.load() == 1; });
+    EXPECT_EQ(0, far.load());
+    EXPECT_EQ(0u, QV_TimerTryStop(longest));
+    QV_TimerRelease(longest);
+    QV_TimerRelease(shortly);
+}
+
+TEST(SchedulerTimer, InjectedFailuresAreConsumedOneByOne)
+{
+    std::atomic<int> fired{0};
+    Quorvel::Scheduler::FailNextTimers(2);
+    EXPECT_EQ(nullptr, QV_TimerNew(1000, 0, CountFire, &fired));
+    EXPECT_EQ(nullptr, QV_TimerNew(1000, 0, CountFire, &fired));
+    QV_Timer* timer = QV_TimerNew(1000, 0, CountFire, &fired);
+    ASSERT_NE(nullptr, timer);
+    SpinUntil("the timer to fire", [&] { return fired.load() == 1; });
+    EXPECT_TRUE(Quorvel::Scheduler::TimerClaimed(timer));
+    QV_TimerRelease(timer);
+}
+
+TEST(SchedulerTimer, SleepOfTheLongestTimeKeepsSleeping)
+{
+    QV_Schedule* schedule = Quorvel::Scheduler::Testing::NewSchedule(1);
+    std::atomic<bool> returned{false};
+    {
+        Quorvel::Scheduler::Testing::QVThreadTask sleeper(schedule, [&] {
+            QV_TimerSleep(INT64_MAX);
+            returned = true;
+        });
+        ASSERT_NE(nullptr, sleeper.Thread());
+        SpinUntil("the sleeper to park", [&] { return sleeper.Thread()->state.load() == QVTHREAD_PARKED; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(returned.load());
+        EXPECT_EQ(QVTHREAD_PARKED, sleeper.Thread()->state.load());
+        // Woken early, the sleep ends and cancels its timer.
+        EXPECT_EQ(0, QV_QVThreadReady(sleeper.Thread()));
+    }
+    EXPECT_TRUE(returned.load());
+    Quorvel::Scheduler::Testing::DeleteWhenEnded(schedule);
 }

@@ -182,9 +182,14 @@ TEST(GCBitmaps, GenericInstancesMarkTheirArgumentsReferences)
 TEST(GCBitmaps, BuiltinsInterfacesAndStaticArraysHaveNone)
 {
     const GCBitmapWord none = VorneRuntime::NoReferencesBitmapWord();
-    for (TypeInfo* ti : {TypeInfoOf<Int64>(), TypeInfoOf<Float64>(), TypeInfoOf<Bool>(), &RawArrayOfUInt8_qvInstance,
-                         &RawArrayOfUInt64_qvInstance, TypeInfoOfClass<ZooPackage::Pet>(), TypeInfoOfClass<Object>()}) {
+    for (TypeInfo* ti : {&RawArrayOfUInt8_qvInstance, &RawArrayOfUInt64_qvInstance, TypeInfoOfClass<ZooPackage::Pet>(),
+                         TypeInfoOfClass<Object>()}) {
         EXPECT_EQ(ti->gcBitmap.bits, none.bits) << ti->name;
+    }
+    // The builtin records have no bitmap at all (a zero word).
+    for (TypeInfo* ti : {TypeInfoOf<Int64>(), TypeInfoOf<Float64>(), TypeInfoOf<Bool>(), TypeInfoOf<Unit>()}) {
+        EXPECT_EQ(ti->gcBitmap.bits, 0u) << ti->name;
+        EXPECT_TRUE(Slots(ti->gcBitmap).empty()) << ti->name;
     }
 }
 

@@ -3,9 +3,6 @@
 // size (the instance without the object header).
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <map>
 #include <string>
 
@@ -15,63 +12,18 @@
 #include "std/core/negative_array_size_exception.h"
 #include "std/core/none_value_exception.h"
 #include "std/core/string_builder.h"
-#include "tests/runtime/src/elf_sections.h"
+#include "tests/std/core/loaded_std_core.h"
 
 namespace {
 
 using namespace Quorvel::Core;
 
-// The loaded library: its file's sections and where they are in memory.
-struct LoadedStdCore {
-    void* handle = nullptr;
-    uintptr_t bias = 0;
-    PackageImageFile file;
-
-    LoadedStdCore()
-    {
-        handle = dlopen("libquorvel-std-core.so", RTLD_NOW | RTLD_NOLOAD);
-        link_map* map = nullptr;
-        if (handle == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
-            ADD_FAILURE() << "std.core is not loaded";
-            return;
-        }
-        bias = static_cast<uintptr_t>(map->l_addr);
-        std::string why;
-        EXPECT_TRUE(ReadElfSections(map->l_name, file.elf, why)) << map->l_name << ": " << why;
-    }
-    ~LoadedStdCore()
-    {
-        if (handle != nullptr) {
-            dlclose(handle);
-        }
-    }
-    // The link-time address of an exported name.
-    uint64_t LinkAddressOf(const char* name) const
-    {
-        void* address = dlsym(handle, name);
-        EXPECT_NE(address, nullptr) << name;
-        return reinterpret_cast<uintptr_t>(address) - bias;
-    }
-    template <typename T>
-    T* InMemory(const ElfSection& section) const
-    {
-        return reinterpret_cast<T*>(bias + static_cast<uintptr_t>(section.address));
-    }
-};
-
-bool Within(uint64_t address, const ElfSection& section)
-{
-    return section.size != 0 && address >= section.address && address < section.address + section.size;
-}
-
 TEST(StdCoreSections, TheInitialisersLiveInTheInitialiserSection)
 {
     LoadedStdCore library;
     ASSERT_NE(library.handle, nullptr);
-    const ElfSection init = library.file.Section(".qvinit_function");
-    ASSERT_NE(init.size, 0u);
     for (const char* name : {"_QGPatilHv", "_QGPatiiHv", "_QGPatifHv", "_QGPatirHv"}) {
-        EXPECT_TRUE(Within(library.LinkAddressOf(name), init)) << name;
+        EXPECT_TRUE(library.Holds(".qvinit_function", library.Find(name), 1)) << name;
     }
     // The image's initialiser word still names the package initialiser.
     const ElfSection word = library.file.Section(".qvmetadata.globalInitFunc");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/runtime/vcc_test_control.h"
-#include "platform/natives/natives_test_control.h"
+#include "std/core/natives_test_control.h"
 #include "std/core/string.h"
 #include "std/core/string_builder.h"
 #include "tests/std/core/thrown.h"

@@ -326,3 +326,35 @@ TEST(TopLevelRulesTest, LoadedPairsTable)
             {"registry: the class rule alone", withLegacy, kept, Mode::BOTH, {{RuleId::ClassDeleted, {"old:Legacy"}}}},
         });
 }
+
+namespace {
+
+// A chain of public aliases, each naming the one before it, the first standing for `target`.
+std::string AliasChain(int length, const std::string& target)
+{
+    std::string text = "public package demo\npublic type A0 = " + target + "\n";
+    for (int i = 1; i < length; ++i) {
+        text += "public type A" + std::to_string(i) + " = A" + std::to_string(i - 1) + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// However long a valid chain is, every alias in it stands for the changed target.
+TEST(TopLevelRulesTest, LongAliasChainReportsEveryAlias)
+{
+    using QvCompatTest::RuleCase;
+    for (int length : {300, 3000}) {
+        std::vector<Entry> everyAlias;
+        for (int i = 0; i < length; ++i) {
+            everyAlias.push_back({RuleId::TypeAliasChanged, {"old:A" + std::to_string(i)}});
+        }
+        QvCompatTest::ExpectRuleCases(CheckTypeAliasDeclsChanged,
+            {
+                {"last target changed", AliasChain(length, "Int64"), AliasChain(length, "Int32"), Mode::BOTH,
+                    everyAlias},
+                {"unchanged", AliasChain(length, "Int64"), AliasChain(length, "Int64"), Mode::BOTH, {}},
+            });
+    }
+}

@@ -1,6 +1,9 @@
 // Type comparison across the two compiler instances and the inherited-member walks.
 #include "tools/qvcompat/dsl/dsl.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "quorvel/ast/ast.h"
 #include "quorvel/mangle/base_mangler.h"
 #include "quorvel/sema/type_manager.h"
@@ -12,8 +15,8 @@ using namespace Quorvel::AST;
 
 namespace {
 
-// Alias chains and inheritance graphs deeper than this are taken as cyclic: the walk stops there
-// (the text of the type as it stands, or "nothing found") instead of recursing without end.
+// Inheritance graphs deeper than this are taken as cyclic: the walk answers "nothing found" there
+// instead of recursing without end.
 constexpr int MAX_DEPTH = 256;
 
 const std::string ROOT_CLASS_TEXT = "Class-Object";
@@ -23,30 +26,69 @@ bool NeedsCanonicalForm(const std::string& text)
     return text.find("TypeAlias-") != std::string::npos || text.find("Generics-") != std::string::npos;
 }
 
-std::string TypeStringAt(TypeManager* manager, Ty* ty, const std::vector<Ty*>& typeArgs, int depth);
+// The alias declarations on the current path of a type-text walk. Meeting one again means the
+// aliases stand for themselves: the walk then stops with the text as written. A valid chain never
+// repeats a declaration, however long it is.
+class AliasPath {
+public:
+    bool Enter(const Decl* alias)
+    {
+        if (seen.empty() && path.size() < LINEAR_LIMIT) {
+            if (std::find(path.begin(), path.end(), alias) != path.end()) {
+                return false;
+            }
+        } else {
+            if (seen.empty()) {
+                seen.insert(path.begin(), path.end());
+            }
+            if (!seen.insert(alias).second) {
+                return false;
+            }
+        }
+        path.push_back(alias);
+        return true;
+    }
+    std::size_t Size() const { return path.size(); }
+    // Leaves every alias entered since the path had `size` entries.
+    void LeaveTo(std::size_t size)
+    {
+        while (path.size() > size) {
+            if (!seen.empty()) {
+                seen.erase(path.back());
+            }
+            path.pop_back();
+        }
+    }
 
-std::string FuncTypeString(TypeManager* manager, FuncTy& func, const std::vector<Ty*>& typeArgs, int depth)
+private:
+    static constexpr std::size_t LINEAR_LIMIT = 16;
+    std::vector<const Decl*> path;
+    std::unordered_set<const Decl*> seen;
+};
+
+std::string TypeStringAt(TypeManager* manager, Ty* ty, const std::vector<Ty*>& typeArgs, AliasPath& aliases);
+
+std::string FuncTypeString(TypeManager* manager, FuncTy& func, const std::vector<Ty*>& typeArgs, AliasPath& aliases)
 {
     std::string text = "(";
     for (std::size_t i = 0; i < func.paramTys.size(); ++i) {
         if (i != 0) {
             text += ", ";
         }
-        text += TypeStringAt(manager, func.paramTys[i], typeArgs, depth + 1);
+        text += TypeStringAt(manager, func.paramTys[i], typeArgs, aliases);
     }
-    text += ") -> " + TypeStringAt(manager, func.retTy, typeArgs, depth + 1);
+    text += ") -> " + TypeStringAt(manager, func.retTy, typeArgs, aliases);
     return func.IsCFunc() ? "CFunc<" + text + ">" : text;
 }
 
-// The aliased semantic type of an alias type; null when the declaration, its type node or that
-// node's type is missing.
-Ty* AliasedTyOf(Ty& alias)
+// The declaration of an alias type whose aliased semantic type is there; null otherwise.
+TypeAliasDecl* AliasDeclWithTarget(Ty& alias)
 {
     auto* aliasTy = dynamic_cast<TypeAliasTy*>(&alias);
-    if (aliasTy == nullptr || aliasTy->declPtr == nullptr || !aliasTy->declPtr->type) {
+    if (aliasTy == nullptr || aliasTy->declPtr == nullptr || !aliasTy->declPtr->type || !aliasTy->declPtr->type->ty) {
         return nullptr;
     }
-    return aliasTy->declPtr->type->ty.get();
+    return aliasTy->declPtr;
 }
 
 // The type re-instantiated in `manager` with `typeArgs`; null when there is nothing to build.
@@ -68,27 +110,35 @@ Ty* Reinstantiate(TypeManager* manager, Ty& ty, const std::vector<Ty*>& typeArgs
     }
 }
 
-std::string TypeStringAt(TypeManager* manager, Ty* ty, const std::vector<Ty*>& typeArgs, int depth)
+// Alias chains are followed in a loop, so their length costs no stack.
+std::string TypeStringAt(TypeManager* manager, Ty* ty, const std::vector<Ty*>& typeArgs, AliasPath& aliases)
 {
     if (ty == nullptr) {
         return {};
     }
+    const std::size_t entered = aliases.Size();
+    const std::vector<Ty*>* args = &typeArgs;
     std::string text = Ty::ToString(ty);
-    if (!NeedsCanonicalForm(text) || depth > MAX_DEPTH) {
-        return text;
+    while (NeedsCanonicalForm(text) && ty->kind == TypeKind::TYPE_ALIAS) {
+        TypeAliasDecl* alias = AliasDeclWithTarget(*ty);
+        if (alias == nullptr || !aliases.Enter(alias)) {
+            aliases.LeaveTo(entered);
+            return text;
+        }
+        args = &ty->typeArgs;
+        ty = alias->type->ty.get();
+        text = Ty::ToString(ty);
     }
-    if (ty->kind == TypeKind::FUNC) {
-        auto* func = dynamic_cast<FuncTy*>(ty);
-        return func != nullptr ? FuncTypeString(manager, *func, typeArgs, depth) : text;
+    if (NeedsCanonicalForm(text)) {
+        if (ty->kind == TypeKind::FUNC) {
+            if (auto* func = dynamic_cast<FuncTy*>(ty)) {
+                text = FuncTypeString(manager, *func, *args, aliases);
+            }
+        } else if (Ty* instance = Reinstantiate(manager, *ty, *args); instance != nullptr && !instance->HasGeneric()) {
+            text = TypeStringAt(manager, instance, {}, aliases);
+        }
     }
-    if (ty->kind == TypeKind::TYPE_ALIAS) {
-        Ty* aliased = AliasedTyOf(*ty);
-        return aliased != nullptr ? TypeStringAt(manager, aliased, ty->typeArgs, depth + 1) : text;
-    }
-    Ty* instance = Reinstantiate(manager, *ty, typeArgs);
-    if (instance != nullptr && !instance->HasGeneric()) {
-        return TypeStringAt(manager, instance, {}, depth + 1);
-    }
+    aliases.LeaveTo(entered);
     return text;
 }
 
@@ -145,7 +195,8 @@ bool IsWalkedSuperType(const Ty& ty)
 
 std::string GetTypeString(TypeManager* manager, Ty* ty, const std::vector<Ty*>& typeArgs)
 {
-    return TypeStringAt(manager, ty, typeArgs, 0);
+    AliasPath aliases;
+    return TypeStringAt(manager, ty, typeArgs, aliases);
 }
 
 bool Dsl::IsSameType(Ty* a, Ty* b) const

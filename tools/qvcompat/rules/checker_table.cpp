@@ -1,7 +1,6 @@
 // The registration table: one row per rule function, in registration order, each naming its
-// function, its priority and the rules it reports. A QV_CHECKER_PENDING row is one whose rule
-// family has not landed; landing turns it into QV_CHECKER and includes the family's header here
-// (docs/qvcompat-rules.md).
+// function, its priority and the rules it reports. Every row holds its function
+// (docs/qvcompat-rules.md maps the rows to their families).
 #include "tools/qvcompat/rules/checker_registry.h"
 #include "tools/qvcompat/rules/class_member_rules.h"
 #include "tools/qvcompat/rules/declaration_rules.h"

@@ -1,0 +1,278 @@
+// TCP sockets on the fd layer: create, bind and listen, accept, connect and the waits of the
+// TCP table's slots. Accept and bind-and-listen hold the read lock, bind-and-connect the write
+// lock and a wait the lock of its direction, each for the whole operation.
+#include "runtime/src/QVThread/src/aio/tcpsock/src/tcpsock_common.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/scheduler/sched_log.h"
+#include "platform/scheduler/sockets/schdfd.h"
+#include "platform/scheduler/sockets/sock_layer.h"
+#include "runtime/src/QVThread/src/aio/sock_addr_text.h"
+#include "runtime/src/QVThread/src/page_size.h"
+
+QV_PAGE_SIZE_CONSTRUCTOR()
+
+using Quorvel::Scheduler::SockAddrFormat;
+using Quorvel::Scheduler::SockAddrText;
+
+namespace {
+
+constexpr socklen_t kPeerBufferSize = 128;
+
+// A null record is an address of length 0 (the system call then refuses it).
+const sockaddr_storage kNoAddress{};
+
+const sockaddr* RawOf(const SockAddr* addr)
+{
+    return reinterpret_cast<const sockaddr*>(addr == nullptr ? &kNoAddress : addr->sockaddr);
+}
+
+socklen_t LengthOf(const SockAddr* addr)
+{
+    return addr == nullptr ? 0 : addr->addrLen;
+}
+
+int WaitInLock(int fd, SchdpollEventType type, uint64_t timeout)
+{
+    return timeout == SOCK_TIMEOUT_NONE ? QV_SchdfdWaitInlock(fd, type) : QV_SchdfdWaitInlockTimeout(fd, type, timeout);
+}
+
+// Runs after the page-size constructor above (constructors of one object run in source order).
+__attribute__((constructor)) void TcpsockInitAtLoad()
+{
+    QV_VRT_TcpsockInit();
+}
+
+} // namespace
+
+QV_SCHED_API void QV_TcpsockRegisterSocketHooks(SockCommHooks* hooks)
+{
+    *hooks = SockCommHooks{};
+    hooks->bind = QV_TcpsockBindListen;
+    hooks->accept = QV_TcpsockAccept;
+    hooks->connect = QV_TcpsockBindConnect;
+    hooks->send = QV_SockSendGeneral;
+    hooks->sendNonBlock = QV_SockSendNonBlockGeneral;
+    hooks->waitSend = QV_TcpsockWaitSend;
+    hooks->recv = QV_SockRecvGeneral;
+    hooks->recvNonBlock = QV_VRT_SockRecvNonBlockGeneral;
+    hooks->waitRecv = QV_TcpsockWaitRecv;
+    hooks->close = QV_VRT_SockCloseGeneral;
+    hooks->keepAliveSet = QV_TcpsockKeepAliveSet;
+    hooks->sockAddrGet = QV_SockAddrGetGeneral;
+    hooks->createSocket = QV_TcpsockCreate;
+    hooks->optionSet = QV_SockOptionSetGeneral;
+    hooks->optionGet = QV_SockOptionGetGeneral;
+    hooks->shutdown = QV_SockShutdownGeneral;
+}
+
+QV_SCHED_API int QV_VRT_TcpsockInit(void)
+{
+    SockCommHooks hooks;
+    QV_TcpsockRegisterSocketHooks(&hooks);
+    return QV_SockCommHooksReg(NET_TYPE_TCP, &hooks);
+}
+
+QV_SCHED_API SignedSocket QV_TcpsockCreate(int domain, int type, int protocol, int* socketError)
+{
+    if (type != SOCK_STREAM) {
+        *socketError = static_cast<int>(SOCK_ERR_TYPE_INVALID);
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, SOCK_ERR_TYPE_INVALID, "socket type invalid: %d", type);
+        return -1;
+    }
+    int fd = SockCreateInternal(domain, SOCK_STREAM, protocol, socketError);
+    if (fd == -1) {
+        return -1;
+    }
+    int error = QV_SchdfdRegister(fd);
+    if (error != 0) {
+        close(fd);
+        *socketError = error;
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "sockFd SchdfdRegister failed!");
+        return -1;
+    }
+    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "socket create success, fd: %d", fd);
+    return fd;
+}
+
+QV_SCHED_API int QV_TcpsockBind(int fd, const sockaddr* addr, socklen_t addrLen)
+{
+    if (bind(fd, addr, addrLen) == 0) {
+        QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "bind success, fd: %d", fd);
+        return 0;
+    }
+    int error = errno;
+    SockAddrText text = SockAddrFormat(addr, addrLen);
+    QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "bind failed, fd: %d, ip: %s, port: %u, addrlen: %u", fd, text.ip, text.port,
+                 static_cast<unsigned>(addrLen));
+    return error;
+}
+
+QV_SCHED_API int QV_TcpsockBindListen(int fd, const SockAddr* addr, int backlog)
+{
+    int error = QV_SchdfdLock(fd, SHCDPOLL_READ);
+    if (error != 0) {
+        return error;
+    }
+    error = QV_TcpsockBind(fd, RawOf(addr), LengthOf(addr));
+    if (error == 0) {
+        if (listen(fd, backlog) != 0) {
+            error = errno;
+            QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "listen failed, fd: %d", fd);
+        } else {
+            QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "listen success, fd: %d", fd);
+            error = QV_SchdfdNetpollAdd(fd);
+            if (error != 0) {
+                QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "sockFd SchdfdNetpollAdd failed!");
+            }
+        }
+    }
+    QV_SchdfdUnlock(fd, SHCDPOLL_READ);
+    return error;
+}
+
+QV_SCHED_API void QV_TcpsockAcceptSuccessLogWrite(sockaddr* peer, socklen_t addrLen, int listenFd, int fd)
+{
+    SockAddrText text = SockAddrFormat(peer, addrLen);
+    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "accept success, inFd: %d. accept fd: %d, ip: %s, port: %u", listenFd, fd, text.ip,
+                 text.port);
+}
+
+QV_SCHED_API int QV_TcpsockAccept(int listenFd, int* outFd, SockAddr* peer, uint64_t timeout)
+{
+    sockaddr_storage localAddress;
+    SockAddr local{&localAddress, kPeerBufferSize};
+    if (peer == nullptr || peer->sockaddr == nullptr) {
+        peer = &local;
+    }
+    // What the caller's buffer holds; the kernel reports the address's whole length.
+    socklen_t capacity = peer->addrLen;
+    int error = QV_SchdfdLock(listenFd, SHCDPOLL_READ);
+    if (error != 0) {
+        return error;
+    }
+    int fd = -1;
+    for (;;) {
+        int acceptError = 0;
+        int fcntlError = 0;
+        fd = SockAcceptInternal(listenFd, reinterpret_cast<sockaddr*>(peer->sockaddr), &peer->addrLen, &acceptError,
+                                &fcntlError);
+        if (fcntlError != 0) {
+            QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
+            return fcntlError;
+        }
+        if (fd >= 0) {
+            break;
+        }
+        if (acceptError != EAGAIN) {
+            QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
+            QV_SCHED_LOG(LOG_LEVEL_ERROR, acceptError, "accept failed, fd: %d", listenFd);
+            return acceptError;
+        }
+        QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "accept waiting, fd: %d", listenFd);
+        int waited = WaitInLock(listenFd, SHCDPOLL_READ, timeout);
+        QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "accept wait over, fd: %d", listenFd);
+        if (waited != 0) {
+            QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
+            return waited;
+        }
+        peer->addrLen = capacity;
+    }
+    if (QV_LogInfoWritable()) {
+        QV_TcpsockAcceptSuccessLogWrite(reinterpret_cast<sockaddr*>(peer->sockaddr),
+                                        peer->addrLen < capacity ? peer->addrLen : capacity, listenFd, fd);
+    }
+    QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
+    error = QV_SchdfdRegisterAndNetpollAdd(fd);
+    if (error == 0) {
+        *outFd = fd;
+        return 0;
+    }
+    QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "tcpsock SchdfdRegisterAndNetpollAdd failed, fd: %d", fd);
+    return error;
+}
+
+QV_SCHED_API int QV_TcpsockConnect(int fd, const sockaddr* addr, socklen_t addrLen, uint64_t timeout)
+{
+    if (connect(fd, addr, addrLen) == 0) {
+        return QV_SchdfdNetpollAdd(fd);
+    }
+    int error = errno;
+    if (error != EINPROGRESS) {
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "connect failed, fd: %d", fd);
+        return error;
+    }
+    error = QV_SchdfdNetpollAdd(fd);
+    if (error != 0) {
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "sockFd SchdfdNetpollAdd failed!");
+        return error;
+    }
+    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "connect waiting, fd: %d", fd);
+    error = timeout == SOCK_TIMEOUT_NONE ? QV_SchdfdWait(fd, SHCDPOLL_WRITE)
+                                         : QV_SchdfdWaitTimeout(fd, SHCDPOLL_WRITE, timeout);
+    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "connect wait over, fd: %d", fd);
+    if (error != 0) {
+        return error;
+    }
+    int socketError = 0;
+    socklen_t length = sizeof socketError;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &socketError, &length) != 0) {
+        error = errno;
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "getsockopt failed, fd: %d", fd);
+        return error;
+    }
+    if (socketError != 0) {
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, socketError, "connect failed, fd: %d", fd);
+        return socketError;
+    }
+    return 0;
+}
+
+QV_SCHED_API int QV_TcpsockBindConnect(int fd, SockAddr* local, SockAddr* peer, uint64_t timeout)
+{
+    int error = QV_SchdfdLock(fd, SHCDPOLL_WRITE);
+    if (error != 0) {
+        return error;
+    }
+    if (local != nullptr && local->sockaddr != nullptr) {
+        error = QV_TcpsockBind(fd, RawOf(local), LengthOf(local));
+        if (error != 0) {
+            QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "TcpsockBind failed");
+            QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
+            return error;
+        }
+    }
+    error = QV_TcpsockConnect(fd, RawOf(peer), LengthOf(peer), timeout);
+    if (error != 0) {
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "TcpsockConnect failed");
+    }
+    QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
+    return error;
+}
+
+QV_SCHED_API int QV_TcpsockWait(int fd, SchdpollEventType type, uint64_t timeout)
+{
+    int error = QV_SchdfdLock(fd, type);
+    if (error != 0) {
+        return error;
+    }
+    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "waiting, fd: %d", fd);
+    int waited = WaitInLock(fd, type, timeout);
+    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "wait over, fd: %d", fd);
+    QV_SchdfdUnlock(fd, type);
+    return waited;
+}
+
+QV_SCHED_API int QV_TcpsockWaitSend(SignedSocket fd, uint64_t timeout)
+{
+    return QV_TcpsockWait(fd, SHCDPOLL_WRITE, timeout);
+}
+
+QV_SCHED_API int QV_TcpsockWaitRecv(SignedSocket fd, uint64_t timeout)
+{
+    return QV_TcpsockWait(fd, SHCDPOLL_READ, timeout);
+}
