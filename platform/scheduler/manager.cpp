@@ -129,10 +129,13 @@ using namespace Quorvel::Scheduler;
 
 namespace {
 
+// Initial-exec: the runtime is loaded with the program, so the record sits in the static TLS
+// block and is found without a call (every trace event looks it up).
+__attribute__((tls_model("initial-exec"))) thread_local QV_ThreadLocal gTlsRecord;
+
 QV_ThreadLocal* DefaultTls()
 {
-    static thread_local QV_ThreadLocal record;
-    return &record;
+    return &gTlsRecord;
 }
 
 }  // namespace
