@@ -38,6 +38,25 @@ int SockUnspecAddress(sockaddr_storage* addr)
     return error;
 }
 
+int SockDisconnectInWriteLock(int fd, SockConnectOperation connectTo, const char* failedLine)
+{
+    sockaddr_storage address;
+    int error = SockUnspecAddress(&address);
+    if (error != 0) {
+        return error;
+    }
+    error = QV_SchdfdLock(fd, SHCDPOLL_WRITE);
+    if (error != 0) {
+        return error;
+    }
+    error = connectTo(fd, reinterpret_cast<const sockaddr*>(&address), SOCK_UNSPEC_ADDR_LEN, SOCK_TIMEOUT_NONE);
+    if (error != 0) {
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "%s", failedLine);
+    }
+    QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
+    return error;
+}
+
 int SockConnectAndWait(int fd, const sockaddr* addr, socklen_t addrLen, uint64_t timeout, bool inLock,
                        const SockConnectLines& lines)
 {

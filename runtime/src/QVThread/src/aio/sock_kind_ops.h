@@ -23,6 +23,12 @@ int SockWaitInLock(int fd, SchdpollEventType type, uint64_t timeout);
 constexpr socklen_t SOCK_UNSPEC_ADDR_LEN = 128;
 int SockUnspecAddress(sockaddr_storage* addr);
 
+// The disconnect of the raw and Unix-domain kinds: in the write lock, `connectTo` the AF_UNSPEC
+// address without time-out; a failure is logged with `failedLine`. memset_s's failure is
+// returned unlogged.
+using SockConnectOperation = int (*)(int fd, const sockaddr* addr, socklen_t addrLen, uint64_t timeout);
+int SockDisconnectInWriteLock(int fd, SockConnectOperation connectTo, const char* failedLine);
+
 // The log lines of a kind's connect: `prefix` goes before "connect failed, fd: %d",
 // "connect waiting, fd: %d", "connect wait over, fd: %d" and "getsockopt failed, fd: %d";
 // `netpollFailed` is the whole line of a failed netpoll add.
