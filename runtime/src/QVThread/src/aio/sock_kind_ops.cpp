@@ -1,5 +1,7 @@
 #include "runtime/src/QVThread/src/aio/sock_kind_ops.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "edgeguard/edgeguard.h"
@@ -26,6 +28,65 @@ socklen_t SockAddrLength(const SockAddr* addr)
 int SockWaitInLock(int fd, SchdpollEventType type, uint64_t timeout)
 {
     return timeout == SOCK_TIMEOUT_NONE ? QV_SchdfdWaitInlock(fd, type) : QV_SchdfdWaitInlockTimeout(fd, type, timeout);
+}
+
+int SockRegisterCreated(int fd, int* socketError, const char* prefix)
+{
+    int error = QV_SchdfdRegister(fd);
+    if (error != 0) {
+        close(fd);
+        *socketError = error;
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "sockFd SchdfdRegister failed!");
+        return -1;
+    }
+    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "%ssocket create success, fd: %d", prefix, fd);
+    return fd;
+}
+
+int SockWaitDirection(int fd, SchdpollEventType type, uint64_t timeout, bool netpollAddFirst, const char* prefix)
+{
+    int error = QV_SchdfdLock(fd, type);
+    if (error != 0) {
+        return error;
+    }
+    if (netpollAddFirst) {
+        // Added before every wait: QV_SchdfdNetpollAdd of a descriptor already in the netpoll
+        // is 0.
+        error = QV_SchdfdNetpollAdd(fd);
+        if (error != 0) {
+            QV_SchdfdUnlock(fd, type);
+            QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "SchdfdNetpollAdd failed!");
+            return error;
+        }
+    }
+    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "%swaiting, fd: %d", prefix, fd);
+    int waited = SockWaitInLock(fd, type, timeout);
+    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "%swait over, fd: %d", prefix, fd);
+    QV_SchdfdUnlock(fd, type);
+    return waited;
+}
+
+int SockBindConnectInWriteLock(int fd, SockAddr* local, SockAddr* peer, uint64_t timeout, SockBindOperation bindTo,
+                               SockConnectOperation connectTo, const char* bindFailed, const char* connectFailed)
+{
+    int error = QV_SchdfdLock(fd, SHCDPOLL_WRITE);
+    if (error != 0) {
+        return error;
+    }
+    if (local != nullptr && local->sockaddr != nullptr) {
+        error = bindTo(fd, SockAddrRaw(local), SockAddrLength(local));
+        if (error != 0) {
+            QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "%s", bindFailed);
+            QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
+            return error;
+        }
+    }
+    error = connectTo(fd, SockAddrRaw(peer), SockAddrLength(peer), timeout);
+    if (error != 0) {
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "%s", connectFailed);
+    }
+    QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
+    return error;
 }
 
 int SockUnspecAddress(sockaddr_storage* addr)

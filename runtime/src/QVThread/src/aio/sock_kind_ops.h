@@ -18,6 +18,15 @@ socklen_t SockAddrLength(const SockAddr* addr);
 // The lock holder's wait: without limit for SOCK_TIMEOUT_NONE, else timed.
 int SockWaitInLock(int fd, SchdpollEventType type, uint64_t timeout);
 
+// Registers a socket just made: on failure the socket is closed, *socketError set, the line
+// "sockFd SchdfdRegister failed!" logged and -1 returned; else "<prefix>socket create success,
+// fd: %d" is logged and the fd returned.
+int SockRegisterCreated(int fd, int* socketError, const char* prefix);
+
+// A kind's wait: the direction's lock, (with `netpollAddFirst`) the netpoll add, the lines
+// "<prefix>waiting, fd: %d" and "<prefix>wait over, fd: %d" around the wait, the unlock.
+int SockWaitDirection(int fd, SchdpollEventType type, uint64_t timeout, bool netpollAddFirst, const char* prefix);
+
 // The disconnect address: 128 bytes cleared with memset_s (its result is returned), family
 // AF_UNSPEC.
 constexpr socklen_t SOCK_UNSPEC_ADDR_LEN = 128;
@@ -28,6 +37,13 @@ int SockUnspecAddress(sockaddr_storage* addr);
 // returned unlogged.
 using SockConnectOperation = int (*)(int fd, const sockaddr* addr, socklen_t addrLen, uint64_t timeout);
 int SockDisconnectInWriteLock(int fd, SockConnectOperation connectTo, const char* failedLine);
+
+// A kind's bind-and-connect: in the write lock, `bindTo` the local address when it is set
+// (a failure logged with `bindFailed` and returned), then `connectTo` the peer (a failure
+// logged with `connectFailed`).
+using SockBindOperation = int (*)(int fd, const sockaddr* addr, socklen_t addrLen);
+int SockBindConnectInWriteLock(int fd, SockAddr* local, SockAddr* peer, uint64_t timeout, SockBindOperation bindTo,
+                               SockConnectOperation connectTo, const char* bindFailed, const char* connectFailed);
 
 // The log lines of a kind's connect: `prefix` goes before "connect failed, fd: %d",
 // "connect waiting, fd: %d", "connect wait over, fd: %d" and "getsockopt failed, fd: %d";

@@ -3,7 +3,6 @@
 #include "runtime/src/QVThread/src/aio/domainsock/src/domainsock_common.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -75,18 +74,7 @@ QV_SCHED_API SignedSocket QV_DomainsockCreate(int domain, int type, int protocol
         return -1;
     }
     int fd = SockCreateInternal(AF_UNIX, type, protocol, socketError);
-    if (fd == -1) {
-        return -1;
-    }
-    int error = QV_SchdfdRegister(fd);
-    if (error != 0) {
-        close(fd);
-        *socketError = error;
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "sockFd SchdfdRegister failed!");
-        return -1;
-    }
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "socket create success, fd: %d", fd);
-    return fd;
+    return fd == -1 ? -1 : Quorvel::Scheduler::SockRegisterCreated(fd, socketError, "");
 }
 
 QV_SCHED_API int QV_DomainsockBind(int fd, const sockaddr* addr, socklen_t addrLen)
@@ -150,22 +138,7 @@ QV_SCHED_API int QV_DomainsockConnect(int fd, const sockaddr* addr, socklen_t ad
 
 QV_SCHED_API int QV_DomainsockBindConnect(int fd, SockAddr* local, SockAddr* peer, uint64_t timeout)
 {
-    int error = QV_SchdfdLock(fd, SHCDPOLL_WRITE);
-    if (error != 0) {
-        return error;
-    }
-    if (local != nullptr && local->sockaddr != nullptr) {
-        error = QV_DomainsockBind(fd, SockAddrRaw(local), SockAddrLength(local));
-        if (error != 0) {
-            QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
-            QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "DomainsockBind failed");
-            return error;
-        }
-    }
-    error = QV_DomainsockConnect(fd, SockAddrRaw(peer), SockAddrLength(peer), timeout);
-    QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
-    if (error != 0) {
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "DomainsockConnect failed");
-    }
-    return error;
+    return Quorvel::Scheduler::SockBindConnectInWriteLock(fd, local, peer, timeout, QV_DomainsockBind,
+                                                          QV_DomainsockConnect, "DomainsockBind failed",
+                                                          "DomainsockConnect failed");
 }

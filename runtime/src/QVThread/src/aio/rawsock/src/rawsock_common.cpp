@@ -3,7 +3,6 @@
 #include "runtime/src/QVThread/src/aio/rawsock/src/rawsock_common.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,6 +18,17 @@ using Quorvel::Scheduler::SockAddrLength;
 using Quorvel::Scheduler::SockAddrRaw;
 
 namespace {
+
+int BindAddress(int fd, const sockaddr* addr, socklen_t addrLen)
+{
+    if (bind(fd, addr, addrLen) == 0) {
+        QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "bind success, fd: %d", fd);
+        return 0;
+    }
+    int error = errno;
+    QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "bind failed, fd: %d, addrlen: %u", fd, static_cast<unsigned>(addrLen));
+    return error;
+}
 
 // Runs after the page-size constructor above (constructors of one object run in source order).
 __attribute__((constructor)) void RawsockInitAtLoad()
@@ -60,30 +70,12 @@ QV_SCHED_API int QV_VRT_RawsockInit(void)
 QV_SCHED_API SignedSocket QV_RawsockCreate(int domain, int type, int protocol, int* socketError)
 {
     int fd = SockCreateInternal(domain, type, protocol, socketError);
-    if (fd == -1) {
-        return -1;
-    }
-    int error = QV_SchdfdRegister(fd);
-    if (error != 0) {
-        close(fd);
-        *socketError = error;
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "sockFd SchdfdRegister failed!");
-        return -1;
-    }
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "raw socket create success, fd: %d", fd);
-    return fd;
+    return fd == -1 ? -1 : Quorvel::Scheduler::SockRegisterCreated(fd, socketError, "raw ");
 }
 
 QV_SCHED_API int QV_RawsockBind(int fd, const SockAddr* addr, int /*backlog*/)
 {
-    socklen_t addrLen = SockAddrLength(addr);
-    if (bind(fd, SockAddrRaw(addr), addrLen) == 0) {
-        QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "bind success, fd: %d", fd);
-        return 0;
-    }
-    int error = errno;
-    QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "bind failed, fd: %d, addrlen: %u", fd, static_cast<unsigned>(addrLen));
-    return error;
+    return BindAddress(fd, SockAddrRaw(addr), SockAddrLength(addr));
 }
 
 QV_SCHED_API int QV_RawsockListen(int fd, int backlog)
@@ -111,44 +103,13 @@ QV_SCHED_API int QV_RawsockConnect(int fd, const sockaddr* addr, socklen_t addrL
 
 QV_SCHED_API int QV_RawsockBindConnect(int fd, SockAddr* local, SockAddr* peer, uint64_t timeout)
 {
-    int error = QV_SchdfdLock(fd, SHCDPOLL_WRITE);
-    if (error != 0) {
-        return error;
-    }
-    if (local != nullptr && local->sockaddr != nullptr) {
-        error = QV_RawsockBind(fd, local, 0);
-        if (error != 0) {
-            QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "RawsockBind failed");
-            QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
-            return error;
-        }
-    }
-    error = QV_RawsockConnect(fd, SockAddrRaw(peer), SockAddrLength(peer), timeout);
-    if (error != 0) {
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "RawsockConnect failed");
-    }
-    QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
-    return error;
+    return Quorvel::Scheduler::SockBindConnectInWriteLock(fd, local, peer, timeout, BindAddress, QV_RawsockConnect,
+                                                          "RawsockBind failed", "RawsockConnect failed");
 }
 
 QV_SCHED_API int QV_RawsockWait(int fd, SchdpollEventType type, uint64_t timeout)
 {
-    int error = QV_SchdfdLock(fd, type);
-    if (error != 0) {
-        return error;
-    }
-    // Added before every wait: QV_SchdfdNetpollAdd of a descriptor already in the netpoll is 0.
-    error = QV_SchdfdNetpollAdd(fd);
-    if (error != 0) {
-        QV_SchdfdUnlock(fd, type);
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "SchdfdNetpollAdd failed!");
-        return error;
-    }
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "rawsock waiting, fd: %d", fd);
-    int waited = Quorvel::Scheduler::SockWaitInLock(fd, type, timeout);
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "rawsock wait over, fd: %d", fd);
-    QV_SchdfdUnlock(fd, type);
-    return waited;
+    return Quorvel::Scheduler::SockWaitDirection(fd, type, timeout, true, "rawsock ");
 }
 
 QV_SCHED_API int QV_RawsockWaitSend(SignedSocket fd, uint64_t timeout)

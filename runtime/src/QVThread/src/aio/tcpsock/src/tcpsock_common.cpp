@@ -4,7 +4,6 @@
 #include "runtime/src/QVThread/src/aio/tcpsock/src/tcpsock_common.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -71,18 +70,7 @@ QV_SCHED_API SignedSocket QV_TcpsockCreate(int domain, int type, int protocol, i
         return -1;
     }
     int fd = SockCreateInternal(domain, SOCK_STREAM, protocol, socketError);
-    if (fd == -1) {
-        return -1;
-    }
-    int error = QV_SchdfdRegister(fd);
-    if (error != 0) {
-        close(fd);
-        *socketError = error;
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "sockFd SchdfdRegister failed!");
-        return -1;
-    }
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "socket create success, fd: %d", fd);
-    return fd;
+    return fd == -1 ? -1 : Quorvel::Scheduler::SockRegisterCreated(fd, socketError, "");
 }
 
 QV_SCHED_API int QV_TcpsockBind(int fd, const sockaddr* addr, socklen_t addrLen)
@@ -190,37 +178,13 @@ QV_SCHED_API int QV_TcpsockConnect(int fd, const sockaddr* addr, socklen_t addrL
 
 QV_SCHED_API int QV_TcpsockBindConnect(int fd, SockAddr* local, SockAddr* peer, uint64_t timeout)
 {
-    int error = QV_SchdfdLock(fd, SHCDPOLL_WRITE);
-    if (error != 0) {
-        return error;
-    }
-    if (local != nullptr && local->sockaddr != nullptr) {
-        error = QV_TcpsockBind(fd, SockAddrRaw(local), SockAddrLength(local));
-        if (error != 0) {
-            QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "TcpsockBind failed");
-            QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
-            return error;
-        }
-    }
-    error = QV_TcpsockConnect(fd, SockAddrRaw(peer), SockAddrLength(peer), timeout);
-    if (error != 0) {
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "TcpsockConnect failed");
-    }
-    QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
-    return error;
+    return Quorvel::Scheduler::SockBindConnectInWriteLock(fd, local, peer, timeout, QV_TcpsockBind, QV_TcpsockConnect,
+                                                          "TcpsockBind failed", "TcpsockConnect failed");
 }
 
 QV_SCHED_API int QV_TcpsockWait(int fd, SchdpollEventType type, uint64_t timeout)
 {
-    int error = QV_SchdfdLock(fd, type);
-    if (error != 0) {
-        return error;
-    }
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "waiting, fd: %d", fd);
-    int waited = SockWaitInLock(fd, type, timeout);
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "wait over, fd: %d", fd);
-    QV_SchdfdUnlock(fd, type);
-    return waited;
+    return Quorvel::Scheduler::SockWaitDirection(fd, type, timeout, false, "");
 }
 
 QV_SCHED_API int QV_TcpsockWaitSend(SignedSocket fd, uint64_t timeout)
