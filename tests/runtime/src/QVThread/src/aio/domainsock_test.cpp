@@ -374,7 +374,8 @@ TEST(DomainsockBind, FailureLineReadsOnlyTheCallersAddress)
         std::memcpy(shortPath, &family, sizeof family);
         shortPath[sizeof family] = 'x';
         LogCapture capture;
-        EXPECT_EQ(QV_DomainsockBind(fd, nullptr, 0), EINVAL);
+        int refused = QV_DomainsockBind(fd, nullptr, 0);
+        EXPECT_TRUE(refused == EINVAL || refused == EFAULT) << refused; // EFAULT: under qemu-user
         EXPECT_EQ(QV_DomainsockBind(fd, reinterpret_cast<sockaddr*>(shortPath), sizeof shortPath), EINVAL);
         EXPECT_EQ(capture.Texts(),
                   (std::vector<std::string>{"bind failed, fd: " + std::to_string(fd) + ", path: ,addrlen: 0",
