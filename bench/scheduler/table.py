@@ -16,6 +16,13 @@ ROWS = [
      "BM_WakeUp_OsThreadInEpollWait", "p99_us", "p99 (us)", "-"),
     ("read of one byte from /dev/zero", "BM_ReadOneByte_QV_SyscallRead", "BM_ReadOneByte_read", "real_time",
      "time per call (ns)", "at most 1.2x"),
+    ("park/wake round trip, two user threads on wait queues vs two OS threads on a futex",
+     "BM_RoundTrip_WaitqueueUserThreads", "BM_RoundTrip_FutexOsThreads", "real_time", "round trip (ns)",
+     "at most 1.3x"),
+    ("the same round trip without a parked poller", "BM_RoundTrip_WaitqueueUserThreadsNoParkedPoller",
+     "BM_RoundTrip_FutexOsThreads", "real_time", "round trip (ns)", "-"),
+    ("wake all of 1000 waiters, WakeAll vs a condition variable's broadcast", "BM_WakeAll_Waitqueue1000",
+     "BM_WakeAll_CondBroadcast1000", "real_time", "time per call (ns)", "-"),
 ]
 
 
@@ -41,7 +48,11 @@ def main():
           "against an OS thread blocked in `epoll_wait`), 20000 writes per repetition, each after the "
           "waiter has blocked for 50 us; relayed: the same with parked polling off (a test control), so "
           "that the monitor's netpoll wait takes the readiness and wakes the parked thread. Read: one byte from /dev/zero on user thread 1, bracketed "
-          "against plain `read`.\n")
+          "against plain `read`. Round trip: a turn handed back and forth, each side parked on its own wait queue "
+          "(user threads of the same schedule) or waiting on one futex word (OS threads), 200000 per repetition; "
+          "without a parked poller: parked polling off, so no parked side waits in the schedule's netpoll "
+          "(granted through the wake-up eventfd) rather than on its futex word. "
+          "Wake all: the WakeAll call alone (or `notify_all`), each time with all 1000 waiters parked again.\n")
     print(f"Machine: {context['num_cpus']} cores, {context['mhz_per_cpu']} MHz; build RelWithDebInfo; "
           f"load average at the start {', '.join('%.1f' % x for x in context.get('load_avg', []))}. "
           "Shared machine: treat differences under ~15% as noise.\n")

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Table of bench-std-core: the median over rounds of each benchmark, std.core beside its peer."""
+"""Table of a std.core benchmark set: the median over rounds of each benchmark, std.core beside its peer.
+Usage: table.py [--set builder|exceptions] [--markdown] <directory of JSON rounds>"""
 import json
 import os
 import statistics
@@ -25,11 +26,28 @@ DIAGNOSTICS = [
     ("the buffers of 10^6 1-byte appends, allocated alone", "BM_BuilderBufferAllocations/1/iterations:30", None, "ms"),
     ("the buffers of 10^6 64-byte appends, allocated alone", "BM_BuilderBufferAllocations/64/iterations:3", None, "ms"),
 ]
+EXCEPTION_PAIRS = [
+    ("construct an IllegalStateException 32 frames deep (backtrace() peer)", "BM_ConstructException/iterations:20000",
+     "BM_GlibcBacktrace/iterations:20000", "us"),
+]
+EXCEPTION_DIAGNOSTICS = [
+    ("decode one frame of a trace taken 32 frames deep", "BM_DecodeFrame/iterations:20000", None, "us"),
+]
+# set: (title, pairs, diagnostics, notes file)
+SETS = {
+    "builder": ("std.core builder and array copies", PAIRS, DIAGNOSTICS, "notes.md"),
+    "exceptions": ("std.core exception construction and trace decoding", EXCEPTION_PAIRS, EXCEPTION_DIAGNOSTICS,
+                   "notes-exceptions.md"),
+}
 SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6}
 
 
 def main():
     args = sys.argv[1:]
+    chosen = "builder"
+    if args[:1] == ["--set"]:
+        chosen, args = args[1], args[2:]
+    title, pairs, diagnostics, notes_file = SETS[chosen]
     markdown = args and args[0] == "--markdown"
     out = args[-1]
     times, counters, context = {}, {}, None
@@ -44,13 +62,13 @@ def main():
     med = lambda name: statistics.median(times[name]) if name in times else float("nan")
     lines = []
     if markdown:
-        lines += ["# std.core builder and array copies", "",
-                  "Produced by `bench/std_core/run --write` (medians of %d rounds, one process per round)." % len(os.listdir(out)), "",
+        lines += ["# " + title, "",
+                  "Produced by `bench/std_core/run --set %s --write` (medians of %d rounds, one process per round)." % (chosen, len(os.listdir(out))), "",
                   "Machine: %d cores, %s MHz; build RelWithDebInfo; the unit heap of the runtime stand-in. "
                   "Shared machine: other jobs ran meanwhile, so treat differences under ~15%% as noise." % (context["num_cpus"], context["mhz_per_cpu"]), ""]
     header = ["case", "std.core", "peer", "std.core / peer", "buffers replaced (std.core / peer)"]
     rows = []
-    for case, ours, peer, unit in PAIRS + DIAGNOSTICS:
+    for case, ours, peer, unit in pairs + diagnostics:
         a, b = med(ours), (med(peer) if peer else float("nan"))
         ratio = "%.2fx" % (a / b) if peer else ""
         repl = "%d / %d" % (counters[ours], counters[peer]) if peer and ours in counters and peer in counters else ""
@@ -60,7 +78,7 @@ def main():
         lines.append("| " + " | ".join(header) + " |")
         lines.append("|" + "---|" * len(header))
         lines += ["| " + " | ".join(r) + " |" for r in rows]
-        notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notes.md")
+        notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), notes_file)
         if os.path.exists(notes):
             lines += ["", open(notes).read().rstrip()]
     else:

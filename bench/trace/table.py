@@ -16,18 +16,20 @@ def per_writer_ns(bench):
 
 
 rows = []
-for where in ("processor", "global"):
+# "counted": processor buffers with counted writers (no process fence), beside the processor ring.
+labels = {"processor": "processor buffer", "counted": "processor buffer, counted writers", "global": "global buffer"}
+for where, ring_where in (("processor", "processor"), ("counted", "processor"), ("global", "global")):
     for args in (1, 2):
         for threads in (1, 8):
             key = "%s/%s/real_time/threads:%d"
             trace = medians.get(key % ("BM_TraceEvent%d" % args, where, threads))
-            ring = medians.get(key % ("BM_RingEvent%d" % args, where, threads))
+            ring = medians.get(key % ("BM_RingEvent%d" % args, ring_where, threads))
             if not trace or not ring:
                 continue
             t, r = per_writer_ns(trace), per_writer_ns(ring)
             bytes_per_event = trace.get("bytes_per_event")
             rows.append([
-                "%s buffer, %d argument%s" % (where, args, "s" if args > 1 else ""), str(threads),
+                "%s, %d argument%s" % (labels[where], args, "s" if args > 1 else ""), str(threads),
                 "%.1f" % t, "%.1f" % r, "%.2fx" % (t / r),
                 "%.2f" % bytes_per_event if bytes_per_event else "-", "%d" % ring["bytes_per_event"],
                 "%.1f" % (trace["items_per_second"] / 1e6), "%.1f" % (ring["items_per_second"] / 1e6),
@@ -80,10 +82,16 @@ print(table(["measure", "speed"], other))
 if markdown:
     print()
     print("## Reading\n")
-    print("- Where a processor writer's time goes (perf, one writer): the two atomic read-modify-writes of "
-          "the writer count, on entry and on leaving, are most of the difference to the ring; the rest is "
-          "the scheduler's thread-local lookup and the calls through the event hook. The tick counter read "
-          "is in both columns.")
+    print("- Where a processor writer's time goes (perf, one writer, marking path): the tick counter read "
+          "(rdtsc, slow on this virtual machine) takes about 40% of the writer's samples and is in both "
+          "columns; the ring's remaining cost is the memcpy. The trace's own steps (buffer choice, room, "
+          "time delta, LEB128 of the values) are about 25%, the hook call with its argument list and the "
+          "thread record lookup about 8%.")
+    print("- \"counted writers\" is the same path with the writer count raised and lowered by two atomic "
+          "read-modify-writes per event, as where the process cannot fence (no membarrier, ThreadSanitizer "
+          "builds). The default path marks the processor with plain stores and leaves the ordering to the "
+          "stop's membarrier: about 5 ns less per event with one writer, more with eight (the atomic "
+          "operations are full barriers that also stall the writer's other memory accesses).")
     print("- The writer count is kept in one cache line per processor shard: with a single shared counter, "
           "8 processor writers reached about 27 M events/s in all (a 1-writer rate of about 35 M/s), "
           "against about 250 M/s with the shards.")

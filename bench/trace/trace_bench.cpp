@@ -114,12 +114,37 @@ private:
     FakeProcessor fake_;
 };
 
-enum class Where { PROCESSOR, GLOBAL };
+// COUNTED: a processor's buffer with its writers counted by atomic increments, as where the
+// process cannot fence (no membarrier, or ThreadSanitizer).
+enum class Where { PROCESSOR, COUNTED, GLOBAL };
 
 TraceBuf* CurrentBuffer(Where where, const OnProcessor* processor)
 {
-    return where == Where::PROCESSOR ? processor->Buffer() : TraceState().buf;
+    return where != Where::GLOBAL ? processor->Buffer() : TraceState().buf;
 }
+
+// While alive on thread 0 (before the benchmark loop's start and after its end, when the other
+// threads wait): processor writers counted instead of marking their processor.
+class CountedWriters {
+public:
+    CountedWriters(Where where, const benchmark::State& state) : active_(where == Where::COUNTED && state.thread_index() == 0)
+    {
+        if (active_) {
+            saved_ = TraceLoad(TraceState().fenced);
+            TraceStore(TraceState().fenced, false);
+        }
+    }
+    ~CountedWriters()
+    {
+        if (active_) {
+            TraceStore(TraceState().fenced, saved_);
+        }
+    }
+
+private:
+    bool active_;
+    bool saved_ = false;
+};
 
 // User-thread ids as events carry them: small numbers.
 inline uint64_t ThreadId(uint64_t i)
@@ -142,11 +167,12 @@ void TraceEvents(benchmark::State& state, Where where)
 {
     StartTrace();
     std::unique_ptr<OnProcessor> processor;
-    if (where == Where::PROCESSOR) {
+    if (where != Where::GLOBAL) {
         processor = std::make_unique<OnProcessor>(state.thread_index());
     }
+    CountedWriters counted(where, state);
     // Bytes per event: from batches that stayed in one buffer (one writer on the global one).
-    const bool measureBytes = where == Where::PROCESSOR || state.threads() == 1;
+    const bool measureBytes = where != Where::GLOBAL || state.threads() == 1;
     uint64_t bytes = 0;
     uint64_t measured = 0;
     uint64_t i = static_cast<uint64_t>(state.thread_index()) << 20;
@@ -237,6 +263,8 @@ QV_EVENT_BENCH(BM_TraceEvent1, PROCESSOR, processor);
 QV_EVENT_BENCH(BM_RingEvent1, PROCESSOR, processor);
 QV_EVENT_BENCH(BM_TraceEvent2, PROCESSOR, processor);
 QV_EVENT_BENCH(BM_RingEvent2, PROCESSOR, processor);
+QV_EVENT_BENCH(BM_TraceEvent1, COUNTED, counted);
+QV_EVENT_BENCH(BM_TraceEvent2, COUNTED, counted);
 QV_EVENT_BENCH(BM_TraceEvent1, GLOBAL, global);
 QV_EVENT_BENCH(BM_RingEvent1, GLOBAL, global);
 QV_EVENT_BENCH(BM_TraceEvent2, GLOBAL, global);

@@ -7,6 +7,7 @@
 #include "platform/runtime/mark_walk.h"
 #include "platform/runtime/package_registry.h"
 #include "platform/runtime/region_info.h"
+#include "platform/runtime/runtime_concurrency.h"
 #include "platform/runtime/runtime_object.h"
 #include "platform/runtime/time_util.h"
 
@@ -85,6 +86,12 @@ void Collector::RemoveKnownTypeInfo(const TypeInfo* ti)
     registeredTypes.erase(ti);
 }
 
+std::vector<const TypeInfo*> Collector::KnownTypeInfos() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return {registeredTypes.begin(), registeredTypes.end()};
+}
+
 GCStats Collector::LastStats() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -109,6 +116,11 @@ void Collector::RunPass(GCReason reason)
     }
     for (void** slot : roots) {
         walk.VisitRoot(slot);
+    }
+    // The user threads' reference slots (their Thread objects), once the runtime has its schedule.
+    if (Concurrency* concurrency = RuntimeConcurrencyIfMade()) {
+        RootVisitor visitor = [&walk](ObjectRef& ref) { walk.VisitRoot(&ref.object); };
+        concurrency->VisitGCRoots(&visitor);
     }
     walk.Drain();
 

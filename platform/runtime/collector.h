@@ -39,6 +39,7 @@ public:
     void RemoveRoot(void** slot);
     void AddKnownTypeInfo(const TypeInfo* ti);
     void RemoveKnownTypeInfo(const TypeInfo* ti);
+    std::vector<const TypeInfo*> KnownTypeInfos() const;
 
     // The statistics of the last pass.
     GCStats LastStats() const;

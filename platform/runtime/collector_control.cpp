@@ -28,6 +28,11 @@ void QvStandIn_AddGCKnownTypeInfo(const TypeInfo* typeInfo)
     Collector::Instance().AddKnownTypeInfo(typeInfo);
 }
 
+void QvStandIn_RemoveGCKnownTypeInfo(const TypeInfo* typeInfo)
+{
+    Collector::Instance().RemoveKnownTypeInfo(typeInfo);
+}
+
 QvGCPassFigures QvStandIn_LastGCPass()
 {
     const VorneRuntime::GCStats stats = Collector::Instance().LastStats();

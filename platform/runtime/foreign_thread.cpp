@@ -2,6 +2,7 @@
 // adopted for the call (a mutator, and a user thread of the default schedule when there is one)
 // and released after it.
 #include "platform/runtime/mutator_manager.h"
+#include "platform/runtime/qvthread_handles.h"
 #include "platform/runtime/thread_local_data.h"
 #include "platform/runtime/transition_calls.h"
 #include "platform/scheduler/scheduler.h"
@@ -38,6 +39,7 @@ int VRT_EndForeignQVThread()
     Mutator* mutator = data->mutator;
     if (data->adoptedQVThread) {
         data->adoptedQVThread = false;
+        QVThreadHandles::EndCurrent();
         QV_QVThreadSetMutator(nullptr);
         QV_QVThreadReleaseForeign();
     }

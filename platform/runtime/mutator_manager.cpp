@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/runtime/check.h"
+#include "platform/runtime/qvthread_handles.h"
 #include "platform/runtime/thread_local_data.h"
 
 namespace VorneRuntime {
@@ -32,6 +33,8 @@ void MutatorManager::TransitMutatorToExit()
     if (mutator != nullptr) {
         mutator->state.exchange(MUTATOR_IN_SAFE_REGION);
     }
+    // The thread is ending: its handle lets go of the scheduler's record before it is reused.
+    QVThreadHandles::EndCurrent();
     calls.Offer({MutatorCallKind::TransitToExit, mutator});
 }
 

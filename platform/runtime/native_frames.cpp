@@ -41,48 +41,35 @@ _Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* data)
     return capture->count < capture->max ? _URC_NO_REASON : _URC_END_OF_STACK;
 }
 
-// Splits a demangled name "a::B::method(args) const" into "a::B" and "method".
-void SplitQualifiedName(const std::string& name, DecodedAddress& frame)
+bool StartsWith(const std::string& text, size_t at, const char* prefix)
 {
-    size_t end = name.size();
-    int angle = 0;
-    int paren = 0;
-    size_t lastTopParen = std::string::npos;
-    size_t lastSeparator = std::string::npos;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c == '<') {
-            ++angle;
-        } else if (c == '>') {
-            --angle;
-        } else if (c == '(') {
-            if (paren == 0 && angle == 0) {
-                lastTopParen = i;
-            }
-            ++paren;
-        } else if (c == ')') {
-            --paren;
+    return text.compare(at, std::strlen(prefix), prefix) == 0;
+}
+
+bool IsIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The end of the operator name that starts at `at` ("operator" included): "operator()",
+// "operator<<=", "operator new[]", "operator unsigned long" (a conversion ends at its list).
+size_t OperatorNameEnd(const std::string& name, size_t at)
+{
+    size_t i = at + std::strlen("operator");
+    if (StartsWith(name, i, "()")) {
+        return i + 2;
+    }
+    if (i < name.size() && name[i] == ' ') {
+        while (i < name.size() && name[i] != '(') {
+            ++i;
         }
+        return i;
     }
-    if (lastTopParen != std::string::npos && lastTopParen > 0) {
-        end = lastTopParen;
+    while (i < name.size() && std::strchr("+-*/%^&|~!=<>,[]", name[i]) != nullptr) {
+        ++i;
     }
-    angle = 0;
-    paren = 0;
-    for (size_t i = 0; i + 1 < end; ++i) {
-        char c = name[i];
-        angle += c == '<' ? 1 : (c == '>' ? -1 : 0);
-        paren += c == '(' ? 1 : (c == ')' ? -1 : 0);
-        if (angle == 0 && paren == 0 && c == ':' && name[i + 1] == ':') {
-            lastSeparator = i;
-        }
-    }
-    if (lastSeparator == std::string::npos) {
-        frame.methodName = name.substr(0, end);
-    } else {
-        frame.className = name.substr(0, lastSeparator);
-        frame.methodName = name.substr(lastSeparator + 2, end - lastSeparator - 2);
-    }
+    // "operator< <int>": the blank before an operator template's arguments is no separator.
+    return StartsWith(name, i, " <") ? i + 1 : i;
 }
 
 void SetFunction(const char* symbol, DecodedAddress& frame)
@@ -135,6 +122,53 @@ void TakeSymbol(void* data, uintptr_t, const char* symbol, uintptr_t, uintptr_t)
 #endif
 
 } // namespace
+
+// Scope and function of a demangled name, by the name's own structure: the function is
+// the last component before the top-level parameter list; a return type (function templates)
+// ends at the last top-level blank before the name; brackets of template arguments and
+// "(anonymous namespace)" nest; an operator's name is one token, whatever characters it holds; a
+// lambda's name ends at the parameter list of the function it is written in.
+// "a::B<int>::method(args) const" gives "a::B<int>" and "method".
+void SplitQualifiedName(const std::string& name, DecodedAddress& frame)
+{
+    size_t nameStart = 0;
+    size_t lastSeparator = std::string::npos;
+    size_t end = name.size();
+    int depth = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (depth == 0 && StartsWith(name, i, "operator") && (i == 0 || !IsIdentifierChar(name[i - 1])) &&
+            !IsIdentifierChar(name[i + std::strlen("operator")])) {
+            i = OperatorNameEnd(name, i) - 1;
+            continue;
+        }
+        if (depth == 0 && StartsWith(name, i, "(anonymous namespace)")) {
+            i += std::strlen("(anonymous namespace)") - 1;
+            continue;
+        }
+        if (depth == 0 && c == '(') {
+            end = i; // the parameter list
+            break;
+        }
+        if (c == '<' || c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == '>' || c == ')' || c == ']' || c == '}') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && c == ' ') {
+            nameStart = i + 1; // what came before is the return type
+            lastSeparator = std::string::npos;
+        } else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+            lastSeparator = i;
+            ++i;
+        }
+    }
+    if (lastSeparator == std::string::npos) {
+        frame.methodName = name.substr(nameStart, end - nameStart);
+    } else {
+        frame.className = name.substr(nameStart, lastSeparator - nameStart);
+        frame.methodName = name.substr(lastSeparator + 2, end - lastSeparator - 2);
+    }
+}
 
 __attribute__((noinline)) size_t CaptureFrames(uintptr_t* pcs, size_t max, size_t skip)
 {

@@ -22,6 +22,11 @@ struct DecodedAddress {
 };
 DecodedAddress DecodeAddress(uintptr_t pc);
 
+// Sets className and methodName from a demangled function name ("a::B<int>::method(args) const":
+// "a::B<int>", "method"); a function template's return type and a function's parameters are no
+// part of either, an operator's name is whole ("operator()", "operator<<").
+void SplitQualifiedName(const std::string& name, DecodedAddress& frame);
+
 // "a::B::method", or "method" alone; empty when the function is unknown.
 std::string QualifiedName(const DecodedAddress& decoded);
 

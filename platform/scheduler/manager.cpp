@@ -6,6 +6,7 @@
 
 #include "platform/scheduler/core_internal.h"
 #include "platform/scheduler/pieces_seam.h"
+#include "platform/scheduler/setup_log.h"
 
 extern "C" {
 QV_ScheduleManager QV_GScheduleManager;
@@ -128,10 +129,13 @@ using namespace Quorvel::Scheduler;
 
 namespace {
 
+// Initial-exec: the runtime is loaded with the program, so the record sits in the static TLS
+// block and is found without a call (every trace event looks it up).
+__attribute__((tls_model("initial-exec"))) thread_local QV_ThreadLocal gTlsRecord;
+
 QV_ThreadLocal* DefaultTls()
 {
-    static thread_local QV_ThreadLocal record;
-    return &record;
+    return &gTlsRecord;
 }
 
 }  // namespace
@@ -143,6 +147,8 @@ QV_ThreadLocal* (*QV_GGetTlsFunc)(void) = DefaultTls;
 QV_SCHED_API void ScheduleAttrInitWithParams(QV_ScheduleAttr* attr, bool stackGuardCheck, bool bindBootThread,
                                              QV_ConcurrencyParam param)
 {
+    NoteSetupCall("ScheduleAttrInitWithParams stackGuardCheck=%d bindBootThread=%d processorNum=%u", stackGuardCheck,
+                  bindBootThread, param.processorNum);
     if (attr == nullptr) {
         return;
     }
@@ -155,6 +161,7 @@ QV_SCHED_API void ScheduleAttrInitWithParams(QV_ScheduleAttr* attr, bool stackGu
 
 QV_SCHED_API QV_Schedule* QV_ScheduleNew(uint32_t type, const QV_ScheduleAttr* attr)
 {
+    NoteSetupCall("QV_ScheduleNew type=%u", type);
     uint32_t processorNum = attr != nullptr ? attr->processorNum : 0;
     if (processorNum == 0) {
         long online = sysconf(_SC_NPROCESSORS_ONLN);
@@ -247,6 +254,7 @@ QV_SCHED_API int QV_ScheduleDelete(QV_Schedule* schedule)
 
 QV_SCHED_API void QV_ScheduleGetTlsHookRegister(QV_ThreadLocal* (*getter)(void))
 {
+    NoteSetupCall("QV_ScheduleGetTlsHookRegister");
     if (getter != nullptr) {
         QV_GGetTlsFunc = getter;
     }
@@ -254,11 +262,13 @@ QV_SCHED_API void QV_ScheduleGetTlsHookRegister(QV_ThreadLocal* (*getter)(void))
 
 QV_SCHED_API void QV_QVThreadStackReversedSet(uint64_t bytes)
 {
+    NoteSetupCall("QV_QVThreadStackReversedSet %llu", static_cast<unsigned long long>(bytes));
     QV_GScheduleManager.reservedStackSize = bytes;
 }
 
 QV_SCHED_API int QV_QVThreadSchdHookRegister(QV_SchdHook hook, uint32_t slot)
 {
+    NoteSetupCall("QV_QVThreadSchdHookRegister slot=%u", slot);
     if (slot >= 4) {
         return QV_SCHED_ERR_INVALID_ARG;
     }
@@ -268,11 +278,13 @@ QV_SCHED_API int QV_QVThreadSchdHookRegister(QV_SchdHook hook, uint32_t slot)
 
 QV_SCHED_API void QV_QVThreadDestructorHookRegister(void (*hook)(void* mutator))
 {
+    NoteSetupCall("QV_QVThreadDestructorHookRegister");
     QV_GScheduleManager.destructorHook.store(hook);
 }
 
 QV_SCHED_API void QV_QVThreadGetMutatorStatusHookRegister(bool (*hook)(void* mutator))
 {
+    NoteSetupCall("QV_QVThreadGetMutatorStatusHookRegister");
     QV_GScheduleManager.mutatorStatusHook.store(hook);
 }
 

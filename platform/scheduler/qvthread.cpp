@@ -8,6 +8,7 @@
 
 #include "platform/scheduler/core_internal.h"
 #include "platform/scheduler/pieces_seam.h"
+#include "platform/scheduler/setup_log.h"
 
 namespace Quorvel::Scheduler {
 
@@ -23,11 +24,48 @@ uint64_t KernelThreadId()
 QV_Thread* NewHost(QV_QVThread* thread)
 {
     QV_Thread* host = &thread->hostRecord;
-    host->own = thread;
-    host->preemptWord = &thread->preempt;
-    host->preemptWord2 = &thread->preemptAux;
+    // Written once per record: these never change, and the monitor may read them meanwhile.
+    if (host->own != thread) {
+        host->own = thread;
+        host->preemptWord = &thread->preempt;
+        host->preemptWord2 = &thread->preemptAux;
+    }
     thread->host = host;
     return host;
+}
+
+// A pooled record made as new. The monitor samples a processor's bound thread without a lock and
+// may still write the preempt words of a record that has just ended, so the atomic fields are
+// stored (not rebuilt), and the host's owner and pointers to the preempt words, which never
+// change, stay.
+void ResetRecord(QV_QVThread* thread)
+{
+    thread->link = {nullptr, nullptr};
+    thread->refSlots[0] = nullptr;
+    thread->refSlots[1] = nullptr;
+    thread->state.store(QVTHREAD_FREE);
+    thread->fromC = 0;
+    thread->id = 0;
+    thread->schedule = nullptr;
+    thread->thread.store(nullptr);
+    thread->mutator = nullptr;
+    for (void*& value : thread->specificValues) {
+        value = nullptr;
+    }
+    thread->preempt.store(0);
+    thread->preemptAux.store(0);
+    thread->host = nullptr;
+    QV_Thread& host = thread->hostRecord;
+    host.id = 0;
+    host.processor.store(nullptr);
+    host.syscallProcessor = nullptr;
+    host.qvthread.store(nullptr);
+    host.schedThread = nullptr;
+    host.grant.store(QV_GRANT_WAITING);
+    thread->entry = nullptr;
+    memset(thread->argBlock, 0, sizeof(thread->argBlock));
+    thread->allLink = {nullptr, nullptr};
+    thread->adopted = false;
 }
 
 // A record from the schedule's pool, or a new one; every field reset.
@@ -46,8 +84,7 @@ QV_QVThread* TakeRecord(QV_Schedule* schedule)
     if (thread == nullptr) {
         thread = new (std::nothrow) QV_QVThread();
     } else {
-        thread->~QV_QVThread();
-        new (thread) QV_QVThread();
+        ResetRecord(thread);
     }
     if (thread != nullptr) {
         thread->schedule = schedule;
@@ -380,5 +417,6 @@ QV_SCHED_API void QV_QVThreadSetMutator(void* mutator)
 
 QV_SCHED_API int QVThreadKeyCreate(uint32_t* key, void (*destructor)(void* value))
 {
+    NoteSetupCall("QVThreadKeyCreate");
     return static_cast<int>(QV_QVThreadKeyCreateInner(key, destructor));
 }

@@ -1,5 +1,6 @@
 // QV_LogWrite: level filter, enable flag, sink or standard error, test capture.
 #include "platform/scheduler/sched_log.h"
+#include "platform/scheduler/setup_log.h"
 
 #include <atomic>
 #include <cerrno>
@@ -60,6 +61,7 @@ QV_SCHED_API void QV_LogWrite(int level, unsigned int code, const char* file, in
 
 QV_SCHED_API void QV_LogRegister(QV_LogSink sink, bool enabled, int level)
 {
+    Quorvel::Scheduler::NoteSetupCall("QV_LogRegister enabled=%d level=%d", enabled, level);
     std::lock_guard<std::mutex> guard(gLogMutex);
     gSink = sink;
     gMinLevel.store(level);

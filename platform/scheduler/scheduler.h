@@ -125,6 +125,7 @@ struct QV_Processor {
     uint32_t poolCount;
     std::atomic<QV_Thread*> thread;           // bound OS thread, null while idle or in a system call
     TraceBuf* traceBuf;                       // the trace library's per-processor buffer
+    uint32_t traceWriter;                     // the trace library's: its holder writes traceBuf
     QV_Schedule* schedule;
     // Core-private from here.
     QV_QVThread* runq[QV_LOCAL_RUNQ_SIZE];

@@ -96,15 +96,35 @@ using QVThreadEntry = void* (*)(void* argument);
 QV_VCC_API void* QV_VCC_NewQVThread(QVThreadEntry entry, void* argument, int64_t reserved);
 QV_VCC_API void QV_VCC_FutureInit(void* future);
 QV_VCC_API bool QV_VCC_FutureIsComplete(void* future);
+// Waits until the future completes or timeoutNs passes (INT64_MAX: no limit); true when complete.
 QV_VCC_API bool QV_VCC_FutureWait(void* future, int64_t timeoutNs);
 QV_VCC_API void QV_VCC_FutureNotifyAll(void* future);
+// Closures {function, environment}: the runner's function is called with its environment and
+// the body closure's two words, and calls the body once.
 QV_VCC_API void QV_VCC_ExclusiveScope(void* runner, void* body);
 QV_VCC_API void* QV_VRT_GetCurrentQVThread();
 QV_VCC_API int64_t QV_VRT_GetQVThreadId(void* thread);
 QV_VCC_API void QV_VRT_SetQVThreadName(void* thread, const uint8_t* name, size_t length);
 QV_VCC_API int32_t QV_VRT_GetQVThreadState(void* thread); // 0 to 3
 QV_VCC_API void QV_VRT_Sleep(int64_t ns);
+// The program's arguments: a null-terminated list of NUL-terminated byte strings, argv[0] first.
 QV_VCC_API void* QV_VRT_GetCommandLineArgs();
+// The Thread object bound to the calling user thread (kept in its record's word 2).
+QV_VCC_API bool QV_VCC_IsThreadObjectInited();
+QV_VCC_API void* QV_VCC_GetCurrentQVThreadObject();
+QV_VCC_API void QV_VCC_SetCurrentQVThreadObject(void* threadObject);
+// ThreadSnapshotInfo {RawArray<UInt8> name; Int64 id; RawArray<StackTraceData> stackTrace; Int64 state}.
+struct ThreadSnapshotInfo {
+    void* name;
+    int64_t id;
+    void* stackTrace;
+    int64_t state;
+};
+// A RawArray<ThreadSnapshotInfo>, one record per live user thread; every array with the given types.
+QV_VCC_API void* QV_VCC_GetAllThreadSnapshot(const TypeInfo* rawArrayOfInfo, const TypeInfo* rawArrayOfStackTraceData,
+                                             const TypeInfo* rawArrayOfUInt8);
+QV_VCC_API void QV_VCC_GetCurrentThreadSnapshot(ThreadSnapshotInfo* info, const TypeInfo* rawArrayOfStackTraceData,
+                                                const TypeInfo* rawArrayOfUInt8);
 
 // ---- Native calls ----
 // Called with the callee's register arguments and two pushed words (the callee's address, the

@@ -99,7 +99,7 @@ void VRT_UpdateUwContext(const uint32_t* pc, void* fa, uint32_t status, ThreadLo
     if (Mutator* mutator = MutatorOf(tld)) {
         mutator->unwindContext.frame.pc = pc;
         mutator->unwindContext.frame.fa = fa;
-        mutator->unwindContext.status = status;
+        __atomic_store_n(&mutator->unwindContext.status, status, __ATOMIC_RELEASE);
     }
 }
 

@@ -44,14 +44,14 @@ void UnwindContext::GoIntoManagedCode()
 {
     frame.fa = nullptr;
     frame.pc = nullptr;
-    status = UNWIND_STATUS_MANAGED;
+    __atomic_store_n(&status, UNWIND_STATUS_MANAGED, __ATOMIC_RELEASE); // read by the scheduler's status check
 }
 
 void UnwindContext::GoIntoNativeCode(const uint32_t* framePc, void* frameAddress)
 {
     frame.pc = framePc;
     frame.fa = frameAddress;
-    status = UNWIND_STATUS_NATIVE;
+    __atomic_store_n(&status, UNWIND_STATUS_NATIVE, __ATOMIC_RELEASE);
 }
 
 } // namespace VorneRuntime

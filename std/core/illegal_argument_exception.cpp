@@ -1,4 +1,4 @@
-// IllegalArgumentException: its class name, class table and type info.
+// IllegalArgumentException: its constructors, class name, class table and type info.
 #include "std/core/illegal_argument_exception.h"
 
 namespace Quorvel::Core {

@@ -1,4 +1,4 @@
-// IndexOutOfBoundsException: its class name, class table and type info.
+// IndexOutOfBoundsException: its constructors, class name, class table and type info.
 #include "std/core/index_out_of_bounds_exception.h"
 
 namespace Quorvel::Core {

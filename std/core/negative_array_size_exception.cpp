@@ -1,4 +1,4 @@
-// NegativeArraySizeException: its class name, class table and type info.
+// NegativeArraySizeException: its constructors, class name, class table and type info.
 #include "std/core/negative_array_size_exception.h"
 
 namespace Quorvel::Core {

@@ -1,4 +1,4 @@
-// NoneValueException: its class name, class table and type info.
+// NoneValueException: its constructors, class name, class table and type info.
 #include "std/core/none_value_exception.h"
 
 namespace Quorvel::Core {

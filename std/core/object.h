@@ -253,14 +253,15 @@ inline const typename I::Methods* MethodsOf(const Object* object)
     (::Quorvel::Core::MethodsOf<Ifc_>(self)->slot(self __VA_OPT__(, ) __VA_ARGS__))
 
 // A zero-filled object of class C whose first word is its type info; init(...) is called next.
+// Both are inlined into the caller, so a constructor's recorded stack starts at the constructors.
 template <typename C>
-inline C* Allocate()
+[[gnu::always_inline]] inline C* Allocate()
 {
     return static_cast<C*>(static_cast<Object*>(QV_VCC_NewObject(TypeInfoOfClass<C>(), sizeof(C))));
 }
 
 template <typename C, typename... Args>
-inline C* New(Args&&... args)
+[[gnu::always_inline]] inline C* New(Args&&... args)
 {
     C* object = Allocate<C>();
     object->init(static_cast<Args&&>(args)...);

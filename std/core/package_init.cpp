@@ -25,6 +25,9 @@ QV_FILE_INITIALISER(duration)
 QV_FILE_INITIALISER(sleep)
 QV_FILE_INITIALISER(atexit)
 #undef QV_FILE_INITIALISER
+// The implicit-exception raiser (runtime_call_throw_exception, package-local).
+void QvThrowImplicitException(int64_t kind, void* word) QV_LINK_NAME("rt$ThrowImplicitException")
+    __attribute__((weak, visibility("hidden")));
 // The atexit file's literal initialiser.
 void QvFileLiteralInit_atexit() QV_LINK_NAME("_QGFatUatexit$ilHv") __attribute__((weak));
 
@@ -88,7 +91,10 @@ void QvInitPackage()
             init();
         }
     }
-    // The implicit-exception raiser is registered here, last, by the file that defines it.
+    // Last, once every global it uses exists: the implicit-exception raiser.
+    if (QvThrowImplicitException != nullptr) {
+        QV_VCC_RegisterImplicitExceptionRaisers(&QvThrowImplicitException);
+    }
 }
 
 void QvInitRearm()

@@ -38,6 +38,37 @@ __attribute__((noinline)) void* Outermost()
     return trace;
 }
 
+// A class whose type info is registered: its frames carry its language name.
+TypeInfo g_widget{"tests.decoding:Widget", VorneRuntime::TypeKind::Class, 0, 0, 0, {nullptr}, 0, 0, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, 0,
+#if UINTPTR_MAX != UINT32_MAX
+                  0,
+#endif
+                  nullptr};
+
+struct Widget {
+    __attribute__((noinline)) void* init()
+    {
+        void* trace = QV_VCC_FillInStackTrace(&g_words, nullptr);
+        asm volatile("" : : "r"(trace) : "memory");
+        return trace;
+    }
+    __attribute__((noinline)) void* run()
+    {
+        void* trace = QV_VCC_FillInStackTrace(&g_words, nullptr);
+        asm volatile("" : : "r"(trace) : "memory");
+        return trace;
+    }
+};
+
+// depth frames of its own, then the capture.
+__attribute__((noinline)) void* Recurse(int depth)
+{
+    void* trace = depth == 0 ? QV_VCC_FillInStackTrace(&g_words, nullptr) : Recurse(depth - 1);
+    asm volatile("" : : "r"(trace) : "memory");
+    return trace;
+}
+
 } // namespace StackTraceChain
 
 namespace {
@@ -82,7 +113,7 @@ TEST(StackTrace, RealFramesDecodeToNamesFileAndLines)
         Decoded decoded = DecodeFrame(trace, frame);
         SCOPED_TRACE("frame " + std::to_string(frame));
         EXPECT_EQ(decoded.methodName, names[frame]);
-        EXPECT_EQ(decoded.className, "StackTraceChain");
+        EXPECT_EQ(decoded.className, ""); // a namespace is no class: these are free functions
         EXPECT_EQ(decoded.fileName, "vcc_stack_trace_test.cpp");
         EXPECT_GT(decoded.lineNumber, previousLine);
         previousLine = decoded.lineNumber;
@@ -123,6 +154,51 @@ TEST(StackTrace, ScriptedProviderRoundTripsItsFrames)
     }
     void* real = StackTraceChain::Outermost();
     EXPECT_EQ(DecodeFrame(real, 0).methodName, "Innermost");
+}
+
+TEST(StackTrace, ARegisteredClassNamesItsFramesAndItsConstructorsCarryTheClass)
+{
+    QvStandIn_AddGCKnownTypeInfo(&StackTraceChain::g_widget);
+    StackTraceChain::Widget widget;
+    Decoded constructor = DecodeFrame(widget.init(), 0);
+    Decoded method = DecodeFrame(widget.run(), 0);
+    QvStandIn_RemoveGCKnownTypeInfo(&StackTraceChain::g_widget);
+    EXPECT_EQ(constructor.className, "Widget");
+    EXPECT_EQ(constructor.methodName, "Widget::init");
+    EXPECT_EQ(method.className, "Widget");
+    EXPECT_EQ(method.methodName, "run");
+    EXPECT_EQ(method.fileName, "vcc_stack_trace_test.cpp");
+    // Unregistered again, the scope reads as a namespace.
+    EXPECT_EQ(DecodeFrame(widget.run(), 0).className, "");
+}
+
+TEST(StackTrace, ACaptureCutAtTheFrameLimitEndsWithTheFoldWord)
+{
+    void* shallow = StackTraceChain::Recurse(10);
+    EXPECT_EQ(WordCount(shallow) % 3, 0);
+    void* deep = StackTraceChain::Recurse(400);
+    ASSERT_EQ(WordCount(deep), 3 * 256 + 1);
+    auto* words = reinterpret_cast<uint64_t*>(static_cast<char*>(deep) + 16);
+    EXPECT_EQ(words[3 * 256], 2u); // frames are missing at the outer end
+    EXPECT_EQ(DecodeFrame(deep, 0).methodName, "Recurse");
+    EXPECT_EQ(DecodeFrame(deep, 255).methodName, "Recurse");
+}
+
+TEST(StackTrace, AFoldedScriptEndsWithItsWord)
+{
+    const QvScriptedFrame script[] = {{"", "a", "a.qv", 1}, {"", "b", "b.qv", 2}};
+    for (uint64_t word : {0u, 1u, 2u}) {
+        QvStandIn_ScriptFoldedStackTrace(script, 2, word);
+        void* trace = QV_VCC_FillInStackTrace(&StackTraceChain::g_words, nullptr);
+        QvStandIn_ScriptStackTrace(nullptr, 0);
+        ASSERT_EQ(WordCount(trace), 7);
+        EXPECT_EQ(reinterpret_cast<uint64_t*>(static_cast<char*>(trace) + 16)[6], word);
+        EXPECT_EQ(DecodeFrame(trace, 1).methodName, "b");
+    }
+    QvStandIn_ScriptFoldedStackTrace(nullptr, 0, 1);
+    void* empty = QV_VCC_FillInStackTrace(&StackTraceChain::g_words, nullptr);
+    QvStandIn_ScriptStackTrace(nullptr, 0);
+    EXPECT_EQ(WordCount(empty), 1);
 }
 
 } // namespace

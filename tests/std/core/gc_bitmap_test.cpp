@@ -248,6 +248,7 @@ TEST_F(GCPass, ThePassReachesWhatStdCoreObjectsHold)
     // An exception with a heap message, a raw trace and a cause whose message is a literal.
     auto* cause = Reached(New<ArithmeticException>(QV_STR("cause")));
     Reached(cause->pcArray);
+    Reached(cause->traceElementArray.rawptr); // an empty array of its own
     auto* exception = Reached(New<OverflowException>(NewString("boom")));
     Reached(exception->detailMessage.myData);
     Reached(exception->pcArray);
@@ -266,7 +267,8 @@ TEST_F(GCPass, ThePassReachesWhatStdCoreObjectsHold)
     static_cast<Hoard*>(keeper->action.environment)->refs[69] = cause;
     keeper->bytes = Reached(
         static_cast<RawArray<UInt8>*>(static_cast<Object*>(QV_VCC_NewArray8(TypeInfoOf<RawArray<UInt8>*>(), 5))));
-    exception->traceElementArray = Array<Object*>{items, 0, 3};
+    // Any objects in the element array's storage: the pass follows the array's slot.
+    exception->traceElementArray = Array<StackTraceElement*>{reinterpret_cast<RawArray<StackTraceElement*>*>(items), 0, 3};
     items->Elements()[2] = keeper;
     root = exception;
 

@@ -5,14 +5,11 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
-#include "std/core/exception.h"
-#include "std/core/illegal_argument_exception.h"
-#include "std/core/index_out_of_bounds_exception.h"
-#include "std/core/negative_array_size_exception.h"
-#include "std/core/none_value_exception.h"
 #include "std/core/string_builder.h"
 #include "tests/std/core/loaded_std_core.h"
+#include "tests/std/core/throwables.h"
 
 namespace {
 
@@ -33,16 +30,15 @@ TEST(StdCoreSections, TheInitialisersLiveInTheInitialiserSection)
 
 // Every class std.core defines, with the payload its C++ layout gives.
 template <typename... Classes>
-std::map<std::string, size_t> PayloadsOf()
+std::map<std::string, size_t> PayloadsOf(std::tuple<Classes...> = {})
 {
     return {{TypeInfoOfClass<Classes>()->name, sizeof(Classes) - sizeof(Object)}...};
 }
 
 TEST(StdCoreSections, EveryClassRecordHoldsItsPayloadSize)
 {
-    const auto payloads =
-        PayloadsOf<Object, Exception, Error, ArithmeticException, OverflowException, IllegalArgumentException,
-                   IndexOutOfBoundsException, NegativeArraySizeException, NoneValueException, StringBuilder>();
+    auto payloads = PayloadsOf<Object, StringBuilder, StackTraceElement>();
+    payloads.merge(PayloadsOf(StdCoreTests::AllThrowables{}));
     LoadedStdCore library;
     ASSERT_NE(library.handle, nullptr);
     const ElfSection records = library.file.Section(".qvmetadata.typeinfo");

@@ -64,7 +64,8 @@ QV_SCHED_API uint32_t QV_WaitqueueNew(Waitqueue* queue);
 // Destroys the lock; waiters still queued are left alone (the owner's duty).
 QV_SCHED_API uint32_t QV_WaitqueueDelete(Waitqueue* queue);
 // Parks the calling user thread on the queue, at the head or at the tail: 0 when woken,
-// WAITQUEUE_TIMED_OUT when the time-out ended the wait, or an error (nothing queued then).
+// WAITQUEUE_TIMED_OUT when the time-out ended the wait, or an error (nothing queued then;
+// QV_SCHED_ERR_NOT_QVTHREAD off a user thread).
 QV_SCHED_API uint32_t QV_WaitqueuePark(Waitqueue* queue, int64_t timeoutNs, WaitqueueCheckFunc check, void* arg,
                                        bool atHead);
 // Queues a node for the calling user thread on a queue whose lock the caller holds; the caller

@@ -47,6 +47,7 @@ enum : uint32_t {
     TRACE_ERR_STACK = 0x1015000a,
     TRACE_ERR_EVENT_ARGS = 0x1015000b,     // an argument count the count byte cannot hold
     TRACE_ERR_NOT_QVTHREAD = 0x1015000c,   // stop or dump outside a user thread
+    TRACE_ERR_FENCE = 0x1015000d,          // the stop's process fence failed
 };
 
 // Size bounds of the records.

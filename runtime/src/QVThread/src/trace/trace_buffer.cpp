@@ -94,11 +94,12 @@ QV_TRACE_API uint64_t TraceGetTimeDiff(TraceBuf** slot)
     return *slot != nullptr ? TraceTimeDelta(*slot) : 1;
 }
 
-// A writer that passes stays counted in its processor's shard.
+// A writer that passes stays counted in its processor's shard (never a mark: the next writer on
+// the processor would clear it).
 QV_TRACE_API bool TraceDoubleCheckShutdown(void)
 {
     TraceWriter writer;
-    return !TraceEnterWriter(writer);
+    return !TraceEnterWriter(writer, true);
 }
 
 QV_TRACE_API uint64_t QV_TraceStackId(void)

@@ -35,6 +35,24 @@ void QueueProcessorBuffers()
     pthread_mutex_unlock(&QV_GScheduleManager.scheduleListMutex);
 }
 
+// Writers inside a buffer: counted in the shards, or marking their processor.
+bool WritersInside()
+{
+    if (TraceWriters() != 0) {
+        return true;
+    }
+    bool marked = false;
+    pthread_mutex_lock(&QV_GScheduleManager.scheduleListMutex);
+    for (QV_Schedule* schedule = QV_GScheduleManager.scheduleHead; schedule != nullptr && !marked;
+         schedule = schedule->next) {
+        for (uint32_t i = 0; i < schedule->processorNum && !marked; ++i) {
+            marked = TraceLoad(schedule->processors[i]->traceWriter, std::memory_order_acquire) != 0;
+        }
+    }
+    pthread_mutex_unlock(&QV_GScheduleManager.scheduleListMutex);
+    return marked;
+}
+
 void SetHooks(bool installed)
 {
     QV_TraceHooks& hooks = QV_GScheduleManager.traceHooks;
@@ -116,6 +134,9 @@ QV_TRACE_API bool QV_TraceStart(uint16_t startValue)
         trace.footerWritten = false;
         std::atomic_ref<uint64_t>(trace.stringId).exchange(1);
         std::atomic_ref<uint64_t>(trace.stackId).exchange(7);
+        // Once true for the process, never false again: a stop always fences for the writers
+        // that marked their processor.
+        TraceStore(trace.fenced, Quorvel::Scheduler::ProcessFenceAvailable());
         TraceStore(trace.on, startValue);
     }
     TraceStore(trace.starting, false);
@@ -193,7 +214,11 @@ QV_TRACE_API bool QV_TraceStop(void)
     TraceStore(trace.on, static_cast<uint16_t>(0));
     trace.stopTicks = QV_CurrentCPUTicks();
     trace.stopNanos = QV_CurrentNanotimeGet();
-    while (TraceWriters() != 0) {
+    // A processor writer's mark becomes visible here, or it sees `stopping`.
+    if (TraceLoad(trace.fenced) && !Quorvel::Scheduler::ProcessFence()) {
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, TRACE_ERR_FENCE, "trace stop: process fence failed");
+    }
+    while (WritersInside()) {
         sched_yield();
     }
     // bufLock is never taken inside `lock` (a writer of the global buffer takes `lock` inside

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "runtime/src/QVThread/src/basetime.h"
+#include "runtime/src/QVThread/src/process_fence.h"
 #include "runtime/src/QVThread/src/trace/trace.h"
 
 // `writers`, the number of writers inside a buffer, is kept in shards on cache lines of their
@@ -26,6 +27,7 @@ struct Trace {
     bool footerWritten;
     bool starting;         // a start is under way: a second one is refused
     bool handedOver;       // a stop has queued every buffer and named its stopper: the stream may end
+    bool fenced;           // processor writers mark their processor; the stop fences the process
     uint64_t startTicks;
     uint64_t stopTicks;
     uint64_t startNanos;
@@ -127,7 +129,7 @@ inline uint32_t TraceFree(const TraceBuf* buf)
 // ---- Shared steps of the writers, inline: they are the cost of every event.
 
 // The processor held by the calling OS thread's user thread, or null.
-inline QV_Processor* TraceCurrentProcessor()
+[[gnu::always_inline]] inline QV_Processor* TraceCurrentProcessor()
 {
     QV_ThreadLocal* tls = QV_GGetTlsFunc();
     QV_QVThread* self = tls != nullptr ? tls->qvthread : nullptr;
@@ -135,13 +137,14 @@ inline QV_Processor* TraceCurrentProcessor()
     return host != nullptr ? host->processor.load(std::memory_order_relaxed) : nullptr;
 }
 
-// A writer: the processor its thread holds (null: the global buffer) and its shard of `writers`.
+// A writer: the processor its thread holds (null: the global buffer) and the shard of `writers`
+// it counts in, null when it marks its processor instead.
 struct TraceWriter {
     QV_Processor* processor;
     int32_t* count;
 };
 
-// The sum of the shards: writers inside a buffer.
+// The sum of the shards: writers counted inside a buffer (marked processors aside).
 inline int32_t TraceWriters()
 {
     int32_t sum = 0;
@@ -152,30 +155,49 @@ inline int32_t TraceWriters()
 }
 
 // Writer entry: false (the record is dropped, logged at INFO) while a stop is under way;
-// otherwise `writers` is raised until TraceLeaveWriter. `stopping` is set (sequentially
-// consistent) before the stopper reads `writers`, and a writer raises `writers` before it
-// reads `stopping`: one of the two always sees the other.
+// otherwise the writer stays inside until TraceLeaveWriter. A stop sets `stopping` (sequentially
+// consistent) before it looks for writers, and a writer shows itself before it reads `stopping`:
+// one of the two always sees the other.
+// - On a processor, with `fenced`: a plain store to the processor's `traceWriter` (only the
+//   processor's holder writes it, as it alone writes the processor's buffer) and a compiler
+//   barrier; the stop's ProcessFence orders the store and the load for the writer.
+// - Otherwise (the global buffer, no process fence, or `counted`): an atomic increment of the
+//   shard, processor p % 8 or 0 for the global buffer.
 void TraceLogClosing();
-inline bool TraceEnterWriter(TraceWriter& writer)
+inline void TraceLeaveWriter(const TraceWriter& writer);
+[[gnu::always_inline]] inline bool TraceEnterWriter(TraceWriter& writer, bool counted = false)
 {
     Trace& trace = TraceState();
     writer.processor = TraceCurrentProcessor();
-    uint32_t shard = writer.processor != nullptr ? writer.processor->id % TRACE_WRITER_SHARDS : 0;
-    writer.count = &trace.writers[shard].count;
+    writer.count = nullptr;
     if (!TraceLoad(trace.stopping, std::memory_order_relaxed)) {
-        std::atomic_ref<int32_t>(*writer.count).fetch_add(1);
-        if (!TraceLoad(trace.stopping)) {
-            return true;
+        if (writer.processor != nullptr && !counted && TraceLoad(trace.fenced, std::memory_order_relaxed)) {
+            TraceStore(writer.processor->traceWriter, 1u, std::memory_order_relaxed);
+            Quorvel::Scheduler::LightFence();
+            if (!TraceLoad(trace.stopping, std::memory_order_relaxed)) {
+                return true;
+            }
+        } else {
+            uint32_t shard = writer.processor != nullptr ? writer.processor->id % TRACE_WRITER_SHARDS : 0;
+            writer.count = &trace.writers[shard].count;
+            std::atomic_ref<int32_t>(*writer.count).fetch_add(1);
+            if (!TraceLoad(trace.stopping)) {
+                return true;
+            }
         }
-        std::atomic_ref<int32_t>(*writer.count).fetch_sub(1, std::memory_order_release);
+        TraceLeaveWriter(writer);
     }
     TraceLogClosing();
     return false;
 }
 
-inline void TraceLeaveWriter(const TraceWriter& writer)
+[[gnu::always_inline]] inline void TraceLeaveWriter(const TraceWriter& writer)
 {
-    std::atomic_ref<int32_t>(*writer.count).fetch_sub(1, std::memory_order_release);
+    if (writer.count == nullptr) {
+        TraceStore(writer.processor->traceWriter, 0u, std::memory_order_release);
+    } else {
+        std::atomic_ref<int32_t>(*writer.count).fetch_sub(1, std::memory_order_release);
+    }
 }
 
 // The writer's buffer slot; *procId 0 with bufLock held for the global buffer.

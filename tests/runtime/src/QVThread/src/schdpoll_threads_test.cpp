@@ -286,7 +286,8 @@ int SchmonTasks()
 // next default schedule.
 TEST(SchmonThreads, MonitorFollowsTheDefaultSchedule)
 {
-    ASSERT_EQ(0, SchmonTasks());
+    // A joined thread can stay listed in /proc for a moment after the join returns.
+    SpinUntil("no thread named schmon", [] { return SchmonTasks() == 0; });
     QV_Schedule* first = NewSchedule(1);
     SpinUntil("a thread named schmon", [] { return SchmonTasks() == 1; });
     QV_Schedule* second = NewSchedule(1);
@@ -295,7 +296,7 @@ TEST(SchmonThreads, MonitorFollowsTheDefaultSchedule)
     EXPECT_EQ(second, QV_GScheduleManager.defaultSchedule);
     SpinUntil("the next default schedule's monitor", [] { return SchmonTasks() == 1; });
     DeleteWhenEnded(second);
-    EXPECT_EQ(0, SchmonTasks());
+    SpinUntil("the last monitor gone", [] { return SchmonTasks() == 0; });
 }
 
 // The monitor polls a schedule with the manager mutex released; deleting that schedule waits

@@ -1,0 +1,8 @@
+// ArithmeticException: its constructors, class name, class table and type info.
+#include "std/core/exception.h"
+
+namespace Quorvel::Core {
+
+QV_DEFINE_EXCEPTION(ArithmeticException, Exception);
+
+} // namespace Quorvel::Core

@@ -1,0 +1,10 @@
+// IllegalStateException (base Exception), constructed with init() or init(String message).
+#pragma once
+
+#include "std/core/exception.h"
+
+namespace Quorvel::Core {
+
+QV_DECLARE_EXCEPTION(IllegalStateException, Exception);
+
+} // namespace Quorvel::Core

@@ -1,0 +1,10 @@
+// OutOfMemoryError (base Error), constructed with init() or init(String message).
+#pragma once
+
+#include "std/core/exception.h"
+
+namespace Quorvel::Core {
+
+QV_DECLARE_EXCEPTION(OutOfMemoryError, Error);
+
+} // namespace Quorvel::Core
