@@ -374,11 +374,11 @@ TEST(DomainsockBind, FailureLineReadsOnlyTheCallersAddress)
         std::memcpy(shortPath, &family, sizeof family);
         shortPath[sizeof family] = 'x';
         LogCapture capture;
-        int refused = QV_DomainsockBind(fd, nullptr, 0);
-        EXPECT_TRUE(refused == EINVAL || refused == EFAULT) << refused; // EFAULT: under qemu-user
+        EXPECT_EQ(QV_DomainsockBind(fd, nullptr, fullLength), EFAULT);
         EXPECT_EQ(QV_DomainsockBind(fd, reinterpret_cast<sockaddr*>(shortPath), sizeof shortPath), EINVAL);
         EXPECT_EQ(capture.Texts(),
-                  (std::vector<std::string>{"bind failed, fd: " + std::to_string(fd) + ", path: ,addrlen: 0",
+                  (std::vector<std::string>{"bind failed, fd: " + std::to_string(fd) + ", path: ,addrlen: " +
+                                                std::to_string(fullLength),
                                             "bind failed, fd: " + std::to_string(fd) + ", path: x,addrlen: 3"}));
     }
     close(holder);
