@@ -26,8 +26,9 @@ int NullDescriptor()
     return fd;
 }
 
-// Memory of the parent while it starts children: range(0) MiB, every page written. fork copies
-// the page tables of what the parent holds; posix_spawn's child shares the parent's memory.
+// Memory of the parent while it starts children: range(0) MiB, every page written. A start by
+// fork would copy the page tables of what the parent holds; a child that shares the parent's
+// memory until it executes (both starts here) does not.
 std::vector<char> HoldResident(const benchmark::State& state)
 {
     std::vector<char> held(static_cast<size_t>(state.range(0)) << 20, 1);

@@ -13,7 +13,7 @@ PAIRS = [
     ("start and wait, three pipes", "BM_StartAndWaitWithPipes_Quorvel/0", "BM_StartAndWaitWithPipes_PosixSpawn/0",
      "us", "time within 1.3x of the peer", lambda r: r <= 1.3),
     ("start and wait, streams given, parent holding 256 MiB", "BM_StartAndWait_Quorvel/256",
-     "BM_StartAndWait_PosixSpawn/256", "us", "(how fork grows with the parent)", None),
+     "BM_StartAndWait_PosixSpawn/256", "us", "(how the start grows with the parent)", None),
     ("100 MB of 80-byte lines", "BM_ReadLines_Readline", "BM_ReadLines_Getline", "ms",
      "throughput at least 0.5x the peer's", lambda r: 1 / r >= 0.5),
 ]

@@ -255,4 +255,16 @@ To wrappingConvert(From value)
     return FromRep<To>(static_cast<RepOf<To>>(static_cast<U>(ToRep(value))));
 }
 
+// Conversion of an integer value to Rune: U+0000..U+10FFFF without the surrogates U+D800..U+DFFF,
+// else OverflowException "in Rune(num), num is not a valid Unicode scalar value!".
+template <Integer From>
+Rune toRune(From value)
+{
+    const RepOf<From> v = ToRep(value);
+    if (std::cmp_less(v, 0) || std::cmp_greater(v, 0x10FFFF) || (std::cmp_greater_equal(v, 0xD800) && std::cmp_less_equal(v, 0xDFFF))) {
+        ThrowOverflow("in Rune(num), num is not a valid Unicode scalar value!");
+    }
+    return static_cast<Rune>(static_cast<UInt32>(v));
+}
+
 } // namespace Quorvel::Core

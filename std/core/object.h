@@ -23,6 +23,7 @@
 #include "platform/runtime/vcc_entry_points.h"
 #include "std/core/builtin_types.h"
 #include "std/core/gc_references.h"
+#include "std/core/mtable_cache.h"
 #include "quorvel/export.h"
 
 // std.core's public classes and functions, called by the other packages by their names.
@@ -240,12 +241,13 @@ constexpr uint32_t PayloadSize()
     QV_DEFINE_TYPE_INFO_(Ifc_, ::Quorvel::Core::TypeKind::Interface, nullptr, 0,                        \
                          ::Quorvel::Core::NoReferencesBitmapWord(), 1, nullptr, __VA_ARGS__)
 
-// The method table of interface (or class) I for object's class, cast to I's Methods struct.
+// The method table of interface (or class) I for object's class, cast to I's Methods struct:
+// from I's cache of tables (mtable_cache.h), the runtime's lookup on a miss.
 template <typename I>
 inline const typename I::Methods* MethodsOf(const Object* object)
 {
     return static_cast<const typename I::Methods*>(
-        static_cast<const void*>(QV_VCC_GetMTable(object->typeInfo, TypeInfoOfClass<I>())));
+        static_cast<const void*>(qvMTableCacheOf<I>.Find(object->typeInfo, TypeInfoOfClass<I>())));
 }
 
 // An overridable call through I's table: QV_CALL(Animal, speak, this, args...).

@@ -172,7 +172,7 @@ struct EquatableTrait<Option<T>> {
 
 // Some(v): v's hash unchanged; None: 0.
 template <typename T>
-requires Hashable<T>
+requires HashableValue<T>
 struct HashableTrait<Option<T>> {
     static Int64 hashCode(const Option<T>& self) { return self.isSome() ? HashableTrait<T>::hashCode(self.value) : 0; }
 };

@@ -7,8 +7,10 @@
 #include "edgeguard/edgeguard.h"
 #include "std/core/char_extension.h"
 #include "std/core/illegal_argument_exception.h"
+#include "std/core/index_out_of_bounds_exception.h"
 #include "std/core/string_builder.h"
 #include "std/core/string_common.h"
+#include "std/core/string_natives.h"
 
 namespace Quorvel::Core {
 
@@ -61,6 +63,38 @@ String String::fromUtf8Unchecked(Array<UInt8> arr)
 {
     CheckStringSize(arr.len); // before the copy is allocated
     return Wrap(arr.clone());
+}
+
+String String::fromUtf8(Array<UInt8> arr)
+{
+    checkInvalid(arr.rawptr, arr.start, arr.start + arr.len);
+    return fromUtf8Unchecked(arr);
+}
+
+Bool String::checkUtf8Encoding(Array<UInt8> arr)
+{
+    return findUtf8Fault(arr.rawptr, arr.start, arr.start + arr.len).kind == Utf8Fault::None;
+}
+
+Int64 utf8RuneSize(const RawArray<UInt8>* data, Int64 start, Int64 size)
+{
+    if (size < STRING_C_THRESHOLD) {
+        Int64 count = 0;
+        for (Int64 i = size - 1; i >= 0; --i) {
+            const Int64 at = start + i;
+            if (at < 0 || at >= data->length) {
+                ThrowNew<IndexOutOfBoundsException>();
+            }
+            count += (data->Elements()[at] & 0xC0) != 0x80 ? 1 : 0;
+        }
+        return count;
+    }
+    auto* storage = const_cast<RawArray<UInt8>*>(data);
+    bool isCopy = false;
+    auto* bytes = static_cast<UInt8*>(QV_VCC_AcquireRawData(storage, &isCopy));
+    const Int64 count = QV_CORE_StringSize(bytes + start, size);
+    QV_VCC_ReleaseRawData(storage, bytes, isCopy);
+    return count;
 }
 
 String String::make(CPointer<const UInt8> ptr, Int64 size)

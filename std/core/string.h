@@ -10,6 +10,11 @@ namespace Quorvel::Core {
 // string of n bytes is about to be made with n > UInt32.Max.
 QV_CORE_API void CheckStringSize(Int64 n);
 
+// The number of runes (bytes that are no continuation bytes) in data[start, start + size): counted
+// inline below 32 bytes (IndexOutOfBoundsException for a storage index outside the storage), by
+// QV_CORE_StringSize on the pinned storage from 32.
+QV_CORE_API Int64 utf8RuneSize(const RawArray<UInt8>* data, Int64 start, Int64 size);
+
 struct QV_CORE_API RunesToUtf8Bytes {
     // The total UTF-8 length of the runes.
     static Int64 getSize(Array<Rune> runes);

@@ -8,6 +8,7 @@
 #include "std/core/char_extension.h"
 #include "std/core/illegal_argument_exception.h"
 #include "std/core/string.h"
+#include "std/core/string_common.h"
 
 namespace Quorvel::Core {
 
@@ -208,6 +209,25 @@ void StringBuilder::append(Float64 value)
     }
     FreeAtScopeEnd<UInt8> release(text);
     append(CPointer<const UInt8>{text});
+}
+
+void StringBuilder::appendFromUtf8(Array<UInt8> bytes)
+{
+    if (bytes.len == 0) {
+        return;
+    }
+    checkInvalid(bytes.rawptr, bytes.start, bytes.start + bytes.len);
+    appendFromUtf8Unchecked(bytes);
+}
+
+void StringBuilder::appendFromUtf8Unchecked(Array<UInt8> bytes)
+{
+    if (bytes.len == 0) {
+        return;
+    }
+    grow(bytes.len);
+    bytes.copyTo(data, 0, endIndex, bytes.len);
+    endIndex += bytes.len;
 }
 
 void StringBuilder::append(CPointer<const UInt8> bytes)

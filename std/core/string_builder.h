@@ -73,6 +73,10 @@ struct QV_CORE_API StringBuilder : Object {
     void append(Float64 value);
     // The bytes of a NUL-terminated byte string, unvalidated; a null pointer appends nothing.
     void append(CPointer<const UInt8> bytes);
+    // The array's bytes after a UTF-8 check (IllegalArgumentException with storage indexes;
+    // nothing appended), or without one.
+    void appendFromUtf8(Array<UInt8> bytes);
+    void appendFromUtf8Unchecked(Array<UInt8> bytes);
 
     // Any ToString value: the ten integer, Rune and Bool types by their own appends (chosen at
     // compile time), any other through its text.

@@ -8,6 +8,7 @@
 //   make(myData, start, length)     the three fields, stored as given
 //   make(Array<UInt8>), withRawData the array's window, shared (size test)
 //   make(RawArray<UInt8>*)          the whole storage, shared (size test)
+//   fromUtf8(Array<UInt8>)          a copy of the array's bytes after a UTF-8 check
 //   fromUtf8Unchecked(Array<UInt8>) a copy of the array's bytes
 //   make(CPointer<const UInt8>, n)  a copy of n bytes of native memory
 //   make(Array<Rune>)               the runes' UTF-8 bytes
@@ -40,10 +41,16 @@ struct QV_CORE_API String {
     static String make(Array<Rune> runes);
     static String withRawData(Array<UInt8> arr);
     static String fromUtf8Unchecked(Array<UInt8> arr);
+    // IllegalArgumentException with the UTF-8 message (storage indexes) for invalid bytes.
+    static String fromUtf8(Array<UInt8> arr);
+    // Whether the window's bytes are valid UTF-8; throws nothing.
+    static Bool checkUtf8Encoding(Array<UInt8> arr);
 
     Int64 size() const { return length; }
     Bool isEmpty() const { return length == 0; }
     String toString() const { return *this; }
+    // wyhash of the bytes with seed 0 (hashable.cpp).
+    Int64 hashCode() const;
     // The view {myData, start, length} on the same storage.
     Array<UInt8> rawData() const { return Array<UInt8>::make(myData, start, length); }
 

@@ -55,4 +55,14 @@ String toString(Rune value)
     return String::make(Array<Rune>::make(1, value));
 }
 
+String toString(Ordering value)
+{
+    switch (value) {
+        case Ordering::LT: return QV_STR("Ordering.LT");
+        case Ordering::GT: return QV_STR("Ordering.GT");
+        case Ordering::EQ: break;
+    }
+    return QV_STR("Ordering.EQ");
+}
+
 } // namespace Quorvel::Core

@@ -39,6 +39,8 @@ QV_CORE_API String toString(Float64 value);
 QV_CORE_API String toString(Bool value);
 QV_CORE_API String toString(Unit value);
 QV_CORE_API String toString(Rune value);
+// "Ordering.LT", "Ordering.GT", "Ordering.EQ".
+QV_CORE_API String toString(Ordering value);
 inline String toString(Int8 value)
 {
     return toString(Int64{value});
@@ -92,7 +94,7 @@ concept BuiltinToString = std::is_same_v<T, Int8> || std::is_same_v<T, Int16> ||
     std::is_same_v<T, Int64> || std::is_same_v<T, IntNative> || std::is_same_v<T, UInt8> || std::is_same_v<T, UInt16> ||
     std::is_same_v<T, UInt32> || std::is_same_v<T, UInt64> || std::is_same_v<T, UIntNative> ||
     std::is_same_v<T, Float16> || std::is_same_v<T, Float32> || std::is_same_v<T, Float64> || std::is_same_v<T, Bool> ||
-    std::is_same_v<T, Unit> || std::is_same_v<T, Rune>;
+    std::is_same_v<T, Unit> || std::is_same_v<T, Rune> || std::is_same_v<T, Ordering>;
 
 template <BuiltinToString T>
 struct ToStringTrait<T> {

@@ -1,6 +1,15 @@
-// Value interfaces (equality, comparison, hashing, countable, to-text) as concepts over trait
-// structs: static dispatch on the element type. A type conforms by specialising the trait; the
-// receiver of each operation is the container's own element.
+// Value protocols (equality, comparison, hashing, countable) as concepts over trait structs:
+// static dispatch on the element type. A type conforms by specialising the trait; generic code
+// calls only the traits, with the container's own element as the receiver (the first argument).
+//
+//   EquatableTrait<T>:  equals (==), notEquals (!=)
+//   ComparableTrait<T>: compare, equals, notEquals, greater, greaterOrEqual, less, lessOrEqual
+//   HashableTrait<T>:   hashCode
+//   CountableTrait<T>:  next(self, n), position(self)
+//
+// A specialisation defines the operations the type has of its own and inherits the rest from
+// EquatableDefaults<T> (equatable.h) or ComparableDefaults<T> (comparable.h); a Comparable type
+// is Equatable through its ComparableTrait.
 #pragma once
 
 #include <concepts>
@@ -9,29 +18,42 @@
 
 namespace Quorvel::Core {
 
+// Tags in declaration order; the values order LT < EQ < GT (ComparableTrait<Ordering>).
 enum class Ordering : UInt8 { LT, GT, EQ };
 
 template <typename T>
-struct EquatableTrait; // static Bool equals(const T& self, const T& other)
+struct EquatableTrait;
 template <typename T>
-struct ComparableTrait; // static Ordering compare(const T& self, const T& other)
+struct ComparableTrait;
 template <typename T>
-struct HashableTrait; // static Int64 hashCode(const T& self)
+struct HashableTrait;
 template <typename T>
-struct CountableTrait; // static T next(const T& self, Int64 n); static Int64 position(const T& self)
+struct CountableTrait;
 
+// The type's own compare: what makes it Comparable (and, through it, Equatable).
 template <typename T>
-concept Equatable = requires(const T& a, const T& b) {
-    { EquatableTrait<T>::equals(a, b) } -> std::same_as<Bool>;
-};
-
-template <typename T>
-concept Comparable = requires(const T& a, const T& b) {
+concept HasCompare = requires(const T& a, const T& b) {
     { ComparableTrait<T>::compare(a, b) } -> std::same_as<Ordering>;
 };
 
 template <typename T>
-concept Hashable = requires(const T& a) {
+concept Equatable = requires(const T& a, const T& b) {
+    { EquatableTrait<T>::equals(a, b) } -> std::same_as<Bool>;
+    { EquatableTrait<T>::notEquals(a, b) } -> std::same_as<Bool>;
+};
+
+template <typename T>
+concept Comparable = HasCompare<T> && requires(const T& a, const T& b) {
+    { ComparableTrait<T>::equals(a, b) } -> std::same_as<Bool>;
+    { ComparableTrait<T>::notEquals(a, b) } -> std::same_as<Bool>;
+    { ComparableTrait<T>::greater(a, b) } -> std::same_as<Bool>;
+    { ComparableTrait<T>::greaterOrEqual(a, b) } -> std::same_as<Bool>;
+    { ComparableTrait<T>::less(a, b) } -> std::same_as<Bool>;
+    { ComparableTrait<T>::lessOrEqual(a, b) } -> std::same_as<Bool>;
+};
+
+template <typename T>
+concept HashableValue = requires(const T& a) {
     { HashableTrait<T>::hashCode(a) } -> std::same_as<Int64>;
 };
 

@@ -1,8 +1,7 @@
-// Starting a child process: the parent's steps around fork and the child's steps up to exec.
+// Starting a child process: the parent's steps around the child's creation.
 #include "std/native/process_start.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,31 +10,13 @@
 #include <unistd.h>
 
 #include "edgeguard/edgeguard.h"
+#include "std/native/exec_search.h"
+#include "std/native/process_child.h"
 #include "std/native/string_array.h"
 
 namespace Quorvel::Native {
 
 namespace {
-
-constexpr int kStreams = 3; // standard input, output, error
-
-// One standard stream of the child: the descriptor it gets, and the parent's end of a pipe.
-struct Stream {
-    int child = -1;
-    int parent = -1;
-    bool piped = false;
-};
-
-// What the child needs, all of it prepared before fork.
-struct ChildPlan {
-    const char* command;
-    char** argv;
-    char** envp; // null: keep the environment
-    const char* cwd;
-    Stream streams[kStreams];
-    int statusRead;
-    int statusWrite;
-};
 
 // GNU and XSI strerror_r differ in their result.
 [[maybe_unused]] const char* ErrorText(const char* text, const char*)
@@ -102,59 +83,6 @@ void FlushUnlessBusy(FILE* stream)
     }
 }
 
-// Child side: reports errno through the status pipe and ends with status 255.
-[[noreturn]] void FailChild(int statusWrite)
-{
-    unsigned char code = static_cast<unsigned char>(errno != 0 ? errno : EINVAL);
-    while (write(statusWrite, &code, 1) < 0 && errno == EINTR) {
-    }
-    close(statusWrite);
-    _exit(-1);
-}
-
-// Child side, between fork and exec: async-signal-safe calls only, no stdio, no allocation.
-[[noreturn]] void RunChild(const ChildPlan& plan)
-{
-    sigset_t none;
-    sigemptyset(&none);
-    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
-        FailChild(plan.statusWrite);
-    }
-    close(plan.statusRead);
-    int source[kStreams];
-    for (int i = 0; i < kStreams; ++i) {
-        if (plan.streams[i].piped) {
-            close(plan.streams[i].parent);
-        }
-        source[i] = plan.streams[i].child;
-    }
-    // A source among 0..2 that is not its own target moves above them first, so that placing
-    // one stream never overwrites the source of another.
-    for (int i = 0; i < kStreams; ++i) {
-        if (source[i] >= 0 && source[i] < kStreams && source[i] != i) {
-            source[i] = fcntl(source[i], F_DUPFD_CLOEXEC, kStreams);
-            if (source[i] < 0) {
-                FailChild(plan.statusWrite);
-            }
-        }
-    }
-    for (int i = 0; i < kStreams; ++i) {
-        // dup2 leaves the copy without close-on-exec; a source already in place gets it cleared.
-        int placed = source[i] == i ? fcntl(i, F_SETFD, 0) : dup2(source[i], i);
-        if (placed < 0) {
-            FailChild(plan.statusWrite);
-        }
-    }
-    if (plan.cwd != nullptr && chdir(plan.cwd) != 0) {
-        FailChild(plan.statusWrite);
-    }
-    if (plan.envp != nullptr) {
-        environ = plan.envp;
-    }
-    execvp(plan.command, plan.argv);
-    FailChild(plan.statusWrite);
-}
-
 // Parent side: one byte from the status pipe is the child's error number; end of file means
 // the exec succeeded.
 int ReadChildStatus(int statusRead)
@@ -184,7 +112,6 @@ ProcessRtnData* StartProcess(const ProcessStartInfo* info, const StartHooks& hoo
     }
 
     ChildPlan plan{};
-    plan.command = info->command;
     plan.cwd = info->cwd;
     const int given[kStreams] = {info->stdinFd, info->stdoutFd, info->stderrFd};
     for (int i = 0; i < kStreams; ++i) {
@@ -208,25 +135,33 @@ ProcessRtnData* StartProcess(const ProcessStartInfo* info, const StartHooks& hoo
     FlushUnlessBusy(stdout);
     FlushUnlessBusy(stderr);
 
-    plan.argv = CopyStringArray(info->argv, info->argc);
-    if (plan.argv != nullptr && info->envp != nullptr) {
-        plan.envp = CopyStringArray(info->envp, info->envc);
-    }
+    char** argv = CopyStringArray(info->argv, info->argc);
+    char** envp = nullptr;
+    char** candidates = nullptr;
     pid_t pid = -1;
-    if (plan.argv != nullptr && (info->envp == nullptr || plan.envp != nullptr)) {
-        pid = fork();
-        if (pid == 0) {
-            RunChild(plan);
+    if (argv != nullptr && info->envp != nullptr) {
+        envp = CopyStringArray(info->envp, info->envc);
+    }
+    if (argv != nullptr && (info->envp == nullptr || envp != nullptr)) {
+        plan.argv = argv;
+        plan.envp = envp != nullptr ? envp : environ;
+        candidates = SearchCandidates(info->command, plan.envp, &plan.unfound);
+        plan.candidates = candidates;
+        plan.shellArgv = candidates != nullptr ? ShellArgv(argv) : nullptr;
+        if (plan.shellArgv != nullptr) {
+            pid = StartChild(&plan);
         }
     }
-    int forkError = errno;
-    FreeStringArray(plan.argv);
-    FreeStringArray(plan.envp);
+    int startError = errno;
+    free(plan.shellArgv);
+    free(candidates);
+    FreeStringArray(argv);
+    FreeStringArray(envp);
     if (pid < 0) {
         ClosePipes(plan.streams);
         close(plan.statusRead);
         close(plan.statusWrite);
-        SetStartError(result, forkError);
+        SetStartError(result, startError);
         return result;
     }
 

@@ -1,6 +1,6 @@
 // The start of a child process behind QV_OS_StartProcess, with the parent's close of the
-// child's pipe ends as a parameter so that tests can fail it or act between fork and the
-// status read.
+// child's pipe ends as a parameter so that tests can fail it or act between the child's
+// creation and the status read.
 #pragma once
 
 #include <unistd.h>
@@ -18,8 +18,8 @@ struct StartHooks {
 };
 
 // The start steps: pipes (close-on-exec) and the status pipe, non-blocking flush of the
-// standard streams, copies of argv and envp, fork; the child only makes async-signal-safe calls
-// until exec; the parent keeps the pid from fork on and reads the exec outcome.
+// standard streams, copies of argv and envp and the command search, the child (StartChild);
+// the parent keeps the pid from then on and reads the exec outcome.
 ProcessRtnData* StartProcess(const ProcessStartInfo* info, const StartHooks& hooks);
 
 } // namespace Quorvel::Native

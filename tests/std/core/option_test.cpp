@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "std/core/equatable.h"
 #include "std/core/none_value_exception.h"
 #include "std/core/option.h"
 #include "std/core/string_builder.h"
@@ -24,7 +25,7 @@ struct Logged {
 } // namespace OptionTests
 
 template <>
-struct Quorvel::Core::EquatableTrait<OptionTests::Logged> {
+struct Quorvel::Core::EquatableTrait<OptionTests::Logged> : Quorvel::Core::EquatableDefaults<OptionTests::Logged> {
     static Bool equals(const OptionTests::Logged& self, const OptionTests::Logged& other)
     {
         OptionTests::Logged::calls.emplace_back(self.id, other.id);

@@ -4,7 +4,7 @@
 //   cwd             writes the working directory and a line feed
 //   fds             writes "<fd> <target>\n" for each open descriptor
 //   echo            copies standard input to standard output, then "echoed <n>\n" to standard error
-//   wait [args...]  reads standard input until end of file
+//   wait [args...]  writes "waiting\n", then reads standard input until end of file
 //   rename NAME     names its thread NAME, spends a little processor time, writes "ready\n",
 //                   then reads standard input until end of file
 //   exit N          exits with N
@@ -129,6 +129,9 @@ int main(int argc, char** argv)
         return WriteAll(2, summary.data(), summary.size()) ? 0 : 25;
     }
     if (action == "wait") {
+        if (!WriteText("waiting\n")) {
+            return 29;
+        }
         Drain(-1);
         return 0;
     }

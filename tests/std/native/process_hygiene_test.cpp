@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -91,6 +94,33 @@ TEST(ProcessHygiene, ChildHoldsNoPipeOfThisProcess)
     EXPECT_EQ(QV_OS_WaitSubProcessExit(first->pid), 0);
 }
 
+// Runs work(t) on `count` threads that begin it together and end together, and expects each
+// to give "" (else the failures it saw). Under qemu-user, where a start is a fork, a thread that
+// begins or ends may hold a lock of the emulator's allocator, which a child made at that moment
+// then waits for forever: no thread begins or ends here while another one's work runs.
+void OnThreadsAtOnce(int count, const std::function<std::string(int)>& work)
+{
+    std::atomic<int> ready{0};
+    std::atomic<int> finished{0};
+    std::vector<std::string> failures(static_cast<size_t>(count));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            QvTest::SpinUntil("every thread ready", [&] { return ready.load() == count; });
+            failures[static_cast<size_t>(t)] = work(t);
+            finished.fetch_add(1);
+            QvTest::SpinUntil("every thread finished", [&] { return finished.load() == count; });
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < count; ++t) {
+        EXPECT_EQ(failures[static_cast<size_t>(t)], "") << "thread " << t;
+    }
+}
+
 TEST(ProcessHygiene, ConcurrentStartsAllReachEndOfFile)
 {
     // Each child copies its input to its output until its input ends; a child holding another
@@ -98,41 +128,84 @@ TEST(ProcessHygiene, ConcurrentStartsAllReachEndOfFile)
     constexpr int kThreads = 8;
     constexpr int kStartsPerThread = 2;
     WithinDeadline("concurrent starts", [&] {
-        std::atomic<int> ready{0};
-        std::vector<std::string> failures(kThreads);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&, t] {
-                ready.fetch_add(1);
-                QvTest::SpinUntil("every thread ready", [&] { return ready.load() == kThreads; });
-                for (int i = 0; i < kStartsPerThread; ++i) {
-                    const std::string input = "thread " + std::to_string(t) + " start " + std::to_string(i);
-                    StartSpec spec(HelperArgv({"echo"}));
-                    auto started = NativeTest::Start(spec);
-                    if (started == nullptr || started->errorCode != 0) {
-                        failures[t] += "start failed; ";
-                        continue;
-                    }
-                    auto exchange = NativeTest::Communicate(started.get(), input, 30000);
-                    if (!exchange.complete || exchange.out != input) {
-                        failures[t] += "no end of file for '" + input + "'; ";
-                    }
-                    if (QV_OS_WaitSubProcessExit(started->pid) != 0) {
-                        failures[t] += "bad exit; ";
-                    }
+        OnThreadsAtOnce(kThreads, [&](int t) {
+            std::string failures;
+            for (int i = 0; i < kStartsPerThread; ++i) {
+                const std::string input = "thread " + std::to_string(t) + " start " + std::to_string(i);
+                StartSpec spec(HelperArgv({"echo"}));
+                auto started = NativeTest::Start(spec);
+                if (started == nullptr || started->errorCode != 0) {
+                    failures += "start failed; ";
+                    continue;
                 }
-            });
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-        for (int t = 0; t < kThreads; ++t) {
-            EXPECT_EQ(failures[t], "") << "thread " << t;
-        }
+                auto exchange = NativeTest::Communicate(started.get(), input, 30000);
+                if (!exchange.complete || exchange.out != input) {
+                    failures += "no end of file for '" + input + "'; ";
+                }
+                if (QV_OS_WaitSubProcessExit(started->pid) != 0) {
+                    failures += "bad exit; ";
+                }
+            }
+            return failures;
+        });
     });
 }
 
-// Between fork and the status read of one start, another thread starts a child that sleeps.
+TEST(ProcessHygiene, SixteenThreadsStartAtOnce)
+{
+    // Each start prepares what its child uses in memory that the child shares until it
+    // executes: every child must run with its own arguments and environment, and every failed
+    // search must report its own error, while the other threads start theirs. Input comes from
+    // /dev/null: an input pipe's writer would be a thread begun meanwhile (OnThreadsAtOnce).
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 4;
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    WithinDeadline("starts from 16 threads", [&] {
+        OnThreadsAtOnce(kThreads, [&](int t) {
+            std::string failures;
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string tag = std::to_string(t) + "." + std::to_string(round);
+                // In sorted order, as the listing is compared.
+                std::vector<std::string> environment = {"PATH=/qv-missing-" + tag, "QV_START=" + tag};
+                StartSpec listing(HelperArgv({"env", tag}));
+                listing.Environment(environment).Streams(input, -1, -1);
+                auto started = NativeTest::Start(listing);
+                if (started == nullptr || started->errorCode != 0) {
+                    failures += "start " + tag + " failed; ";
+                    continue;
+                }
+                auto exchange = NativeTest::Communicate(started.get(), "", 30000);
+                std::vector<std::string> seen = NativeTest::WithoutEmulatorEntries(NativeTest::SplitNul(exchange.out));
+                std::sort(seen.begin(), seen.end());
+                if (seen != environment) {
+                    failures += "start " + tag + " saw another environment; ";
+                }
+                if (QV_OS_WaitSubProcessExit(started->pid) != 0) {
+                    failures += "start " + tag + " exited badly; ";
+                }
+
+                StartSpec missing({"qv-missing-" + tag});
+                missing.Environment({"PATH=/qv-missing-" + tag + "::/qv-missing"}).WorkingDirectory("/");
+                missing.Streams(input, -1, -1);
+                auto failed = NativeTest::Start(missing);
+                if (failed == nullptr || failed->pid <= 0 || failed->errorCode != ENOENT) {
+                    failures += "missing " + tag + " not reported; ";
+                    continue;
+                }
+                NativeTest::Communicate(failed.get(), "", 30000);
+                if (QV_OS_WaitSubProcessExit(failed->pid) != 255) {
+                    failures += "missing " + tag + " exited otherwise; ";
+                }
+            }
+            return failures;
+        });
+    });
+    close(input);
+}
+
+// Between the creation of one start's child and its status read, another thread starts a child
+// that sleeps.
 std::mutex g_mutex;
 std::condition_variable g_changed;
 bool g_sleeperWanted = false;

@@ -34,12 +34,14 @@ int64_t ClockMs(clockid_t clock)
 // A helper child that waits for the end of its input; ended and reaped by Finish.
 class WaitingChild {
 public:
-    explicit WaitingChild(std::vector<std::string> args) : spec_(HelperArgv(args)) {}
+    explicit WaitingChild(std::vector<std::string> args) : spec_(HelperArgv(args)), waits_(args.at(0) == "wait") {}
     StartSpec& Spec() { return spec_; }
+    // Starts the child; of the "wait" action it reads the first line too: the start returns once
+    // the exec is under way, and /proc shows the new program's command line only a moment later.
     bool Start()
     {
         started_ = NativeTest::Start(spec_);
-        return started_ != nullptr && started_->errorCode == 0;
+        return started_ != nullptr && started_->errorCode == 0 && (!waits_ || ReadLine("waiting\n"));
     }
     int32_t Pid() const { return started_->pid; }
     // Reads the child's output up to and including `line`.
@@ -60,6 +62,7 @@ public:
 
 private:
     StartSpec spec_;
+    bool waits_;
     NativeTest::StartResult started_;
 };
 

@@ -305,7 +305,7 @@ int FailingClose(int fd)
     return -1;
 }
 
-TEST(ProcessStart, FailedCloseAfterForkKeepsThePid)
+TEST(ProcessStart, FailedCloseAfterTheChildExistsKeepsThePid)
 {
     g_closeCalls = 0;
     StartSpec spec(HelperArgv({"exit", "0"}));
