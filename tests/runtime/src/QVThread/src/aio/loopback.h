@@ -3,18 +3,45 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/scheduler/sockets/sock_layer.h"
 #include "runtime/src/QVThread/src/aio/tcpsock/src/tcpsock_common.h"
 #include "tests/platform/scheduler/qvthread_runner.h"
 
 namespace Quorvel::Scheduler::Testing {
+
+// A table's 22 slots as words, in order.
+inline std::vector<void*> SlotsOf(const SockCommHooks& hooks)
+{
+    auto* words = reinterpret_cast<void* const*>(&hooks);
+    return std::vector<void*>(words, words + sizeof(SockCommHooks) / sizeof(void*));
+}
+
+template <typename F>
+void* Word(F function)
+{
+    return reinterpret_cast<void*>(function);
+}
+
+// The descriptors the process has open.
+inline int OpenDescriptors()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir)) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    closedir(dir);
+    return count - 1; // the directory's own
+}
 
 // Two processors, for the whole program.
 inline QV_Schedule* SocketSchedule()

@@ -2,7 +2,6 @@
 // create's type check, accept (time-out, no peer buffer, the lock released on every path),
 // connect (refused, without a local address), keep-alive, and the bind failure line, also for
 // addresses that are null or shorter than their family's struct.
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
 
@@ -23,18 +22,6 @@ using namespace Quorvel::Scheduler;
 using namespace Quorvel::Scheduler::Testing;
 
 namespace {
-
-std::vector<void*> SlotsOf(const SockCommHooks& hooks)
-{
-    auto* words = reinterpret_cast<void* const*>(&hooks);
-    return std::vector<void*>(words, words + sizeof(SockCommHooks) / sizeof(void*));
-}
-
-template <typename F>
-void* Word(F function)
-{
-    return reinterpret_cast<void*>(function);
-}
 
 TEST(TcpsockTable, RegisteredAtLoadSlotBySlot)
 {
@@ -191,17 +178,6 @@ TEST(Tcpsock, ConnectRefusedAndWithoutALocalAddress)
             EXPECT_EQ(Tcp().close(open), 0);
         }
     });
-}
-
-int OpenDescriptors()
-{
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dirent* entry = readdir(dir)) {
-        count += entry->d_name[0] != '.' ? 1 : 0;
-    }
-    closedir(dir);
-    return count - 1; // the directory's own
 }
 
 TEST(Tcpsock, AcceptedSocketWhoseRegistrationFailsIsClosed)

@@ -4,7 +4,6 @@
 #include "runtime/src/QVThread/src/aio/tcpsock/src/tcpsock_common.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -12,34 +11,20 @@
 #include "platform/scheduler/sockets/schdfd.h"
 #include "platform/scheduler/sockets/sock_layer.h"
 #include "runtime/src/QVThread/src/aio/sock_addr_text.h"
+#include "runtime/src/QVThread/src/aio/sock_kind_ops.h"
 #include "runtime/src/QVThread/src/page_size.h"
 
 QV_PAGE_SIZE_CONSTRUCTOR()
 
 using Quorvel::Scheduler::SockAddrFormat;
 using Quorvel::Scheduler::SockAddrText;
+using Quorvel::Scheduler::SockAddrLength;
+using Quorvel::Scheduler::SockAddrRaw;
+using Quorvel::Scheduler::SockWaitInLock;
 
 namespace {
 
 constexpr socklen_t kPeerBufferSize = 128;
-
-// A null record is an address of length 0 (the system call then refuses it).
-const sockaddr_storage kNoAddress{};
-
-const sockaddr* RawOf(const SockAddr* addr)
-{
-    return reinterpret_cast<const sockaddr*>(addr == nullptr ? &kNoAddress : addr->sockaddr);
-}
-
-socklen_t LengthOf(const SockAddr* addr)
-{
-    return addr == nullptr ? 0 : addr->addrLen;
-}
-
-int WaitInLock(int fd, SchdpollEventType type, uint64_t timeout)
-{
-    return timeout == SOCK_TIMEOUT_NONE ? QV_SchdfdWaitInlock(fd, type) : QV_SchdfdWaitInlockTimeout(fd, type, timeout);
-}
 
 // Runs after the page-size constructor above (constructors of one object run in source order).
 __attribute__((constructor)) void TcpsockInitAtLoad()
@@ -85,18 +70,7 @@ QV_SCHED_API SignedSocket QV_TcpsockCreate(int domain, int type, int protocol, i
         return -1;
     }
     int fd = SockCreateInternal(domain, SOCK_STREAM, protocol, socketError);
-    if (fd == -1) {
-        return -1;
-    }
-    int error = QV_SchdfdRegister(fd);
-    if (error != 0) {
-        close(fd);
-        *socketError = error;
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "sockFd SchdfdRegister failed!");
-        return -1;
-    }
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "socket create success, fd: %d", fd);
-    return fd;
+    return fd == -1 ? -1 : Quorvel::Scheduler::SockRegisterCreated(fd, socketError, "");
 }
 
 QV_SCHED_API int QV_TcpsockBind(int fd, const sockaddr* addr, socklen_t addrLen)
@@ -118,7 +92,7 @@ QV_SCHED_API int QV_TcpsockBindListen(int fd, const SockAddr* addr, int backlog)
     if (error != 0) {
         return error;
     }
-    error = QV_TcpsockBind(fd, RawOf(addr), LengthOf(addr));
+    error = QV_TcpsockBind(fd, SockAddrRaw(addr), SockAddrLength(addr));
     if (error == 0) {
         if (listen(fd, backlog) != 0) {
             error = errno;
@@ -174,7 +148,7 @@ QV_SCHED_API int QV_TcpsockAccept(int listenFd, int* outFd, SockAddr* peer, uint
             return acceptError;
         }
         QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "accept waiting, fd: %d", listenFd);
-        int waited = WaitInLock(listenFd, SHCDPOLL_READ, timeout);
+        int waited = SockWaitInLock(listenFd, SHCDPOLL_READ, timeout);
         QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "accept wait over, fd: %d", listenFd);
         if (waited != 0) {
             QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
@@ -198,73 +172,19 @@ QV_SCHED_API int QV_TcpsockAccept(int listenFd, int* outFd, SockAddr* peer, uint
 
 QV_SCHED_API int QV_TcpsockConnect(int fd, const sockaddr* addr, socklen_t addrLen, uint64_t timeout)
 {
-    if (connect(fd, addr, addrLen) == 0) {
-        return QV_SchdfdNetpollAdd(fd);
-    }
-    int error = errno;
-    if (error != EINPROGRESS) {
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "connect failed, fd: %d", fd);
-        return error;
-    }
-    error = QV_SchdfdNetpollAdd(fd);
-    if (error != 0) {
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "sockFd SchdfdNetpollAdd failed!");
-        return error;
-    }
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "connect waiting, fd: %d", fd);
-    error = timeout == SOCK_TIMEOUT_NONE ? QV_SchdfdWait(fd, SHCDPOLL_WRITE)
-                                         : QV_SchdfdWaitTimeout(fd, SHCDPOLL_WRITE, timeout);
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "connect wait over, fd: %d", fd);
-    if (error != 0) {
-        return error;
-    }
-    int socketError = 0;
-    socklen_t length = sizeof socketError;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &socketError, &length) != 0) {
-        error = errno;
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "getsockopt failed, fd: %d", fd);
-        return error;
-    }
-    if (socketError != 0) {
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, socketError, "connect failed, fd: %d", fd);
-        return socketError;
-    }
-    return 0;
+    return Quorvel::Scheduler::SockConnectAndWait(fd, addr, addrLen, timeout, false,
+                                                  {"", "sockFd SchdfdNetpollAdd failed!"});
 }
 
 QV_SCHED_API int QV_TcpsockBindConnect(int fd, SockAddr* local, SockAddr* peer, uint64_t timeout)
 {
-    int error = QV_SchdfdLock(fd, SHCDPOLL_WRITE);
-    if (error != 0) {
-        return error;
-    }
-    if (local != nullptr && local->sockaddr != nullptr) {
-        error = QV_TcpsockBind(fd, RawOf(local), LengthOf(local));
-        if (error != 0) {
-            QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "TcpsockBind failed");
-            QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
-            return error;
-        }
-    }
-    error = QV_TcpsockConnect(fd, RawOf(peer), LengthOf(peer), timeout);
-    if (error != 0) {
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "TcpsockConnect failed");
-    }
-    QV_SchdfdUnlock(fd, SHCDPOLL_WRITE);
-    return error;
+    return Quorvel::Scheduler::SockBindConnectInWriteLock(fd, local, peer, timeout, QV_TcpsockBind, QV_TcpsockConnect,
+                                                          "TcpsockBind failed", "TcpsockConnect failed");
 }
 
 QV_SCHED_API int QV_TcpsockWait(int fd, SchdpollEventType type, uint64_t timeout)
 {
-    int error = QV_SchdfdLock(fd, type);
-    if (error != 0) {
-        return error;
-    }
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "waiting, fd: %d", fd);
-    int waited = WaitInLock(fd, type, timeout);
-    QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "wait over, fd: %d", fd);
-    QV_SchdfdUnlock(fd, type);
-    return waited;
+    return Quorvel::Scheduler::SockWaitDirection(fd, type, timeout, false, "");
 }
 
 QV_SCHED_API int QV_TcpsockWaitSend(SignedSocket fd, uint64_t timeout)
