@@ -46,36 +46,36 @@ extern "C" {
 #endif
 
 // Formatted output: characters written (terminator not counted), or -1.
-EDGEGUARD_API int vsnprintf_s(char *dest, size_t destMax, size_t count, const char *format, va_list argList);
-EDGEGUARD_API int snprintf_s(char *dest, size_t destMax, size_t count, const char *format, ...);
-EDGEGUARD_API int vsnprintf_truncated_s(char *dest, size_t destMax, const char *format, va_list argList);
-EDGEGUARD_API int snprintf_truncated_s(char *dest, size_t destMax, const char *format, ...);
-EDGEGUARD_API int vsprintf_s(char *dest, size_t destMax, const char *format, va_list argList);
-EDGEGUARD_API int sprintf_s(char *dest, size_t destMax, const char *format, ...);
-EDGEGUARD_API int vswprintf_s(wchar_t *dest, size_t destMax, const wchar_t *format, va_list argList);
+EDGEGUARD_API int vsnprintf_s(char* dest, size_t destMax, size_t count, const char* format, va_list argList);
+EDGEGUARD_API int snprintf_s(char* dest, size_t destMax, size_t count, const char* format, ...);
+EDGEGUARD_API int vsnprintf_truncated_s(char* dest, size_t destMax, const char* format, va_list argList);
+EDGEGUARD_API int snprintf_truncated_s(char* dest, size_t destMax, const char* format, ...);
+EDGEGUARD_API int vsprintf_s(char* dest, size_t destMax, const char* format, va_list argList);
+EDGEGUARD_API int sprintf_s(char* dest, size_t destMax, const char* format, ...);
+EDGEGUARD_API int vswprintf_s(wchar_t* dest, size_t destMax, const wchar_t* format, va_list argList);
 
 // Formatted input: fields assigned, or -1. %s, %c and %[ take a size_t capacity after the pointer.
-EDGEGUARD_API int vsscanf_s(const char *buffer, const char *format, va_list argList);
-EDGEGUARD_API int sscanf_s(const char *buffer, const char *format, ...);
-EDGEGUARD_API int fscanf_s(FILE *stream, const char *format, ...);
-EDGEGUARD_API int vswscanf_s(const wchar_t *buffer, const wchar_t *format, va_list argList);
-EDGEGUARD_API int vfwscanf_s(FILE *stream, const wchar_t *format, va_list argList);
-EDGEGUARD_API int vwscanf_s(const wchar_t *format, va_list argList);
-EDGEGUARD_API int wscanf_s(const wchar_t *format, ...);
+EDGEGUARD_API int vsscanf_s(const char* buffer, const char* format, va_list argList);
+EDGEGUARD_API int sscanf_s(const char* buffer, const char* format, ...);
+EDGEGUARD_API int fscanf_s(FILE* stream, const char* format, ...);
+EDGEGUARD_API int vswscanf_s(const wchar_t* buffer, const wchar_t* format, va_list argList);
+EDGEGUARD_API int vfwscanf_s(FILE* stream, const wchar_t* format, va_list argList);
+EDGEGUARD_API int vwscanf_s(const wchar_t* format, va_list argList);
+EDGEGUARD_API int wscanf_s(const wchar_t* format, ...);
 
 // Line input from standard input without its line end; null at end of file or on bad arguments.
-EDGEGUARD_API char *gets_s(char *buffer, size_t destMax);
+EDGEGUARD_API char* gets_s(char* buffer, size_t destMax);
 
 // Memory and strings: 0, or an error code (34 out of range, +0x80 when dest was reset).
-EDGEGUARD_API int memcpy_s(void *dest, size_t destMax, const void *src, size_t count);
-EDGEGUARD_API int memmove_s(void *dest, size_t destMax, const void *src, size_t count);
-EDGEGUARD_API int memset_s(void *dest, size_t destMax, int c, size_t count);
-EDGEGUARD_API int strcpy_s(char *dest, size_t destMax, const char *src);
-EDGEGUARD_API int wmemcpy_s(wchar_t *dest, size_t destMax, const wchar_t *src, size_t count);
-EDGEGUARD_API int wmemmove_s(wchar_t *dest, size_t destMax, const wchar_t *src, size_t count);
+EDGEGUARD_API int memcpy_s(void* dest, size_t destMax, const void* src, size_t count);
+EDGEGUARD_API int memmove_s(void* dest, size_t destMax, const void* src, size_t count);
+EDGEGUARD_API int memset_s(void* dest, size_t destMax, int c, size_t count);
+EDGEGUARD_API int strcpy_s(char* dest, size_t destMax, const char* src);
+EDGEGUARD_API int wmemcpy_s(wchar_t* dest, size_t destMax, const wchar_t* src, size_t count);
+EDGEGUARD_API int wmemmove_s(wchar_t* dest, size_t destMax, const wchar_t* src, size_t count);
 
 // The library's version text "1.1.16"; stores the version code 0x510 when verNumber is not null.
-EDGEGUARD_API const char *GetZtBrindleVersion(unsigned short *verNumber);
+EDGEGUARD_API const char* GetZtBrindleVersion(unsigned short* verNumber);
 
 #ifdef __cplusplus
 }

@@ -5,7 +5,10 @@
 
 namespace {
 
-bool CapacityValid(size_t destMax) { return destMax != 0 && destMax <= BRINDLE_MEM_MAX_LEN; }
+bool CapacityValid(size_t destMax)
+{
+    return destMax != 0 && destMax <= BRINDLE_MEM_MAX_LEN;
+}
 
 // The argument failure: dest gets an empty string when it can hold one.
 int RefuseArguments(char* dest, size_t destMax)

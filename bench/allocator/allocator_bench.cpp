@@ -29,8 +29,8 @@ void BM_Pair(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Pair)->Arg(8)->Arg(64)->Arg(128)->Arg(512)->Arg(1024)->Arg(4096)->Arg(8192)->Arg(32768)
-    ->Arg(65536)->Arg(262144);
+BENCHMARK(BM_Pair)->Arg(8)->Arg(64)->Arg(128)->Arg(512)->Arg(1024)->Arg(4096)->Arg(8192)->Arg(32768)->Arg(65536)->Arg(
+    262144);
 
 // 1000 blocks allocated, then freed in the same order: refills and returns between tiers.
 void BM_Batch1000(benchmark::State& state)
@@ -65,7 +65,10 @@ std::vector<size_t> WorkingSetSizes(uint32_t seed, size_t count, Profile profile
         } else if (profile == Profile::LARGE) {
             s = 1024 + rng() % 3072;
         } else {
-            s = r < 60 ? 8 + rng() % 120 : r < 90 ? 128 + rng() % 896 : r < 98 ? 1024 + rng() % 3072 : 4096 + rng() % 28672;
+            s = r < 60   ? 8 + rng() % 120
+                : r < 90 ? 128 + rng() % 896
+                : r < 98 ? 1024 + rng() % 3072
+                         : 4096 + rng() % 28672;
         }
     }
     return sizes;
@@ -75,7 +78,8 @@ std::vector<size_t> WorkingSetSizes(uint32_t seed, size_t count, Profile profile
 void WorkingSet(benchmark::State& state, Profile profile)
 {
     constexpr size_t SLOTS = 4096;
-    const std::vector<size_t> sizes = WorkingSetSizes(static_cast<uint32_t>(77 + state.thread_index()), 1 << 16, profile);
+    const std::vector<size_t> sizes = WorkingSetSizes(static_cast<uint32_t>(77 + state.thread_index()), 1 << 16,
+                                                      profile);
     std::vector<void*> live(SLOTS);
     std::vector<size_t> liveSize(SLOTS);
     for (size_t i = 0; i < SLOTS; ++i) {
@@ -96,9 +100,18 @@ void WorkingSet(benchmark::State& state, Profile profile)
     }
     state.SetItemsProcessed(state.iterations());
 }
-void BM_Mixed(benchmark::State& state) { WorkingSet(state, Profile::MIXED); }
-void BM_MixedSmall(benchmark::State& state) { WorkingSet(state, Profile::SMALL); }
-void BM_MixedLarge(benchmark::State& state) { WorkingSet(state, Profile::LARGE); }
+void BM_Mixed(benchmark::State& state)
+{
+    WorkingSet(state, Profile::MIXED);
+}
+void BM_MixedSmall(benchmark::State& state)
+{
+    WorkingSet(state, Profile::SMALL);
+}
+void BM_MixedLarge(benchmark::State& state)
+{
+    WorkingSet(state, Profile::LARGE);
+}
 BENCHMARK(BM_Mixed)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(12)->Threads(15)->UseRealTime();
 BENCHMARK(BM_MixedSmall)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_MixedLarge)->Threads(1)->Threads(8)->UseRealTime();

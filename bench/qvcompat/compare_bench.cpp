@@ -1,8 +1,8 @@
 // The comparison of two loaded packages without the loading: BM_Compare times Diff::Build, the
 // rule registry and the report (written to a string), BM_Diff Diff::Build alone, BM_Rules the rule
-// registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads them as
-// qvcompat does (read, parse and analyse), so analysis is BM_Load less BM_Read.
-// Usage: bench-qvcompat-compare OLD.qvo NEW.qvo [benchmark flags]
+// registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads
+// them as qvcompat does (read, parse and analyse), so analysis is BM_Load less BM_Read. Usage: bench-qvcompat-compare
+// OLD.qvo NEW.qvo [benchmark flags]
 //        bench-qvcompat-compare OLD.qvo NEW.qvo --per-rule   (each rule function timed once, on one diff)
 #include <benchmark/benchmark.h>
 
@@ -90,7 +90,7 @@ void Compare(benchmark::State& state, Timed timed)
             StageTimer timer(state, timed);
             timer.Enter(Timed::DIFF);
             Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
-                newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
+                      newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
             diff.Build();
             timer.Enter(Timed::RULES);
             Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), true, true);
@@ -99,7 +99,8 @@ void Compare(benchmark::State& state, Timed timed)
             RunCheckers(registry, dsl, diff, logger);
             timer.Enter(Timed::REPORT);
             std::ostringstream report;
-            logger.Write(report,
+            logger.Write(
+                report,
                 ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
             benchmark::DoNotOptimize(report.str().size());
             timer.Stop();
@@ -178,7 +179,7 @@ int PerRule()
         return 1;
     }
     Diff diff(pair.oldLoader.GetPackage(), pair.newLoader.GetPackage(), pair.oldLoader.GetTypeManager(),
-        pair.newLoader.GetTypeManager(), pair.oldLoader.GetPackage()->tag);
+              pair.newLoader.GetTypeManager(), pair.oldLoader.GetPackage()->tag);
     diff.Build();
     Dsl dsl(pair.oldLoader.GetTypeManager(), pair.newLoader.GetTypeManager(), true, true);
     Logger logger(true, true);
@@ -194,7 +195,8 @@ int PerRule()
     const auto start = std::chrono::steady_clock::now();
     std::ostringstream report;
     logger.Write(report,
-        ReportSides{pair.oldLoader.GetPackage()->tag, pair.oldLoader.GetSourceManager(), pair.newLoader.GetSourceManager()});
+                 ReportSides{pair.oldLoader.GetPackage()->tag, pair.oldLoader.GetSourceManager(),
+                             pair.newLoader.GetSourceManager()});
     const double reportMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::sort(times.rbegin(), times.rend());
     for (const auto& [ms, name] : times) {

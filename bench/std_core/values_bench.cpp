@@ -119,7 +119,8 @@ enum TextKind { kAscii, kMixed, kFourByte };
 std::vector<UInt8> Text(TextKind kind, size_t n)
 {
     const char* pieces[] = {"The quick brown fox jumps over the lazy dog. ",
-                            "Gr\xC3\xBC\xC3\x9F" "e, na\xC3\xAFve caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
+                            "Gr\xC3\xBC\xC3\x9F"
+                            "e, na\xC3\xAFve caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
                             "\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80\xF0\x9F\x8E\x89 ok ",
                             "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89\xF0\x90\x8D\x88\xF0\x9F\x91\x8D"};
     const std::string piece = pieces[kind];
@@ -184,15 +185,27 @@ struct Dfa {
     Dfa()
     {
         for (int b = 0; b < 256; ++b) {
-            classOf[b] = b < 0x80 ? 0 : b < 0x90 ? 1 : b < 0xA0 ? 9 : b < 0xC0 ? 7 : b < 0xC2 ? 8 : b < 0xE0 ? 2
-                       : b == 0xE0 ? 10 : b == 0xED ? 4 : b < 0xF0 ? 3 : b == 0xF0 ? 11 : b < 0xF4 ? 6 : b == 0xF4 ? 5 : 8;
+            classOf[b] = b < 0x80 ? 0
+                : b < 0x90        ? 1
+                : b < 0xA0        ? 9
+                : b < 0xC0        ? 7
+                : b < 0xC2        ? 8
+                : b < 0xE0        ? 2
+                : b == 0xE0       ? 10
+                : b == 0xED       ? 4
+                : b < 0xF0        ? 3
+                : b == 0xF0       ? 11
+                : b < 0xF4        ? 6
+                : b == 0xF4       ? 5
+                                  : 8;
         }
         // states: 0 start, 1 one tail, 2 two tails, 3 three tails, 4 E0, 5 ED, 6 F0, 7 F4, 8 reject
         for (UInt8& s : next) {
             s = 8;
         }
         auto set = [&](int state, int cls, int to) { next[state * 12 + cls] = static_cast<UInt8>(to); };
-        set(0, 0, 0), set(0, 2, 1), set(0, 3, 2), set(0, 10, 4), set(0, 4, 5), set(0, 11, 6), set(0, 6, 3), set(0, 5, 7);
+        set(0, 0, 0), set(0, 2, 1), set(0, 3, 2), set(0, 10, 4), set(0, 4, 5), set(0, 11, 6), set(0, 6, 3),
+            set(0, 5, 7);
         for (int cls : {1, 9, 7}) {
             set(1, cls, 0), set(2, cls, 1), set(3, cls, 2);
         }
@@ -267,11 +280,14 @@ void BM_CheckInvalid(benchmark::State& state)
 }
 void BM_PerRuneLoop(benchmark::State& state)
 {
-    RunValidation(state, [](RawArray<UInt8>* s, const std::vector<UInt8>& t) { return PerRuneLoop(s->Elements(), t.size()); });
+    RunValidation(state,
+                  [](RawArray<UInt8>* s, const std::vector<UInt8>& t) { return PerRuneLoop(s->Elements(), t.size()); });
 }
 void BM_TableDfa(benchmark::State& state)
 {
-    RunValidation(state, [](RawArray<UInt8>* s, const std::vector<UInt8>& t) { return TheDfa().FirstFault(s->Elements(), t.size()); });
+    RunValidation(state, [](RawArray<UInt8>* s, const std::vector<UInt8>& t) {
+        return TheDfa().FirstFault(s->Elements(), t.size());
+    });
 }
 void BM_Mbrtowc(benchmark::State& state)
 {
@@ -279,7 +295,8 @@ void BM_Mbrtowc(benchmark::State& state)
         state.SkipWithError("no C.UTF-8 locale");
         return;
     }
-    RunValidation(state, [](RawArray<UInt8>* s, const std::vector<UInt8>& t) { return MbrtowcLoop(s->Elements(), t.size()); });
+    RunValidation(state,
+                  [](RawArray<UInt8>* s, const std::vector<UInt8>& t) { return MbrtowcLoop(s->Elements(), t.size()); });
 }
 
 void ValidationArgs(benchmark::internal::Benchmark* b)

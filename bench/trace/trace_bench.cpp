@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int BATCH = 1000;  // events between two looks at the buffer (bytes per event)
+constexpr int BATCH = 1000; // events between two looks at the buffer (bytes per event)
 
 // ---- The running trace, its reader and the pump.
 struct Reader {
@@ -127,7 +127,8 @@ TraceBuf* CurrentBuffer(Where where, const OnProcessor* processor)
 // threads wait): processor writers counted instead of marking their processor.
 class CountedWriters {
 public:
-    CountedWriters(Where where, const benchmark::State& state) : active_(where == Where::COUNTED && state.thread_index() == 0)
+    CountedWriters(Where where, const benchmark::State& state)
+        : active_(where == Where::COUNTED && state.thread_index() == 0)
     {
         if (active_) {
             saved_ = TraceLoad(TraceState().fenced);
@@ -189,8 +190,8 @@ void TraceEvents(benchmark::State& state, Where where)
     }
     state.SetItemsProcessed(state.iterations() * BATCH);
     if (measured != 0) {
-        state.counters["bytes_per_event"] =
-            benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(measured), benchmark::Counter::kAvgThreads);
+        state.counters["bytes_per_event"] = benchmark::Counter(
+            static_cast<double>(bytes) / static_cast<double>(measured), benchmark::Counter::kAvgThreads);
     }
 }
 
@@ -210,8 +211,8 @@ struct Ring {
     uint32_t len = 0;
     uint64_t handoffs = 0;
 };
-std::mutex gRingHandoff;  // as the trace's `lock` around a flush
-std::mutex gSharedRingLock;  // as the trace's `bufLock`
+std::mutex gRingHandoff;    // as the trace's `lock` around a flush
+std::mutex gSharedRingLock; // as the trace's `bufLock`
 Ring gSharedRing;
 
 template <int ARGS>
@@ -251,13 +252,24 @@ void RingEvents(benchmark::State& state, Where where)
     state.counters["bytes_per_event"] = benchmark::Counter(sizeof(FixedRecord<ARGS>), benchmark::Counter::kAvgThreads);
 }
 
-void BM_TraceEvent1(benchmark::State& state, Where where) { TraceEvents<1>(state, where); }
-void BM_TraceEvent2(benchmark::State& state, Where where) { TraceEvents<2>(state, where); }
-void BM_RingEvent1(benchmark::State& state, Where where) { RingEvents<1>(state, where); }
-void BM_RingEvent2(benchmark::State& state, Where where) { RingEvents<2>(state, where); }
+void BM_TraceEvent1(benchmark::State& state, Where where)
+{
+    TraceEvents<1>(state, where);
+}
+void BM_TraceEvent2(benchmark::State& state, Where where)
+{
+    TraceEvents<2>(state, where);
+}
+void BM_RingEvent1(benchmark::State& state, Where where)
+{
+    RingEvents<1>(state, where);
+}
+void BM_RingEvent2(benchmark::State& state, Where where)
+{
+    RingEvents<2>(state, where);
+}
 
-#define QV_EVENT_BENCH(fn, where, name) \
-    BENCHMARK_CAPTURE(fn, name, Where::where)->Threads(1)->Threads(8)->UseRealTime()
+#define QV_EVENT_BENCH(fn, where, name) BENCHMARK_CAPTURE(fn, name, Where::where)->Threads(1)->Threads(8)->UseRealTime()
 
 QV_EVENT_BENCH(BM_TraceEvent1, PROCESSOR, processor);
 QV_EVENT_BENCH(BM_RingEvent1, PROCESSOR, processor);
@@ -372,6 +384,6 @@ void BM_DecodeCheck(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeCheck)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -65,7 +65,7 @@ void Prepare(std::vector<CharT>& format, unsigned seed, Arguments& args)
     }
 }
 
-#define QV_FUZZ_SLOTS(a)                                                                                      \
+#define QV_FUZZ_SLOTS(a)                                                                                        \
     a.slots[0], a.slots[1], a.slots[2], a.slots[3], a.slots[4], a.slots[5], a.slots[6], a.slots[7], a.slots[8], \
         a.slots[9], a.slots[10], a.slots[11], a.slots[12], a.slots[13], a.slots[14], a.slots[15]
 

@@ -18,8 +18,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const std::string path = "/tmp/qv-fuzz-sema-" + std::to_string(::getpid()) + ".qvo";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-        static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     Quorvel::DiagnosticEngine diag;
     diag.SetEcho(false);
     Quorvel::CompilerInvocation invocation;

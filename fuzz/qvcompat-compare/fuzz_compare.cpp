@@ -33,8 +33,8 @@ void WriteSide(const std::string& path, std::string_view text)
 
 void Compare(PackageLoader& oldLoader, PackageLoader& newLoader, bool api, bool abi)
 {
-    Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
-        newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
+    Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(), newLoader.GetTypeManager(),
+              oldLoader.GetPackage()->tag);
     diff.Build();
     Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), api, abi);
     Logger logger(api, abi);
@@ -42,7 +42,7 @@ void Compare(PackageLoader& oldLoader, PackageLoader& newLoader, bool api, bool 
     RunCheckers(registry, dsl, diff, logger);
     std::ostringstream report;
     logger.Write(report,
-        ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
+                 ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
 }
 
 } // namespace

@@ -32,12 +32,14 @@ bool WellFormed(const UInt8* p, Int64 start, Int64 end)
         if (n == 0 || n == 5 || end - i < n) {
             return false;
         }
-        Utf8Fault::Kind kind = n == 2 ? Utf8::SequenceFault<2>(p, i, end)
-                                      : (n == 3 ? Utf8::SequenceFault<3>(p, i, end) : Utf8::SequenceFault<4>(p, i, end));
+        Utf8Fault::Kind kind = n == 2
+            ? Utf8::SequenceFault<2>(p, i, end)
+            : (n == 3 ? Utf8::SequenceFault<3>(p, i, end) : Utf8::SequenceFault<4>(p, i, end));
         if (kind != Utf8Fault::None) {
             return false;
         }
-        const auto code = static_cast<UInt32>(n == 2 ? Utf8::Decode<2>(p, i) : (n == 3 ? Utf8::Decode<3>(p, i) : Utf8::Decode<4>(p, i)));
+        const auto code = static_cast<UInt32>(n == 2 ? Utf8::Decode<2>(p, i)
+                                                     : (n == 3 ? Utf8::Decode<3>(p, i) : Utf8::Decode<4>(p, i)));
         const int expected = code <= 0x7F ? 1 : (code <= 0x7FF ? 2 : (code <= 0xFFFF ? 3 : 4));
         Check(expected == n && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF));
         i += n;

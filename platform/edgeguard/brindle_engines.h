@@ -30,22 +30,22 @@ extern "C" {
 // starts at zero and is the engine's reading state.
 typedef struct BrindleInputSource {
     int kind;
-    const void *text;   // kind 1: start of the text
-    size_t textBytes;   // kind 1: its length in bytes
-    FILE *stream;       // kinds 2 and 4
-    size_t position;    // kind 1: bytes consumed
-    size_t consumed;    // characters consumed by the scan
-    wint_t pending;     // kinds 2 and 4: a character read but not consumed
+    const void* text; // kind 1: start of the text
+    size_t textBytes; // kind 1: its length in bytes
+    FILE* stream;     // kinds 2 and 4
+    size_t position;  // kind 1: bytes consumed
+    size_t consumed;  // characters consumed by the scan
+    wint_t pending;   // kinds 2 and 4: a character read but not consumed
     int hasPending;
-    int ended;          // the source reported end of input or an error
+    int ended; // the source reported end of input or an error
 } BrindleInputSource;
 
-int BrindleVsnprintfImpl(char *dest, size_t capacity, const char *format, va_list argList);
-int BrindleVswprintfImpl(wchar_t *dest, size_t capacity, const wchar_t *format, va_list argList);
-int BrindleInputS(BrindleInputSource *source, const char *format, va_list argList);
-int BrindleInputSW(BrindleInputSource *source, const wchar_t *format, va_list argList);
-void BrindleClearDestBuf(const char *buffer, const char *format, va_list argList);
-void BrindleClearDestBufW(const wchar_t *buffer, const wchar_t *format, va_list argList);
+int BrindleVsnprintfImpl(char* dest, size_t capacity, const char* format, va_list argList);
+int BrindleVswprintfImpl(wchar_t* dest, size_t capacity, const wchar_t* format, va_list argList);
+int BrindleInputS(BrindleInputSource* source, const char* format, va_list argList);
+int BrindleInputSW(BrindleInputSource* source, const wchar_t* format, va_list argList);
+void BrindleClearDestBuf(const char* buffer, const char* format, va_list argList);
+void BrindleClearDestBufW(const wchar_t* buffer, const wchar_t* format, va_list argList);
 
 #ifdef __cplusplus
 }

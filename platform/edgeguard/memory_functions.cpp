@@ -7,7 +7,10 @@
 
 namespace {
 
-bool CapacityValid(size_t destMax) { return destMax != 0 && destMax <= BRINDLE_MEM_MAX_LEN; }
+bool CapacityValid(size_t destMax)
+{
+    return destMax != 0 && destMax <= BRINDLE_MEM_MAX_LEN;
+}
 
 bool Overlap(const void* a, const void* b, size_t count)
 {

@@ -12,15 +12,19 @@ bool PrintConversionFits(CharT conv, LengthModifier len)
     if (IsIntegerConversion(conv))
         return len != LengthModifier::BigL;
     switch (conv) {
-    case CharT('f'): case CharT('F'): case CharT('e'): case CharT('E'):
-    case CharT('g'): case CharT('G'): case CharT('a'): case CharT('A'):
-        return len == LengthModifier::None || len == LengthModifier::L || len == LengthModifier::BigL;
-    case CharT('c'): case CharT('s'):
-        return len == LengthModifier::None || len == LengthModifier::L;
-    case CharT('p'):
-        return len == LengthModifier::None;
-    default: // %n and everything unknown
-        return false;
+        case CharT('f'):
+        case CharT('F'):
+        case CharT('e'):
+        case CharT('E'):
+        case CharT('g'):
+        case CharT('G'):
+        case CharT('a'):
+        case CharT('A'): return len == LengthModifier::None || len == LengthModifier::L || len == LengthModifier::BigL;
+        case CharT('c'):
+        case CharT('s'): return len == LengthModifier::None || len == LengthModifier::L;
+        case CharT('p'): return len == LengthModifier::None;
+        default: // %n and everything unknown
+            return false;
     }
 }
 
@@ -31,13 +35,17 @@ bool PrintFormatAccepted(const CharT* p)
     while (*p != CharT(0)) {
         if (*p++ != CharT('%'))
             continue;
-        if (*p == CharT('%')) { ++p; continue; }
+        if (*p == CharT('%')) {
+            ++p;
+            continue;
+        }
         while (*p == CharT('-') || *p == CharT('+') || *p == CharT(' ') || *p == CharT('#') || *p == CharT('0'))
             ++p;
         if (*p == CharT('*')) {
             ++p;
         } else {
-            while (IsDigit(*p)) ++p;
+            while (IsDigit(*p))
+                ++p;
         }
         if (*p == CharT('$'))
             return false;
@@ -46,7 +54,8 @@ bool PrintFormatAccepted(const CharT* p)
             if (*p == CharT('*')) {
                 ++p;
             } else {
-                while (IsDigit(*p)) ++p;
+                while (IsDigit(*p))
+                    ++p;
             }
         }
         LengthModifier len = ParseLengthModifier(p);

@@ -116,10 +116,10 @@ public:
         ScanStep step = in_.Valid() ? Walk(format) : ScanStep::BadArgument;
         in_.Finish();
         switch (step) {
-        case ScanStep::InputFailure: return converted_ ? assigned_ : BRINDLE_SCAN_EOF;
-        case ScanStep::BadFormat: return BRINDLE_SCAN_BAD_FORMAT;
-        case ScanStep::BadArgument: return BRINDLE_SCAN_BAD_ARGUMENT;
-        default: return assigned_;
+            case ScanStep::InputFailure: return converted_ ? assigned_ : BRINDLE_SCAN_EOF;
+            case ScanStep::BadFormat: return BRINDLE_SCAN_BAD_FORMAT;
+            case ScanStep::BadArgument: return BRINDLE_SCAN_BAD_ARGUMENT;
+            default: return assigned_;
         }
     }
 
@@ -204,8 +204,10 @@ private:
             in_.Advance();
             ++used;
         }
-        int base = spec.conv == CharT('i') ? 0 : spec.conv == CharT('o') ? 8
-                 : (spec.conv == CharT('x') || spec.conv == CharT('X')) ? 16 : 10;
+        int base = spec.conv == CharT('i')                         ? 0
+            : spec.conv == CharT('o')                              ? 8
+            : (spec.conv == CharT('x') || spec.conv == CharT('X')) ? 16
+                                                                   : 10;
         bool digits = false;
         if ((base == 0 || base == 16) && used < limit && in_.Peek() == '0') {
             in_.Advance();
@@ -247,14 +249,21 @@ private:
         using UnsignedDiff = std::make_unsigned_t<ptrdiff_t>;
         bool isSigned = spec.conv == CharT('d') || spec.conv == CharT('i');
         switch (spec.length) {
-        case LengthModifier::Hh: return isSigned ? StoreSigned<signed char>(d, v, neg) : StoreUnsigned<unsigned char>(d, v, neg);
-        case LengthModifier::H: return isSigned ? StoreSigned<short>(d, v, neg) : StoreUnsigned<unsigned short>(d, v, neg);
-        case LengthModifier::L: return isSigned ? StoreSigned<long>(d, v, neg) : StoreUnsigned<unsigned long>(d, v, neg);
-        case LengthModifier::Ll: return isSigned ? StoreSigned<long long>(d, v, neg) : StoreUnsigned<unsigned long long>(d, v, neg);
-        case LengthModifier::J: return isSigned ? StoreSigned<intmax_t>(d, v, neg) : StoreUnsigned<uintmax_t>(d, v, neg);
-        case LengthModifier::Z: return isSigned ? StoreSigned<SignedSize>(d, v, neg) : StoreUnsigned<size_t>(d, v, neg);
-        case LengthModifier::T: return isSigned ? StoreSigned<ptrdiff_t>(d, v, neg) : StoreUnsigned<UnsignedDiff>(d, v, neg);
-        default: return isSigned ? StoreSigned<int>(d, v, neg) : StoreUnsigned<unsigned>(d, v, neg);
+            case LengthModifier::Hh:
+                return isSigned ? StoreSigned<signed char>(d, v, neg) : StoreUnsigned<unsigned char>(d, v, neg);
+            case LengthModifier::H:
+                return isSigned ? StoreSigned<short>(d, v, neg) : StoreUnsigned<unsigned short>(d, v, neg);
+            case LengthModifier::L:
+                return isSigned ? StoreSigned<long>(d, v, neg) : StoreUnsigned<unsigned long>(d, v, neg);
+            case LengthModifier::Ll:
+                return isSigned ? StoreSigned<long long>(d, v, neg) : StoreUnsigned<unsigned long long>(d, v, neg);
+            case LengthModifier::J:
+                return isSigned ? StoreSigned<intmax_t>(d, v, neg) : StoreUnsigned<uintmax_t>(d, v, neg);
+            case LengthModifier::Z:
+                return isSigned ? StoreSigned<SignedSize>(d, v, neg) : StoreUnsigned<size_t>(d, v, neg);
+            case LengthModifier::T:
+                return isSigned ? StoreSigned<ptrdiff_t>(d, v, neg) : StoreUnsigned<UnsignedDiff>(d, v, neg);
+            default: return isSigned ? StoreSigned<int>(d, v, neg) : StoreUnsigned<unsigned>(d, v, neg);
         }
     }
 

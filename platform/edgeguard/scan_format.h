@@ -21,7 +21,10 @@ struct ScanSpec {
 };
 
 template <class CharT>
-bool IsTextConversion(CharT c) { return c == CharT('s') || c == CharT('c') || c == CharT('['); }
+bool IsTextConversion(CharT c)
+{
+    return c == CharT('s') || c == CharT('c') || c == CharT('[');
+}
 
 // Parses the conversion that starts after a '%'. Returns the position after it, or null when
 // the conversion is malformed or refused (%n, %p, floating point, unknown letters).

@@ -16,7 +16,11 @@ struct StreamChars;
 
 template <>
 struct StreamChars<char> {
-    static ScanChar Get(FILE* f) { int c = getc(f); return c == EOF ? kEndOfInput : static_cast<ScanChar>(c); }
+    static ScanChar Get(FILE* f)
+    {
+        int c = getc(f);
+        return c == EOF ? kEndOfInput : static_cast<ScanChar>(c);
+    }
     static void Unget(wint_t c, FILE* f) { ungetc(static_cast<int>(c), f); }
 };
 

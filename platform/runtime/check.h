@@ -6,22 +6,21 @@
 
 #include "platform/runtime/logger.h"
 
-#define VRT_CHECK(cond)                                                                          \
-    do {                                                                                         \
-        if (__builtin_expect(!(cond), 0)) {                                                      \
-            ::VorneRuntime::Logger::GetLogger().FormatLog(::VorneRuntime::RTLOG_FATAL, true,     \
-                                                          "Check failed: %s", #cond);            \
-            __builtin_unreachable();                                                             \
-        }                                                                                        \
+#define VRT_CHECK(cond)                                                                                          \
+    do {                                                                                                         \
+        if (__builtin_expect(!(cond), 0)) {                                                                      \
+            ::VorneRuntime::Logger::GetLogger().FormatLog(::VorneRuntime::RTLOG_FATAL, true, "Check failed: %s", \
+                                                          #cond);                                                \
+            __builtin_unreachable();                                                                             \
+        }                                                                                                        \
     } while (0)
 
-#define VRT_CHECK_DETAIL(cond, ...)                                                              \
-    do {                                                                                         \
-        if (__builtin_expect(!(cond), 0)) {                                                      \
-            ::VorneRuntime::Logger::GetLogger().FormatLog(::VorneRuntime::RTLOG_FAIL, true,      \
-                                                          "Check failed: %s", #cond);            \
-            ::VorneRuntime::Logger::GetLogger().FormatLog(::VorneRuntime::RTLOG_FATAL, true,     \
-                                                          __VA_ARGS__);                          \
-            __builtin_unreachable();                                                             \
-        }                                                                                        \
+#define VRT_CHECK_DETAIL(cond, ...)                                                                             \
+    do {                                                                                                        \
+        if (__builtin_expect(!(cond), 0)) {                                                                     \
+            ::VorneRuntime::Logger::GetLogger().FormatLog(::VorneRuntime::RTLOG_FAIL, true, "Check failed: %s", \
+                                                          #cond);                                               \
+            ::VorneRuntime::Logger::GetLogger().FormatLog(::VorneRuntime::RTLOG_FATAL, true, __VA_ARGS__);      \
+            __builtin_unreachable();                                                                            \
+        }                                                                                                       \
     } while (0)

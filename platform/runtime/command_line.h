@@ -1,6 +1,6 @@
 // The program's command-line arguments. glibc passes argc, argv and envp to the constructors of
-// every loaded object; the runtime keeps a copy of argv from its constructor, as it was at load time. Where nothing was passed (a
-// C library that does not), they are read from /proc/self/cmdline.
+// every loaded object; the runtime keeps a copy of argv from its constructor, as it was at load time. Where nothing was
+// passed (a C library that does not), they are read from /proc/self/cmdline.
 #pragma once
 
 #include <cstddef>

@@ -13,9 +13,9 @@ namespace VorneRuntime {
 class CString {
 public:
     CString() = default;
-    CString(const char* text);                 // null gives the empty text
-    CString(const char* text, size_t length);  // the first length bytes (null: empty)
-    explicit CString(size_t count, char c);    // count copies of c
+    CString(const char* text);                // null gives the empty text
+    CString(const char* text, size_t length); // the first length bytes (null: empty)
+    explicit CString(size_t count, char c);   // count copies of c
 
     const char* Str() const { return text.c_str(); }
     size_t Length() const { return text.size(); }

@@ -18,9 +18,9 @@ enum RTLogLevel : int {
     RTLOG_WARNING = 2, // warnings and statistics lines
     RTLOG_INFO = 3,
     RTLOG_REPORT = 4,
-    RTLOG_ERROR = 5,   // errors the caller survives
-    RTLOG_FAIL = 6,    // a failed check, always followed by a fatal line
-    RTLOG_FATAL = 7,   // the process ends
+    RTLOG_ERROR = 5, // errors the caller survives
+    RTLOG_FAIL = 6,  // a failed check, always followed by a fatal line
+    RTLOG_FATAL = 7, // the process ends
 };
 
 struct LogLine {

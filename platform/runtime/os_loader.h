@@ -9,10 +9,10 @@
 namespace VorneRuntime::Os {
 
 struct BinaryInfo {
-    CString path;               // the module's file name as the dynamic loader knows it
-    uintptr_t loadBias = 0;     // runtime address of the module's link-time address 0
-    uintptr_t mapStart = 0;     // the module's first mapped byte
-    CString symbolName;         // the nearest symbol at or below the address, or empty
+    CString path;           // the module's file name as the dynamic loader knows it
+    uintptr_t loadBias = 0; // runtime address of the module's link-time address 0
+    uintptr_t mapStart = 0; // the module's first mapped byte
+    CString symbolName;     // the nearest symbol at or below the address, or empty
     uintptr_t symbolAddress = 0;
 };
 

@@ -16,16 +16,11 @@ namespace {
 const char* Describe(PackageImageError e)
 {
     switch (e) {
-    case PackageImageError::None:
-        return "no error";
-    case PackageImageError::NullHeader:
-        return "no header";
-    case PackageImageError::BadMagic:
-        return "bad magic";
-    case PackageImageError::BadSpan:
-        return "metadata span smaller than the header";
-    case PackageImageError::BadSection:
-        return "section start and size disagree";
+        case PackageImageError::None: return "no error";
+        case PackageImageError::NullHeader: return "no header";
+        case PackageImageError::BadMagic: return "bad magic";
+        case PackageImageError::BadSpan: return "metadata span smaller than the header";
+        case PackageImageError::BadSection: return "section start and size disagree";
     }
     return "unknown";
 }
@@ -104,7 +99,7 @@ void QV_VRT_PreInitializePackage(void* header)
         return; // 32-bit ARM package code passes no header
     }
     if (!registry.Update(header, [](LoadedPackage& p) { ++p.preInitializeCalls; })) {
-        Logger::GetLogger().FormatLog(RTLOG_ERROR, true, "QV_VRT_PreInitializePackage: %p is not a loaded package image",
-                                      header);
+        Logger::GetLogger().FormatLog(RTLOG_ERROR, true,
+                                      "QV_VRT_PreInitializePackage: %p is not a loaded package image", header);
     }
 }

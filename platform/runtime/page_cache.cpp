@@ -126,8 +126,7 @@ size_t PageCache::NextBucketInUse(size_t from) const
 
 Span* PageCache::TakeFree(size_t pages)
 {
-    for (size_t bucket = NextBucketInUse(BucketOf(pages)); bucket < NUM_BUCKETS;
-         bucket = NextBucketInUse(bucket + 1)) {
+    for (size_t bucket = NextBucketInUse(BucketOf(pages)); bucket < NUM_BUCKETS; bucket = NextBucketInUse(bucket + 1)) {
         for (Span* span = freeSpans[bucket]; span != nullptr; span = span->next) {
             if (span->pageNum >= pages) {
                 RemoveFree(span);

@@ -13,9 +13,9 @@
 namespace VorneRuntime {
 
 struct PageCacheStats {
-    size_t mappedBytes = 0;   // taken from the system, never given back
-    size_t freePages = 0;     // held in free spans
-    size_t spansInUse = 0;    // handed out and not yet released
+    size_t mappedBytes = 0; // taken from the system, never given back
+    size_t freePages = 0;   // held in free spans
+    size_t spansInUse = 0;  // handed out and not yet released
 };
 
 class PageCache {
@@ -47,7 +47,8 @@ public:
     PageCacheStats GetStats();
 
 private:
-    static constexpr size_t NUM_BUCKETS = CHUNK_PAGES + 1;  // [n]: free spans of n pages; [CHUNK_PAGES]: n >= CHUNK_PAGES
+    static constexpr size_t NUM_BUCKETS = CHUNK_PAGES +
+        1; // [n]: free spans of n pages; [CHUNK_PAGES]: n >= CHUNK_PAGES
 
     static size_t BucketOf(uint64_t pages) { return pages < CHUNK_PAGES ? pages : CHUNK_PAGES; }
     void InsertFree(Span* span);
@@ -56,16 +57,16 @@ private:
     Span* MapChunk(size_t pages);
     Span* NewSpanRecord();
     void DeleteSpanRecord(Span* span);
-    size_t NextBucketInUse(size_t from) const;  // NUM_BUCKETS when none from `from` on
+    size_t NextBucketInUse(size_t from) const; // NUM_BUCKETS when none from `from` on
     void ReleaseLocked(Span* span);
 
     std::mutex pageMutex;
     PageMap pageMap;
     static constexpr size_t BUCKET_WORDS = (NUM_BUCKETS + 63) / 64;
-    Span* freeSpans[NUM_BUCKETS] = {};   // null-ended lists through next/prev
-    uint64_t bucketsInUse[BUCKET_WORDS] = {};  // bit b: freeSpans[b] is not empty
-    Span* spareRecords = nullptr;        // recycled Span records, through next
-    char* recordCursor = nullptr;        // unused part of the last record block
+    Span* freeSpans[NUM_BUCKETS] = {};        // null-ended lists through next/prev
+    uint64_t bucketsInUse[BUCKET_WORDS] = {}; // bit b: freeSpans[b] is not empty
+    Span* spareRecords = nullptr;             // recycled Span records, through next
+    char* recordCursor = nullptr;             // unused part of the last record block
     char* recordLimit = nullptr;
     size_t mappedBytes = 0;
     size_t freePages = 0;

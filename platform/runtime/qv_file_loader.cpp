@@ -22,11 +22,20 @@ void* QVFileLoader::operator new(size_t size, const std::nothrow_t&) noexcept
     return std::malloc(size);
 }
 
-void QVFileLoader::operator delete(void* p) noexcept { std::free(p); }
+void QVFileLoader::operator delete(void* p) noexcept
+{
+    std::free(p);
+}
 
-void QVFileLoader::operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void QVFileLoader::operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 
-void QVFileLoader::FailNextAllocations(int count) { g_failingAllocations.store(count); }
+void QVFileLoader::FailNextAllocations(int count)
+{
+    g_failingAllocations.store(count);
+}
 
 QVFileLoader::~QVFileLoader()
 {
@@ -71,7 +80,10 @@ bool QVFileLoader::UnloadFile(void* handle)
     return hooks.unloadBinaryFile(handle) == 0;
 }
 
-void* QVFileLoader::FindSymbol(void* handle, const char* name) const { return hooks.findSymbol(handle, name); }
+void* QVFileLoader::FindSymbol(void* handle, const char* name) const
+{
+    return hooks.findSymbol(handle, name);
+}
 
 size_t QVFileLoader::LoadedFileCount() const
 {

@@ -45,8 +45,7 @@ char* Copy(const std::string& text)
     return strdup(text.c_str());
 }
 
-int32_t ScriptedWalk(Script& script, uint32_t pcs[16], char* functionNames[15], char* fileNames[15],
-                     uint32_t lines[15])
+int32_t ScriptedWalk(Script& script, uint32_t pcs[16], char* functionNames[15], char* fileNames[15], uint32_t lines[15])
 {
     for (int32_t i = 0; i < script.count && i < kScriptMaxFrames; ++i) {
         const ScriptFrame& frame = script.frames[static_cast<size_t>(i)];
@@ -82,8 +81,8 @@ std::string ObjectBaseName(const char* path)
     return slash != nullptr ? slash + 1 : path;
 }
 
-int32_t RealWalk(const uintptr_t* raw, size_t count, const void* callerBase, uint32_t pcs[16],
-                 char* functionNames[15], char* fileNames[15], uint32_t lines[15])
+int32_t RealWalk(const uintptr_t* raw, size_t count, const void* callerBase, uint32_t pcs[16], char* functionNames[15],
+                 char* fileNames[15], uint32_t lines[15])
 {
     const void* ownBase = ObjectBase(reinterpret_cast<const void*>(&RealWalk));
     const void* mainBase = ObjectBase(reinterpret_cast<const void*>(getauxval(AT_PHDR)));
@@ -145,9 +144,8 @@ extern "C" void QvStandIn_ScriptTraceStack(const QvTraceStackFrame* frames, int3
     script.count = count < 0 ? 0 : (count > kScriptMaxFrames ? kScriptMaxFrames : count);
     for (int32_t i = 0; i < script.count; ++i) {
         const QvTraceStackFrame& frame = frames[i];
-        script.frames.push_back(ScriptFrame{frame.pc, frame.functionName != nullptr,
-                                            frame.functionName != nullptr ? frame.functionName : "",
-                                            frame.fileName != nullptr, frame.fileName != nullptr ? frame.fileName : "",
-                                            frame.line});
+        script.frames.push_back(ScriptFrame{
+            frame.pc, frame.functionName != nullptr, frame.functionName != nullptr ? frame.functionName : "",
+            frame.fileName != nullptr, frame.fileName != nullptr ? frame.fileName : "", frame.line});
     }
 }

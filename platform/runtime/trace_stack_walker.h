@@ -28,7 +28,7 @@ extern "C" QV_DLL_EXPORT int32_t QV_VCC_InitQVthreadStackInfo(uint32_t request, 
 // ---- Test control ----
 struct QvTraceStackFrame {
     uint32_t pc;
-    const char* functionName;  // null is handed on as a null name
+    const char* functionName; // null is handed on as a null name
     const char* fileName;
     uint32_t line;
 };

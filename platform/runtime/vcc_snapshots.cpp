@@ -9,8 +9,8 @@
 #include "platform/runtime/raw_arrays.h"
 #include "platform/runtime/vcc_entry_points.h"
 
-using VorneRuntime::QVThreadFacts;
 using VorneRuntime::NewByteArray;
+using VorneRuntime::QVThreadFacts;
 using VorneRuntime::QVThreadHandles;
 using VorneRuntime::RawArrayElements;
 

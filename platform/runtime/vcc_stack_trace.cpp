@@ -179,7 +179,8 @@ StackTraceData QV_VCC_DecodeStackTrace(uint64_t word0, uint64_t word1, uint64_t 
         frame = DecodeAddress(static_cast<uintptr_t>(word0));
         UseLanguageNames(frame);
     }
-    return StackTraceData{NewByteArray(rawArrayOfUInt8, frame.className), NewByteArray(rawArrayOfUInt8, frame.methodName),
+    return StackTraceData{NewByteArray(rawArrayOfUInt8, frame.className),
+                          NewByteArray(rawArrayOfUInt8, frame.methodName),
                           NewByteArray(rawArrayOfUInt8, frame.fileName), frame.lineNumber};
 }
 
@@ -193,8 +194,8 @@ void SetScript(const QvScriptedFrame* frames, int64_t count, std::optional<uint6
     script.foldWord = foldWord;
     for (int64_t i = 0; i < count; ++i) {
         auto text = [](const char* s) { return std::string(s != nullptr ? s : ""); };
-        script.frames.push_back(Frame{text(frames[i].className), text(frames[i].methodName),
-                                      text(frames[i].fileName), frames[i].lineNumber});
+        script.frames.push_back(Frame{text(frames[i].className), text(frames[i].methodName), text(frames[i].fileName),
+                                      frames[i].lineNumber});
     }
     scripts.active = static_cast<int64_t>(scripts.scripts.size() - 1);
 }

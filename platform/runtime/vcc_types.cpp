@@ -24,10 +24,10 @@ struct InstanceCache {
     std::mutex mutex;
     std::map<Key, TypeInfo*> instances;
     std::deque<TypeInfo> made;
-    std::set<const TypeInfo*> undescribed; // made here, not yet completed by package code
+    std::set<const TypeInfo*> undescribed;              // made here, not yet completed by package code
     std::deque<std::vector<TypeInfo*>> argumentVectors; // type arguments and field types
     std::deque<std::vector<uint32_t>> offsetVectors;
-    std::deque<std::vector<uint32_t>> bitmaps;           // {byte count, bytes}
+    std::deque<std::vector<uint32_t>> bitmaps; // {byte count, bytes}
     std::deque<std::string> names;
 };
 
@@ -158,22 +158,19 @@ TypeInfo* MakeInstance(InstanceCache& cache, TypeTemplate* typeTemplate, int32_t
         LayOutFields(cache, instance, fieldTypes, slots);
     }
     switch (typeTemplate->kind) {
-    case TypeKind::RawArray:
-        if (count >= 1) {
-            instance.size = ValueSize(arguments[0]);
-            instance.super = arguments[0];
-        }
-        break;
-    case TypeKind::CPointer:
-    case TypeKind::CFunc:
-        instance.size = sizeof(void*);
-        break;
-    case TypeKind::Closure:
-        instance.size = kClosureSize;
-        slots = {kClosureEnvironmentSlot};
-        break;
-    default:
-        break;
+        case TypeKind::RawArray:
+            if (count >= 1) {
+                instance.size = ValueSize(arguments[0]);
+                instance.super = arguments[0];
+            }
+            break;
+        case TypeKind::CPointer:
+        case TypeKind::CFunc: instance.size = sizeof(void*); break;
+        case TypeKind::Closure:
+            instance.size = kClosureSize;
+            slots = {kClosureEnvironmentSlot};
+            break;
+        default: break;
     }
     // Until package code describes it, a bitmap from the fields alone.
     instance.gcBitmap = BitmapWordOf(cache, slots);
@@ -238,8 +235,8 @@ TypeInfo* QvStandIn_InternTypeInfo(TypeInfo* instance)
 {
     InstanceCache& cache = Cache();
     uint32_t count = instance->typeTemplate != nullptr ? instance->typeTemplate->typeParameterCount : 0;
-    Key key{instance->typeTemplate, std::vector<const TypeInfo*>(instance->typeArguments,
-                                                                 instance->typeArguments + count)};
+    Key key{instance->typeTemplate,
+            std::vector<const TypeInfo*>(instance->typeArguments, instance->typeArguments + count)};
     std::lock_guard<std::mutex> lock(cache.mutex);
     auto [entry, inserted] = cache.instances.emplace(std::move(key), instance);
     if (inserted && instance->name == nullptr) {
@@ -292,7 +289,7 @@ bool QV_VCC_IsSubType(const TypeInfo* type, const TypeInfo* super)
 bool QV_VCC_IsTupleTypeOf(const void* boxedValue, const TypeInfo* tupleType)
 {
     return boxedValue != nullptr &&
-           QV_VCC_IsSubType(static_cast<const VorneRuntime::ManagedObject*>(boxedValue)->typeInfo, tupleType);
+        QV_VCC_IsSubType(static_cast<const VorneRuntime::ManagedObject*>(boxedValue)->typeInfo, tupleType);
 }
 
 std::vector<const TypeInfo*> VorneRuntime::StandIn::RuntimeTypeInstances()

@@ -13,7 +13,7 @@ struct RunQueue {
     std::mutex lock;
     std::deque<QV_QVThread*> global;
     QV_Processor* idleHead = nullptr;
-    std::atomic<uint32_t> live{0};  // user threads not yet completely ended
+    std::atomic<uint32_t> live{0}; // user threads not yet completely ended
     // The wake-up descriptor of the schedule's poller (an eventfd registered in the netpoll by
     // the first poller).
     int wakeFd = -1;
@@ -23,7 +23,10 @@ struct RunQueue {
 namespace Quorvel::Scheduler {
 
 // The calling OS thread's scheduler record.
-inline QV_ThreadLocal* Tls() { return QV_GGetTlsFunc(); }
+inline QV_ThreadLocal* Tls()
+{
+    return QV_GGetTlsFunc();
+}
 
 // Wake-up word of an OS thread: Grant after binding a processor to it, WaitGrant to sleep
 // until that has happened, WaitGrantFor to sleep at most `ns` without taking the grant.
@@ -79,4 +82,4 @@ void RegisterLive(QV_QVThread* thread);
 void UnregisterLive(QV_QVThread* thread);
 uint64_t NextThreadId();
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -26,7 +26,7 @@ std::atomic<uint32_t> gNextProcessorId{1};
 constexpr uint64_t POOL_WATERMARK_PER_PROCESSOR = 16;
 
 std::mutex gMonitorMutex;
-QV_Schedule* gMonitorSchedule = nullptr;  // the schedule the running monitor was started with
+QV_Schedule* gMonitorSchedule = nullptr; // the schedule the running monitor was started with
 bool gMonitorAutoStart = true;
 
 void ListInit(QV_ListNode* sentinel)
@@ -74,7 +74,7 @@ void FreeSchedule(QV_Schedule* schedule)
     delete schedule;
 }
 
-}  // namespace
+} // namespace
 
 void RegisterLive(QV_QVThread* thread)
 {
@@ -123,7 +123,7 @@ void SetMonitorAutoStart(bool on)
     gMonitorAutoStart = on;
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler
 
 using namespace Quorvel::Scheduler;
 
@@ -138,7 +138,7 @@ QV_ThreadLocal* DefaultTls()
     return &gTlsRecord;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 QV_ThreadLocal* (*QV_GGetTlsFunc)(void) = DefaultTls;
@@ -300,7 +300,8 @@ QV_SCHED_API void QV_ScheduleAllQVThreadVisit(void (*adapter)(QV_QVThread* threa
     }
     std::lock_guard<std::mutex> guard(gLiveMutex);
     for (QV_ListNode* node = gLive.next; node != &gLive; node = node->next) {
-        adapter(reinterpret_cast<QV_QVThread*>(reinterpret_cast<char*>(node) - offsetof(QV_QVThread, allLink)), visitor);
+        adapter(reinterpret_cast<QV_QVThread*>(reinterpret_cast<char*>(node) - offsetof(QV_QVThread, allLink)),
+                visitor);
     }
 }
 

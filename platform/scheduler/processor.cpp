@@ -29,7 +29,7 @@ uint32_t KickIdleLocked(QV_Schedule* schedule, QV_QVThread** bound, uint32_t max
     return n;
 }
 
-}  // namespace
+} // namespace
 
 QV_SchedulePollFunc PollFunction()
 {
@@ -69,7 +69,7 @@ void WakeTraceReader()
     }
 }
 
-}  // namespace
+} // namespace
 
 QV_QVThread* PickLocked(QV_Processor* processor)
 {
@@ -173,7 +173,7 @@ void MakeRunnable(QV_QVThread* thread)
     }
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler
 
 using namespace Quorvel::Scheduler;
 

@@ -143,7 +143,8 @@ void EndQVThread(QV_QVThread* thread)
     if (destructor != nullptr && !thread->adopted) {
         destructor(thread->mutator);
     }
-    QV_ScheduleTraceEvent(TRACE_EV_THREAD_EXIT, -1, nullptr, 2, thread->id, static_cast<uint64_t>(TRACE_STACK_QVTHREAD_EXIT));
+    QV_ScheduleTraceEvent(TRACE_EV_THREAD_EXIT, -1, nullptr, 2, thread->id,
+                          static_cast<uint64_t>(TRACE_STACK_QVTHREAD_EXIT));
     UnregisterLive(thread);
     QV_Processor* processor = host->processor.exchange(nullptr);
     thread->state.store(QVTHREAD_FREE);
@@ -155,7 +156,7 @@ void EndQVThread(QV_QVThread* thread)
     }
     QV_Schedule* schedule = thread->schedule;
     ReturnRecord(thread);
-    schedule->runq->live.fetch_sub(1);  // the last use of the schedule
+    schedule->runq->live.fetch_sub(1); // the last use of the schedule
 }
 
 void* HostMain(void* arg)
@@ -175,7 +176,7 @@ void* HostMain(void* arg)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void Resumed(QV_QVThread* thread)
 {
@@ -183,7 +184,7 @@ void Resumed(QV_QVThread* thread)
     QV_ScheduleTraceEvent(TRACE_EV_THREAD_RUN, -1, nullptr, 1, thread->id);
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler
 
 using namespace Quorvel::Scheduler;
 

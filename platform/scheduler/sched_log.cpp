@@ -31,7 +31,7 @@ char LevelLetter(int level)
     }
 }
 
-}  // namespace
+} // namespace
 
 QV_SCHED_API void QV_LogWrite(int level, unsigned int code, const char* file, int line, const char* fmt, ...)
 {
@@ -83,4 +83,4 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

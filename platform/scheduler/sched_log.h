@@ -35,13 +35,13 @@ QV_SCHED_API bool QV_LogInfoWritable(void);
 #define QV_SCHED_LOG(level, code, ...) QV_LogWrite((level), (unsigned int)(code), __FILE__, __LINE__, __VA_ARGS__)
 
 // A fatal line: through the runtime log when it is on, otherwise through the system log.
-#define QV_SCHED_LOG_FATAL(code, ...)                                          \
-    do {                                                                       \
-        if (QV_GLogEnable != 0) {                                              \
-            QV_SCHED_LOG(LOG_LEVEL_FATAL, (code), __VA_ARGS__);                \
-        } else {                                                               \
-            VexlogWrite(LOG_LEVEL_FATAL, __VA_ARGS__);                         \
-        }                                                                      \
+#define QV_SCHED_LOG_FATAL(code, ...)                           \
+    do {                                                        \
+        if (QV_GLogEnable != 0) {                               \
+            QV_SCHED_LOG(LOG_LEVEL_FATAL, (code), __VA_ARGS__); \
+        } else {                                                \
+            VexlogWrite(LOG_LEVEL_FATAL, __VA_ARGS__);          \
+        }                                                       \
     } while (0)
 
 namespace Quorvel::Scheduler {
@@ -49,9 +49,9 @@ namespace Quorvel::Scheduler {
 struct LogLine {
     int level;
     unsigned int code;
-    std::string file;  // as the caller passed it
+    std::string file; // as the caller passed it
     int line;
-    std::string text;  // the formatted message
+    std::string text; // the formatted message
 };
 
 // Test control: while alive, the lines written (by any thread) are kept here instead of
@@ -63,4 +63,4 @@ public:
 // The file name without its directories.
 std::string BaseName(const std::string& path);
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -16,9 +16,9 @@
 #include "platform/scheduler/timer.h"
 #include "platform/scheduler/trace_events.h"
 
-struct Netpoll;   // the scheduler pieces' netpoll
-struct PollDesc;  // the poll layer's descriptor
-struct TraceBuf;  // the trace library's buffer
+struct Netpoll;  // the scheduler pieces' netpoll
+struct PollDesc; // the poll layer's descriptor
+struct TraceBuf; // the trace library's buffer
 struct QV_Schedule;
 struct QV_Processor;
 struct QV_Thread;
@@ -26,7 +26,7 @@ struct QV_QVThread;
 
 // User-thread states.
 enum : uint32_t {
-    QVTHREAD_FREE = 0,     // not started, or ended
+    QVTHREAD_FREE = 0, // not started, or ended
     QVTHREAD_READY = 1,
     QVTHREAD_RUNNING = 2,
     QVTHREAD_PARKED = 3,
@@ -47,17 +47,17 @@ enum : uint32_t {
 
 // Error codes of the core (QV_SCHED_ERR_NOT_QVTHREAD: pieces_seam.h).
 enum : uint32_t {
-    QV_SCHED_ERR_INVALID_ARG = 0x10040206,   // a null or unusable argument
-    QV_SCHED_ERR_NOT_PARKED = 0x10040207,    // QV_QVThreadReady on a thread that is not parked
+    QV_SCHED_ERR_INVALID_ARG = 0x10040206, // a null or unusable argument
+    QV_SCHED_ERR_NOT_PARKED = 0x10040207,  // QV_QVThreadReady on a thread that is not parked
     QV_SCHED_ERR_NO_MEMORY = 0x10040002,
     QV_SCHED_ERR_THREAD_CREATE = 0x10040200,
 };
 
 // Values of an OS thread's wake-up word.
 enum : uint32_t {
-    QV_GRANT_WAITING = 0,  // sleeping on the word
-    QV_GRANT_GIVEN = 1,    // a processor has been handed over
-    QV_GRANT_POLLING = 2,  // blocked in the schedule's netpoll: the wake-up descriptor breaks the wait
+    QV_GRANT_WAITING = 0, // sleeping on the word
+    QV_GRANT_GIVEN = 1,   // a processor has been handed over
+    QV_GRANT_POLLING = 2, // blocked in the schedule's netpoll: the wake-up descriptor breaks the wait
 };
 
 // Two links; a record that starts with one can sit in a circular list with a sentinel.
@@ -76,56 +76,56 @@ typedef void* (*QV_QVThreadFunc)(void* arg);
 
 // An OS thread known to the scheduler.
 struct QV_Thread {
-    uint64_t id;                              // the kernel thread id
-    std::atomic<QV_Processor*> processor;     // current processor, null while in a system call
-    QV_Processor* syscallProcessor;           // the processor held when the system call began
-    std::atomic<QV_QVThread*> qvthread;       // current user thread
-    QV_QVThread* schedThread;                 // own scheduling thread: none in this core (null)
-    std::atomic<int64_t>* preemptWord;        // first preempt word (receives -1)
-    std::atomic<int64_t>* preemptWord2;       // second preempt word (preempt callback result)
+    uint64_t id;                          // the kernel thread id
+    std::atomic<QV_Processor*> processor; // current processor, null while in a system call
+    QV_Processor* syscallProcessor;       // the processor held when the system call began
+    std::atomic<QV_QVThread*> qvthread;   // current user thread
+    QV_QVThread* schedThread;             // own scheduling thread: none in this core (null)
+    std::atomic<int64_t>* preemptWord;    // first preempt word (receives -1)
+    std::atomic<int64_t>* preemptWord2;   // second preempt word (preempt callback result)
     // Core-private from here.
-    std::atomic<uint32_t> grant;              // futex word: QV_GRANT_*
-    QV_QVThread* own;                         // the user thread this OS thread hosts
+    std::atomic<uint32_t> grant; // futex word: QV_GRANT_*
+    QV_QVThread* own;            // the user thread this OS thread hosts
 };
 
 // A user thread.
 struct QV_QVThread {
-    QV_ListNode link;                   // words 0-1: pool lists
-    void* refSlots[2];                  // words 2-3: the runtime's reference slots
-    std::atomic<uint32_t> state;        // QVTHREAD_*
-    uint32_t fromC;                     // started from native code
-    uint64_t id;                        // 1 for the boot thread, then 2, 3 ...
+    QV_ListNode link;            // words 0-1: pool lists
+    void* refSlots[2];           // words 2-3: the runtime's reference slots
+    std::atomic<uint32_t> state; // QVTHREAD_*
+    uint32_t fromC;              // started from native code
+    uint64_t id;                 // 1 for the boot thread, then 2, 3 ...
     QV_Schedule* schedule;
-    std::atomic<QV_Thread*> thread;     // the OS thread running it (null while queued after a hand-off)
+    std::atomic<QV_Thread*> thread; // the OS thread running it (null while queued after a hand-off)
     void* mutator;
-    void* specificValues[QVTHREAD_KEY_MAX];  // user-thread-local values, one per key
-    std::atomic<int64_t> preempt;       // -1: yield at the next preemption point
-    std::atomic<int64_t> preemptAux;    // the manager's preempt callback result
+    void* specificValues[QVTHREAD_KEY_MAX]; // user-thread-local values, one per key
+    std::atomic<int64_t> preempt;           // -1: yield at the next preemption point
+    std::atomic<int64_t> preemptAux;        // the manager's preempt callback result
     // Core-private from here.
-    QV_Thread* host;                    // the OS thread bound to this user thread for life (hostRecord)
-    QV_Thread hostRecord;               // lives as long as the record: the monitor may still read it
+    QV_Thread* host;      // the OS thread bound to this user thread for life (hostRecord)
+    QV_Thread hostRecord; // lives as long as the record: the monitor may still read it
     QV_QVThreadFunc entry;
     alignas(16) unsigned char argBlock[QV_QVTHREAD_ARG_MAX];
-    QV_ListNode allLink;                // the manager's list of live user threads
-    bool adopted;                       // an OS thread of its own adopted by QV_QVThreadAdoptForeign
+    QV_ListNode allLink; // the manager's list of live user threads
+    bool adopted;        // an OS thread of its own adopted by QV_QVThreadAdoptForeign
 };
 
 // A processor: the right to execute user code on a schedule.
 struct QV_Processor {
-    uint32_t id;                              // non-zero, unique in the process
-    std::atomic<uint32_t> state;              // PROCESSOR_*
-    std::atomic<uint64_t> schedTick;          // advanced every time the processor schedules
-    uint64_t lastSeenTick;                    // the monitor's
-    uint64_t lastSeenTime;                    // the monitor's
-    std::atomic<QV_QVThread*> nextThread;     // runs before the local run queue
+    uint32_t id;                          // non-zero, unique in the process
+    std::atomic<uint32_t> state;          // PROCESSOR_*
+    std::atomic<uint64_t> schedTick;      // advanced every time the processor schedules
+    uint64_t lastSeenTick;                // the monitor's
+    uint64_t lastSeenTime;                // the monitor's
+    std::atomic<QV_QVThread*> nextThread; // runs before the local run queue
     std::atomic<uint32_t> runqHead;
     std::atomic<uint32_t> runqTail;
-    pthread_spinlock_t poolLock;              // guards poolList and poolCount
-    QV_ListNode poolList;                     // free user-thread records (sentinel)
+    pthread_spinlock_t poolLock; // guards poolList and poolCount
+    QV_ListNode poolList;        // free user-thread records (sentinel)
     uint32_t poolCount;
-    std::atomic<QV_Thread*> thread;           // bound OS thread, null while idle or in a system call
-    TraceBuf* traceBuf;                       // the trace library's per-processor buffer
-    uint32_t traceWriter;                     // the trace library's: its holder writes traceBuf
+    std::atomic<QV_Thread*> thread; // bound OS thread, null while idle or in a system call
+    TraceBuf* traceBuf;             // the trace library's per-processor buffer
+    uint32_t traceWriter;           // the trace library's: its holder writes traceBuf
     QV_Schedule* schedule;
     // Core-private from here.
     QV_QVThread* runq[QV_LOCAL_RUNQ_SIZE];
@@ -134,25 +134,25 @@ struct QV_Processor {
 
 // A schedule: processors, run queues, netpoll and pools.
 struct QV_Schedule {
-    std::atomic<uint32_t> runState;           // first word: SCHEDULE_*
-    std::atomic<uint32_t> specialState;       // second word: 0 normal running
-    pthread_mutex_t mutex;                    // netpoll creation; the one-poller lock
-    Netpoll* netpoll;                         // null until the poll layer needs it
-    pthread_spinlock_t freeLock;              // guards freeHead
-    PollDesc* freeHead;                       // the poll layer's deferred-free list
+    std::atomic<uint32_t> runState;     // first word: SCHEDULE_*
+    std::atomic<uint32_t> specialState; // second word: 0 normal running
+    pthread_mutex_t mutex;              // netpoll creation; the one-poller lock
+    Netpoll* netpoll;                   // null until the poll layer needs it
+    pthread_spinlock_t freeLock;        // guards freeHead
+    PollDesc* freeHead;                 // the poll layer's deferred-free list
     uint32_t processorNum;
-    QV_Processor** processors;                // processorNum entries
+    QV_Processor** processors; // processorNum entries
     // The parked OS thread that waits in the netpoll for the schedule; while there is one the
     // monitor sleeps instead of waiting in the netpoll itself.
     std::atomic<QV_Thread*> poller;
-    std::atomic<uint32_t> handoffVeto;        // non-zero: no system-call hand-off
+    std::atomic<uint32_t> handoffVeto; // non-zero: no system-call hand-off
     std::atomic<uint64_t> handoffCount;
     std::atomic<uint32_t> globalRunqCount;
-    pthread_mutex_t poolMutex;                // guards poolList, poolCount, poolWatermark
-    QV_ListNode poolList;                     // free user-thread records (sentinel)
+    pthread_mutex_t poolMutex; // guards poolList, poolCount, poolWatermark
+    QV_ListNode poolList;      // free user-thread records (sentinel)
     uint32_t poolCount;
     uint64_t poolWatermark;
-    QV_Schedule* next;                        // the manager's schedule list
+    QV_Schedule* next; // the manager's schedule list
     uint32_t type;
     // Core-private from here.
     struct RunQueue* runq;
@@ -179,12 +179,12 @@ typedef int32_t (*QV_SchedulePollFunc)(QV_Schedule* schedule, QV_QVThread** out,
 
 // The schedule manager.
 struct QV_ScheduleManager {
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;              // the manager mutex
-    pthread_mutex_t scheduleListMutex = PTHREAD_MUTEX_INITIALIZER;  // guards the schedule list for its readers
-    QV_Schedule* scheduleHead;                // list of schedules, in creation order
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;             // the manager mutex
+    pthread_mutex_t scheduleListMutex = PTHREAD_MUTEX_INITIALIZER; // guards the schedule list for its readers
+    QV_Schedule* scheduleHead;                                     // list of schedules, in creation order
     uint32_t scheduleCount;
-    QV_Schedule* defaultSchedule;             // the first schedule; null before it exists
-    pthread_t schmonThread;                   // the monitor thread
+    QV_Schedule* defaultSchedule; // the first schedule; null before it exists
+    pthread_t schmonThread;       // the monitor thread
     // The schedule the monitor polls or sleeps on with the manager mutex released (deleting it
     // waits), and the one whose netpoll it is waiting in.
     std::atomic<QV_Schedule*> schmonVisiting;
@@ -200,7 +200,7 @@ struct QV_ScheduleManager {
     std::atomic<QV_SchdHook> schdHooks[4];
     std::atomic<void (*)(void* mutator)> destructorHook;
     std::atomic<bool (*)(void* mutator)> mutatorStatusHook;
-    std::atomic<QV_SchedulePollFunc> pollHook;  // null: QV_SchdpollAcquire when linked
+    std::atomic<QV_SchedulePollFunc> pollHook; // null: QV_SchdpollAcquire when linked
     uint64_t reservedStackSize;
 };
 
@@ -209,9 +209,9 @@ struct QV_ScheduleManager {
 // there (platform/runtime/thread_local_data.h).
 struct QV_ThreadLocal {
     void* runtimeWords[2];
-    QV_QVThread* qvthread;                    // current user thread, null outside one
-    QV_Thread* thread;                        // null on an OS thread unknown to the scheduler
-    QV_Schedule* schedule;                    // current schedule
+    QV_QVThread* qvthread; // current user thread, null outside one
+    QV_Thread* thread;     // null on an OS thread unknown to the scheduler
+    QV_Schedule* schedule; // current schedule
 };
 
 // Schedule attribute and the runtime's concurrency parameter.
@@ -223,9 +223,9 @@ struct QV_ConcurrencyParam {
 struct QV_ScheduleAttr {
     uint64_t value0;
     uint64_t value1;
-    uint32_t processorNum;     // 0: one per online CPU
+    uint32_t processorNum; // 0: one per online CPU
     bool stackGuardCheck;
-    bool bindBootThread;       // the creating thread becomes user thread 1
+    bool bindBootThread; // the creating thread becomes user thread 1
 };
 struct QV_QVThreadAttr {
     uint32_t fromC;

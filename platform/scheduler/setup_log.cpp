@@ -10,11 +10,11 @@ namespace {
 
 Quorvel::CaptureChain<SetupCall>& Chain()
 {
-    static auto* chain = new Quorvel::CaptureChain<SetupCall>();  // used by late threads
+    static auto* chain = new Quorvel::CaptureChain<SetupCall>(); // used by late threads
     return *chain;
 }
 
-}  // namespace
+} // namespace
 
 SetupCallCapture::SetupCallCapture() : LineCapture(Chain()) {}
 
@@ -28,4 +28,4 @@ void NoteSetupCall(const char* format, ...)
     Chain().Offer({text});
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

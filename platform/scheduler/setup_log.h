@@ -9,7 +9,7 @@
 namespace Quorvel::Scheduler {
 
 struct SetupCall {
-    std::string text;  // the call's name and the arguments that are not functions
+    std::string text; // the call's name and the arguments that are not functions
 };
 
 class SetupCallCapture : public Quorvel::LineCapture<SetupCall> {
@@ -20,4 +20,4 @@ public:
 // Records a set-up call (printf-style) when a capture is alive.
 void NoteSetupCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -26,10 +26,10 @@ using Queue = std::multimap<Clock::time_point, QV_Timer*>;
 // converting a deadline near the clock's end to the OS's time type could overflow it.
 constexpr Clock::duration WAIT_STEP = std::chrono::hours(1);
 
-}  // namespace
+} // namespace
 
 struct QV_Timer {
-    uint32_t state;  // guarded by the timer mutex
+    uint32_t state; // guarded by the timer mutex
     QV_TimerFunc func;
     void* arg;
     Queue::iterator position;
@@ -60,7 +60,7 @@ struct TimerThread {
                 continue;
             }
             auto first = queue.begin();
-            Clock::time_point deadline = first->first;  // the node may go while waiting
+            Clock::time_point deadline = first->first; // the node may go while waiting
             Clock::time_point now = Clock::now();
             if (deadline > now) {
                 changed.wait_until(lock, deadline - now > WAIT_STEP ? now + WAIT_STEP : deadline);
@@ -72,7 +72,7 @@ struct TimerThread {
             QV_TimerFunc func = timer->func;
             void* arg = timer->arg;
             lock.unlock();
-            func(arg);  // the timer may be released from here on
+            func(arg); // the timer may be released from here on
             lock.lock();
         }
     }
@@ -91,11 +91,11 @@ bool InjectedFailure()
 
 TimerThread& Timers()
 {
-    static TimerThread* timers = new TimerThread();  // lives as long as its detached thread
+    static TimerThread* timers = new TimerThread(); // lives as long as its detached thread
     return *timers;
 }
 
-}  // namespace
+} // namespace
 
 Clock::time_point Quorvel::Scheduler::TimerDeadline(Clock::time_point now, int64_t ns)
 {
@@ -188,7 +188,7 @@ int SleepArm(void* arg, QV_QVThread* thread)
     return state->timer == nullptr ? -1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 QV_SCHED_API int QV_TimerSleep(int64_t ns)
 {

@@ -13,7 +13,8 @@ typedef void (*QV_TimerFunc)(void* arg);
 constexpr uint32_t QV_TIMER_ERR_FIRING = 0x100b0008;
 
 // Calls `func(arg)` on the timer thread once `ns` nanoseconds (relative, <= 0: at once; the
-// deadline saturates at the clock's end) have passed. `period` must be 0 (one-shot); null for a null function or a non-zero period.
+// deadline saturates at the clock's end) have passed. `period` must be 0 (one-shot); null for a null function or a
+// non-zero period.
 QV_SCHED_API QV_Timer* QV_TimerNew(int64_t ns, uint64_t period, QV_TimerFunc func, void* arg);
 // 0 when the timer was stopped before its callback was claimed; QV_TIMER_ERR_FIRING otherwise.
 QV_SCHED_API uint32_t QV_TimerTryStop(QV_Timer* timer);
@@ -33,4 +34,4 @@ void FailNextTimers(int count);
 // Test control: whether the timer thread has claimed the timer's callback (it is running or ran).
 bool TimerClaimed(const QV_Timer* timer);
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

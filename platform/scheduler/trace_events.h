@@ -11,9 +11,9 @@ enum QV_TraceEventType : int {
     TRACE_EV_PROC_STOP = 0x106,
     TRACE_EV_THREAD_CREATE = 0x107,
     TRACE_EV_THREAD_RUN = 0x108,
-    TRACE_EV_THREAD_EXIT = 0x109,      // recorded by the scheduler core
+    TRACE_EV_THREAD_EXIT = 0x109, // recorded by the scheduler core
     TRACE_EV_THREAD_RESCHED = 0x10A,
-    TRACE_EV_BLOCK_SLEEP = 0x10B,      // park reason of QV_TimerSleep (scheduler core)
+    TRACE_EV_BLOCK_SLEEP = 0x10B, // park reason of QV_TimerSleep (scheduler core)
     TRACE_EV_BLOCK_TRACE_READER = 0x10C,
     TRACE_EV_THREAD_UNBLOCK = 0x10D,
     TRACE_EV_BLOCK_WAITQUEUE = 0x10E,

@@ -16,7 +16,7 @@ long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const struct tim
     return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, timeout, nullptr, 0);
 }
 
-}  // namespace
+} // namespace
 
 void Grant(QV_Thread* host)
 {
@@ -43,4 +43,4 @@ void WaitGrantFor(QV_Thread* host, long ns)
     Futex(&host->grant, FUTEX_WAIT_PRIVATE, QV_GRANT_WAITING, &timeout);
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

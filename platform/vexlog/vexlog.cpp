@@ -10,7 +10,7 @@ namespace {
 std::mutex gWriteMutex;
 Quorvel::CaptureChain<Quorvel::Vexlog::Line> gCaptures;
 
-}  // namespace
+} // namespace
 
 extern "C" int VexlogWrite(int level, const char* fmt, ...)
 {
@@ -36,4 +36,4 @@ namespace Quorvel::Vexlog {
 
 LogCapture::LogCapture() : LineCapture(gCaptures) {}
 
-}  // namespace Quorvel::Vexlog
+} // namespace Quorvel::Vexlog

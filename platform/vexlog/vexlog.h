@@ -27,4 +27,4 @@ public:
     LogCapture();
 };
 
-}  // namespace Quorvel::Vexlog
+} // namespace Quorvel::Vexlog

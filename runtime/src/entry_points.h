@@ -66,8 +66,8 @@ QV_VCC_API void QV_VCC_ReleaseRawData(void* rawArray, void* data, bool isCopy);
 QV_VCC_API TypeInfo* QV_VCC_GetOrCreateTypeInfo(TypeTemplate* typeTemplate, int32_t argumentCount,
                                                 TypeInfo* const* arguments);
 QV_VCC_API void* const* QV_VCC_GetMTable(const TypeInfo* receiver, const TypeInfo* interfaceType);
-QV_VCC_API TypeInfo* QV_VCC_GetMethodOuterTI(const TypeInfo* receiver, const TypeInfo* interfaceType,
-                                             int64_t slot, int64_t reserved);
+QV_VCC_API TypeInfo* QV_VCC_GetMethodOuterTI(const TypeInfo* receiver, const TypeInfo* interfaceType, int64_t slot,
+                                             int64_t reserved);
 QV_VCC_API void QV_VCC_UpdateVMT(const TypeInfo* receiver);
 QV_VCC_API bool QV_VCC_IsSubType(const TypeInfo* type, const TypeInfo* super);
 QV_VCC_API bool QV_VCC_IsTupleTypeOf(const void* boxedValue, const TypeInfo* tupleType);

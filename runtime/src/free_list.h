@@ -57,7 +57,7 @@ public:
     }
 
     uint64_t size = 0;
-    uint64_t maxSize = 1;  // grows by one per refill up to the batch size, never shrinks
+    uint64_t maxSize = 1; // grows by one per refill up to the batch size, never shrinks
     void* head = nullptr;
 };
 

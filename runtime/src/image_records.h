@@ -11,14 +11,14 @@
 namespace VorneRuntime {
 
 struct MTableEntry {
-    uint32_t isGeneric{};      // 1 when the extended type is a template
+    uint32_t isGeneric{}; // 1 when the extended type is a template
     uint8_t flags0{};
     uint8_t flags1{};
     uint16_t functionCount{};
-    void* extendedType{};      // TypeInfo, or TypeTemplate when generic
-    void* interfaceType{};     // TypeInfo, or for a generic entry a function producing it
-    void* whereCheck{};        // generic entries: the where-clause check, or null
-    void* const* functions{};  // interface adapters in slot order (0 in a generic entry's file)
+    void* extendedType{};     // TypeInfo, or TypeTemplate when generic
+    void* interfaceType{};    // TypeInfo, or for a generic entry a function producing it
+    void* whereCheck{};       // generic entries: the where-clause check, or null
+    void* const* functions{}; // interface adapters in slot order (0 in a generic entry's file)
     uint32_t reserved0{};
     uint32_t reserved1{};
 };

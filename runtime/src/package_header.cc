@@ -13,9 +13,7 @@
 
 asm("\t.pushsection .qvmetadata.rw.header,\"aw\"\n"
     "\t.balign 4\n"
-    "\t.long 0x12345678, 0x80000000, 0\n"
-    QV_HEADER_WORDS(QV_HEADER_WORD_ASM)
-    "\t.popsection\n");
+    "\t.long 0x12345678, 0x80000000, 0\n" QV_HEADER_WORDS(QV_HEADER_WORD_ASM) "\t.popsection\n");
 
 #undef QV_HEADER_WORD_ASM
 

@@ -28,9 +28,9 @@ struct SectionRange {
 enum class PackageImageError {
     None,
     NullHeader,
-    BadMagic,       // not a package image header
-    BadSpan,        // the span word is smaller than the header itself
-    BadSection,     // a section's start and size disagree (one is 0) or wrap around
+    BadMagic,   // not a package image header
+    BadSpan,    // the span word is smaller than the header itself
+    BadSection, // a section's start and size disagree (one is 0) or wrap around
 };
 
 class PackageImage {

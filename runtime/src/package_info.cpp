@@ -15,7 +15,10 @@ T* EntryPointer(const PackageInfo* info, size_t entryOffset)
     return value;
 }
 
-size_t TemplatesOffset(const PackageInfo* info) { return info->typeInfoCount * TYPEINFO_PTR_SIZE; }
+size_t TemplatesOffset(const PackageInfo* info)
+{
+    return info->typeInfoCount * TYPEINFO_PTR_SIZE;
+}
 
 size_t FunctionsOffset(const PackageInfo* info)
 {

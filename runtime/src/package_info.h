@@ -20,14 +20,14 @@ inline constexpr size_t kReflectOffsetSize = sizeof(intptr_t);
 
 class PackageInfo {
 public:
-    PackageInfo* next{};         // the next package in the runtime's chain (0 in the file)
+    PackageInfo* next{}; // the next package in the runtime's chain (0 in the file)
     uint32_t typeInfoCount{};
     uint32_t templateCount{};
     uint32_t globalFunctionCount{};
     uint32_t furtherCounts[kImage32Bit ? 4 : 3]{};
-    intptr_t moduleName{};       // S (S64 on 64-bit): "std"
-    intptr_t packageName{};      // S: "std.core"
-    intptr_t thirdName{};        // S: "NullString"
+    intptr_t moduleName{};  // S (S64 on 64-bit): "std"
+    intptr_t packageName{}; // S: "std.core"
+    intptr_t thirdName{};   // S: "NullString"
     uintptr_t reserved[2]{};
 
     // The first type info named `name` in this record or the ones after it; null if none.

@@ -43,7 +43,7 @@ static_assert(offsetof(PackageMetadataHeaderWindows, reserved) == 8);
 static_assert(offsetof(PackageMetadataHeaderWindows, cells) == 16);
 
 struct PackageSectionCell {
-    uint32_t size;    // the section's virtual size; for .header the span of the metadata
+    uint32_t size; // the section's virtual size; for .header the span of the metadata
     uint32_t padding;
     uint64_t address; // the section's loaded address
 };

@@ -11,27 +11,27 @@ namespace VorneRuntime {
 // X(id, ELF section, PE section). Each section has a start and a size word in the header
 // (QV_HEADER_WORDS), except section 0, which records only the span of all metadata sections,
 // and section 1, which records only its start.
-#define QV_METADATA_SECTIONS(X)                                                                    \
-    X(Header, ".qvmetadata.rw.header", ".header")                                                  \
-    X(SdkVersion, ".qvmetadata.sdk.version", ".qvsdkv")                                            \
-    X(MethodInfo, ".qvmetadata.methodinfo", ".qvmthd")                                             \
-    X(GlobalInitFunc, ".qvmetadata.globalInitFunc", ".qvinitF")                                    \
-    X(StringPoolDict, ".qvmetadata.stringpooldict", ".qvspdct")                                    \
-    X(StringPool, ".qvmetadata.stringpool", ".qvsp")                                               \
-    X(StackMap, ".qvmetadata.stackmap", ".qvsm")                                                   \
-    X(GCTib, ".qvmetadata.gctib", ".qvgctib")                                                      \
-    X(GCRoots, ".qvmetadata.gcroots", ".qvgcrts")                                                  \
-    X(TypeTemplate, ".qvmetadata.typetemplate", ".qvtt")                                           \
-    X(TypeInfo, ".qvmetadata.typeinfo", ".qvti")                                                   \
-    X(TypeFields, ".qvmetadata.type.fields", ".qvfield")                                           \
-    X(MTable, ".qvmetadata.mtable", ".qvmtbl")                                                     \
-    X(InnerTypeExtensions, ".qvmetadata.innerty.eds", ".qvinty")                                   \
-    X(OuterTypeExtensions, ".qvmetadata.outerty.eds", ".qvouty")                                   \
-    X(StaticGITable, ".qvmetadata.static.generic.ti", ".qvsgt")                                    \
-    X(GCFlags, ".qvmetadata.gcflags", ".qvgcflg")                                                  \
-    X(ReflectPkgInfo, ".qvmetadata.reflect.pkginfo", ".qvrflp")                                    \
-    X(ReflectGV, ".qvmetadata.reflect.gv", ".qvrflv")                                              \
-    X(ReflectGI, ".qvmetadata.reflect.generic.ti", ".qvrflg")                                      \
+#define QV_METADATA_SECTIONS(X)                                  \
+    X(Header, ".qvmetadata.rw.header", ".header")                \
+    X(SdkVersion, ".qvmetadata.sdk.version", ".qvsdkv")          \
+    X(MethodInfo, ".qvmetadata.methodinfo", ".qvmthd")           \
+    X(GlobalInitFunc, ".qvmetadata.globalInitFunc", ".qvinitF")  \
+    X(StringPoolDict, ".qvmetadata.stringpooldict", ".qvspdct")  \
+    X(StringPool, ".qvmetadata.stringpool", ".qvsp")             \
+    X(StackMap, ".qvmetadata.stackmap", ".qvsm")                 \
+    X(GCTib, ".qvmetadata.gctib", ".qvgctib")                    \
+    X(GCRoots, ".qvmetadata.gcroots", ".qvgcrts")                \
+    X(TypeTemplate, ".qvmetadata.typetemplate", ".qvtt")         \
+    X(TypeInfo, ".qvmetadata.typeinfo", ".qvti")                 \
+    X(TypeFields, ".qvmetadata.type.fields", ".qvfield")         \
+    X(MTable, ".qvmetadata.mtable", ".qvmtbl")                   \
+    X(InnerTypeExtensions, ".qvmetadata.innerty.eds", ".qvinty") \
+    X(OuterTypeExtensions, ".qvmetadata.outerty.eds", ".qvouty") \
+    X(StaticGITable, ".qvmetadata.static.generic.ti", ".qvsgt")  \
+    X(GCFlags, ".qvmetadata.gcflags", ".qvgcflg")                \
+    X(ReflectPkgInfo, ".qvmetadata.reflect.pkginfo", ".qvrflp")  \
+    X(ReflectGV, ".qvmetadata.reflect.gv", ".qvrflv")            \
+    X(ReflectGI, ".qvmetadata.reflect.generic.ti", ".qvrflg")    \
     X(TypeExt, ".qvmetadata.type.ext", ".qvtpe")
 
 enum class MetadataSection : uint32_t {
@@ -57,6 +57,7 @@ inline constexpr MetadataSectionName kMetadataSections[] = {
 static_assert(sizeof(kMetadataSections) / sizeof(kMetadataSections[0]) == kMetadataSectionCount);
 
 // The 40 header words in order: what section each describes and whether it is a start or a size.
+// clang-format off
 #define QV_HEADER_WORDS(X)                                                                       \
     X(__QVMetaDataSize) X(__QVSDKVersion)                                                        \
     X(__QVMethodInfo) X(__QVMethodInfoSize)                                                      \
@@ -78,6 +79,7 @@ static_assert(sizeof(kMetadataSections) / sizeof(kMetadataSections[0]) == kMetad
     X(__QVReflectGV) X(__QVReflectGVSize)                                                        \
     X(__QVReflectGI) X(__QVReflectGISize)                                                        \
     X(__QVTypeExt) X(__QVTypeExtSize)
+// clang-format on
 
 inline constexpr const char* kHeaderWordSymbols[] = {
 #define QV_HEADER_WORD_NAME(sym) #sym,

@@ -6,8 +6,8 @@
 
 namespace VorneRuntime {
 
-constexpr size_t MAX_BYTES = 256 * 1024;  // largest request
-constexpr size_t MIN_ALIGN_NUM = 8;       // smallest rounded size
+constexpr size_t MAX_BYTES = 256 * 1024; // largest request
+constexpr size_t MIN_ALIGN_NUM = 8;      // smallest rounded size
 constexpr size_t NUM_CLASSES = 208;
 constexpr size_t MAX_BATCH = 512;
 

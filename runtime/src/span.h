@@ -27,13 +27,13 @@ inline void SetNextObj(void* obj, const void* next)
 }
 
 struct Span {
-    uint64_t pageNum = 0;         // number of pages
-    uint64_t pageId = 0;          // first page number: the span starts at pageId * PAGE_SIZE
+    uint64_t pageNum = 0; // number of pages
+    uint64_t pageId = 0;  // first page number: the span starts at pageId * PAGE_SIZE
     Span* next = nullptr;
     Span* prev = nullptr;
-    uint64_t useCount = 0;        // blocks handed out to thread caches
-    void* freeBlocks = nullptr;   // chain of free blocks
-    bool isUse = false;           // taken from the page cache
+    uint64_t useCount = 0;      // blocks handed out to thread caches
+    void* freeBlocks = nullptr; // chain of free blocks
+    bool isUse = false;         // taken from the page cache
 
     void* StartAddress() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(pageId << PAGE_SHIFT)); }
     size_t ByteLength() const { return static_cast<size_t>(pageNum) << PAGE_SHIFT; }
@@ -56,8 +56,8 @@ public:
     // Unlinks pos (never the sentinel) and clears its links.
     void Erase(Span* pos);
 
-    Span* head;        // sentinel, never freed
-    std::mutex mutex;  // guards the list and its spans' freeBlocks and useCount
+    Span* head;       // sentinel, never freed
+    std::mutex mutex; // guards the list and its spans' freeBlocks and useCount
 };
 
 } // namespace VorneRuntime

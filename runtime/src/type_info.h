@@ -43,7 +43,10 @@ enum class TypeKind : uint8_t {
 };
 
 // Bit 7 marks a reference type (an object on the heap): kinds 0x80 to 0x87.
-constexpr bool IsReferenceKind(TypeKind k) { return (static_cast<uint8_t>(k) & 0x80u) != 0; }
+constexpr bool IsReferenceKind(TypeKind k)
+{
+    return (static_cast<uint8_t>(k) & 0x80u) != 0;
+}
 // Kinds of which an object may be instantiated: 0x80 and 0x83 to 0x87.
 constexpr bool IsObjectKind(TypeKind k)
 {
@@ -69,7 +72,10 @@ struct GCBitmapRecord {
 static_assert(offsetof(GCBitmapRecord<3>, bytes) == sizeof(GCBitmap));
 
 inline constexpr size_t kGCSlotSize = sizeof(void*);
-constexpr size_t GCSlotByteOffset(size_t slot) { return slot * kGCSlotSize; }
+constexpr size_t GCSlotByteOffset(size_t slot)
+{
+    return slot * kGCSlotSize;
+}
 
 inline bool IsReferenceSlot(const GCBitmap& bitmap, size_t slot)
 {
@@ -87,7 +93,10 @@ union GCBitmapWord {
 static_assert(sizeof(GCBitmapWord) == sizeof(void*));
 
 inline constexpr uint64_t kInlineBitmapFlag = uint64_t{1} << 63;
-inline bool IsInlineBitmap(GCBitmapWord w) { return !kImage32Bit && (uint64_t{w.bits} & kInlineBitmapFlag) != 0; }
+inline bool IsInlineBitmap(GCBitmapWord w)
+{
+    return !kImage32Bit && (uint64_t{w.bits} & kInlineBitmapFlag) != 0;
+}
 
 // The inline word marking slots 0 to 62 by their bits (64-bit targets only).
 constexpr GCBitmapWord InlineBitmapWord(uint64_t slots)
@@ -111,29 +120,38 @@ inline bool IsReferenceSlot(GCBitmapWord w, size_t slot)
 struct TypeTemplate;
 
 struct TypeInfo {
-    const char* name{};                // "std.core:StringBuilder", in .qvmetadata.type.fields
+    const char* name{}; // "std.core:StringBuilder", in .qvmetadata.type.fields
     TypeKind kind{};
-    uint8_t flags{};                   // FLAG_* bits
+    uint8_t flags{}; // FLAG_* bits
     uint16_t fieldCount{};
-    uint32_t size{};                   // instance size; for a RawArray the element size
+    uint32_t size{}; // instance size; for a RawArray the element size
     GCBitmapWord gcBitmap{};
-    uint32_t reserved0{};              // 0
-    uint32_t alignment{};              // low byte the alignment, bit 31 always set
-    const uint32_t* fieldOffsets{};    // one payload offset per field, or null
-    TypeTemplate* typeTemplate{};      // the template this type instantiates, or null
-    TypeInfo* const* typeArguments{};  // one per type argument, or null
-    TypeInfo* const* fieldTypes{};     // one per field, or null
-    TypeInfo* super{};                 // super class, or a RawArray's element type, or null
-    void* extensions{};                // entry in .qvmetadata.innerty.eds, or null
-    uint32_t word80{};                 // 0 (on 32-bit ARM the word at 48)
+    uint32_t reserved0{};             // 0
+    uint32_t alignment{};             // low byte the alignment, bit 31 always set
+    const uint32_t* fieldOffsets{};   // one payload offset per field, or null
+    TypeTemplate* typeTemplate{};     // the template this type instantiates, or null
+    TypeInfo* const* typeArguments{}; // one per type argument, or null
+    TypeInfo* const* fieldTypes{};    // one per field, or null
+    TypeInfo* super{};                // super class, or a RawArray's element type, or null
+    void* extensions{};               // entry in .qvmetadata.innerty.eds, or null
+    uint32_t word80{};                // 0 (on 32-bit ARM the word at 48)
 #if !QV_IMAGE_32BIT
     uint32_t word84{};
 #endif
-    void* reflection{};                // record in .qvmetadata.reflect.gv, or null
+    void* reflection{}; // record in .qvmetadata.reflect.gv, or null
 
-    bool IsReference() const { return IsReferenceKind(kind); }
-    bool IsObjectType() const { return IsObjectKind(kind); }
-    uint8_t Alignment() const { return static_cast<uint8_t>(alignment & 0xFFu); }
+    bool IsReference() const
+    {
+        return IsReferenceKind(kind);
+    }
+    bool IsObjectType() const
+    {
+        return IsObjectKind(kind);
+    }
+    uint8_t Alignment() const
+    {
+        return static_cast<uint8_t>(alignment & 0xFFu);
+    }
 };
 
 // Field-type function of a template: the type info of one field for the given type arguments.
@@ -142,19 +160,19 @@ using FieldTypeFunction = TypeInfo* (*)(uint32_t typeArgumentCount, TypeInfo* co
 inline constexpr uint32_t kTypeTemplateMarker = 0x8000u;
 
 struct TypeTemplate {
-    const char* name{};                     // "Array"
+    const char* name{}; // "Array"
     TypeKind kind{};
     uint8_t flags{};
     uint16_t fieldCount{};
     uint32_t typeParameterCount{};
     const FieldTypeFunction* fieldTypeFunctions{}; // or null
-    void* callback{};                       // a further generated callback, or null
-    uintptr_t reserved0{};                  // 0
-    void* reflection{};                     // or null
-    void* extensions{};                     // or null
+    void* callback{};                              // a further generated callback, or null
+    uintptr_t reserved0{};                         // 0
+    void* reflection{};                            // or null
+    void* extensions{};                            // or null
     uint32_t marker = kTypeTemplateMarker;
 #if !QV_IMAGE_32BIT
-    uint32_t reserved1{};                   // 0
+    uint32_t reserved1{}; // 0
 #endif
 };
 

@@ -145,8 +145,7 @@ inline Bool CopyDescending(const void* dstStorage, const char* dstAddress, const
 // Copies `count` elements from storage index srcIndex of src to storage index dstIndex of dst
 // (the same storage or another) through QV_VCC_ArrayCopyGeneric.
 template <typename T>
-void BulkCopy(RawArray<T>* dst, Int64 dstIndex, RawArray<T>* src, Int64 srcIndex,
-                                                    Int64 count)
+void BulkCopy(RawArray<T>* dst, Int64 dstIndex, RawArray<T>* src, Int64 srcIndex, Int64 count)
 {
     auto* dstAddress = reinterpret_cast<char*>(dst->Elements() + dstIndex);
     auto* srcAddress = reinterpret_cast<const char*>(src->Elements() + srcIndex);

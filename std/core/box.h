@@ -21,13 +21,8 @@ struct Box : Object {
 
     void init(T v) { value = v; }
 
-    static Int64 hashCodeImpl(Object* self)
-        requires HashableValue<T>
-    {
-        return HashableTrait<T>::hashCode(of(self));
-    }
-    static Ordering compareImpl(Object* self, Box* that)
-        requires Comparable<T>
+    static Int64 hashCodeImpl(Object* self) requires HashableValue<T> { return HashableTrait<T>::hashCode(of(self)); }
+    static Ordering compareImpl(Object* self, Box* that) requires Comparable<T>
     {
         if (ComparableTrait<T>::less(of(self), that->value)) {
             return Ordering::LT;
@@ -39,11 +34,7 @@ struct Box : Object {
     {
         return Op(of(self), that->value);
     }
-    static String toStringImpl(Object* self)
-        requires ToStringable<T>
-    {
-        return ToStringTrait<T>::toString(of(self));
-    }
+    static String toStringImpl(Object* self) requires ToStringable<T> { return ToStringTrait<T>::toString(of(self)); }
 
     static const MTableEntry* const* qvExtensions(TypeInfo* self);
 
@@ -71,7 +62,9 @@ const MTableEntry* const* Box<T>::qvExtensions(TypeInfo* self)
     static MTableEntry entries[10];
     static const MTableEntry* list[11];
     size_t n = 0;
-    auto add = [&](TypeInfo* interfaceType, const auto* table) { entries[n++] = MakeMTableEntry(self, interfaceType, table); };
+    auto add = [&](TypeInfo* interfaceType, const auto* table) {
+        entries[n++] = MakeMTableEntry(self, interfaceType, table);
+    };
     auto instanceOf = [self](TypeTemplate* typeTemplate) {
         TypeInfo* arguments[] = {self}; // Box<T> itself: its own record is being described
         return QV_VCC_GetOrCreateTypeInfo(typeTemplate, 1, arguments);
@@ -86,9 +79,9 @@ const MTableEntry* const* Box<T>::qvExtensions(TypeInfo* self)
         using C = ComparableTrait<T>;
         static constexpr CompareMethods<Box*> compare = {&compareImpl};
         static constexpr NoMethods equatable = {};
-        static constexpr OperatorMethods<Box*> ops[] = {{&operatorImpl<&C::equals>},  {&operatorImpl<&C::notEquals>},
-                                                       {&operatorImpl<&C::greater>}, {&operatorImpl<&C::greaterOrEqual>},
-                                                       {&operatorImpl<&C::less>},    {&operatorImpl<&C::lessOrEqual>}};
+        static constexpr OperatorMethods<Box*> ops[] = {
+            {&operatorImpl<&C::equals>},         {&operatorImpl<&C::notEquals>}, {&operatorImpl<&C::greater>},
+            {&operatorImpl<&C::greaterOrEqual>}, {&operatorImpl<&C::less>},      {&operatorImpl<&C::lessOrEqual>}};
         add(instanceOf(&ComparableInterface_qvTemplate), &compare);
         add(instanceOf(&EquatableInterface_qvTemplate), &equatable);
         TypeTemplate* const operators[] = {&EqualInterface_qvTemplate,   &NotEqualInterface_qvTemplate,
@@ -121,7 +114,10 @@ struct ComparableTrait<Box<T>*> {
     {
         return ComparableTrait<T>::notEquals(self->value, other->value);
     }
-    static Bool greater(const B& self, const B& other) { return ComparableTrait<T>::greater(self->value, other->value); }
+    static Bool greater(const B& self, const B& other)
+    {
+        return ComparableTrait<T>::greater(self->value, other->value);
+    }
     static Bool greaterOrEqual(const B& self, const B& other)
     {
         return ComparableTrait<T>::greaterOrEqual(self->value, other->value);

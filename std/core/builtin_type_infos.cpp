@@ -48,14 +48,14 @@ TypeInfo* ClosureTTField1Fn(uint32_t, TypeInfo* const*)
 
 QV_TYPE_FIELDS_SECTION VorneRuntime::FieldTypeFunction g_boxTTFieldFns[1] = {&BoxTTField0Fn};
 QV_TYPE_FIELDS_SECTION VorneRuntime::FieldTypeFunction g_closureTTFieldFns[2] = {&ClosureTTField0Fn,
-                                                                                  &ClosureTTField1Fn};
+                                                                                 &ClosureTTField1Fn};
 QV_REFLECT_SECTION uint32_t Box_tt_reflect[8] = {
     0, 0, Quorvel::Core::TypeBits::MODIFIER_BOXCLASS | Quorvel::Core::TypeBits::MODIFIER_REFLECT_VER_BIT1};
 
 namespace Quorvel::Core {
 
-#define QV_BUILTIN(Type, typeSize, typeAlignment)                                                      \
-    QV_TYPE_INFO_SECTION TypeInfo Type##_qvBuiltin = {                                                  \
+#define QV_BUILTIN(Type, typeSize, typeAlignment)      \
+    QV_TYPE_INFO_SECTION TypeInfo Type##_qvBuiltin = { \
         .name = #Type, .kind = TypeKind::Type, .size = typeSize, .alignment = typeAlignment};
 
 QV_BUILTIN(Nothing, 0, 1)
@@ -79,7 +79,7 @@ QV_BUILTIN(CString, sizeof(void*), sizeof(void*))
 #undef QV_BUILTIN
 
 // Builtin templates carry 0 in their last word (compiled packages' templates 0x8000).
-#define QV_BUILTIN_TEMPLATE(Type, ...)                                                                  \
+#define QV_BUILTIN_TEMPLATE(Type, ...) \
     QV_TYPE_TEMPLATE_SECTION TypeTemplate Type##_qvTemplate = {.name = #Type, __VA_ARGS__, .marker = 0};
 
 QV_BUILTIN_TEMPLATE(Tuple, .kind = TypeKind::Tuple)
@@ -98,14 +98,14 @@ TypeInfo* const kUInt8Argument[] = {&UInt8_qvBuiltin};
 TypeInfo* const kUInt64Argument[] = {&UInt64_qvBuiltin};
 } // namespace
 
-#define QV_RAW_ARRAY_INSTANCE(Name, text, element, arguments)                                           \
-    QV_TYPE_INFO_SECTION TypeInfo Name = {.name = text,                                                 \
-                                          .kind = TypeKind::RawArray,                                   \
-                                          .size = sizeof(element),                                      \
-                                          .gcBitmap = NoReferencesBitmapWord(),                         \
-                                          .alignment = 0x80000000u | 8,                                 \
-                                          .typeTemplate = &RawArray_qvTemplate,                         \
-                                          .typeArguments = arguments,                                   \
+#define QV_RAW_ARRAY_INSTANCE(Name, text, element, arguments)                   \
+    QV_TYPE_INFO_SECTION TypeInfo Name = {.name = text,                         \
+                                          .kind = TypeKind::RawArray,           \
+                                          .size = sizeof(element),              \
+                                          .gcBitmap = NoReferencesBitmapWord(), \
+                                          .alignment = 0x80000000u | 8,         \
+                                          .typeTemplate = &RawArray_qvTemplate, \
+                                          .typeArguments = arguments,           \
                                           .super = &element##_qvBuiltin};
 QV_RAW_ARRAY_INSTANCE(RawArrayOfUInt8_qvInstance, "RawArray<UInt8>", UInt8, kUInt8Argument)
 QV_RAW_ARRAY_INSTANCE(RawArrayOfUInt64_qvInstance, "RawArray<UInt64>", UInt64, kUInt64Argument)

@@ -10,7 +10,8 @@
 
 namespace Quorvel::Core {
 
-#define QV_BUILTIN_TYPE_INFO(Type) extern QV_DLL_EXPORT QV_TYPE_INFO_SECTION TypeInfo Type##_qvBuiltin QV_SYMBOL_NAME(#Type ".ti");
+#define QV_BUILTIN_TYPE_INFO(Type) \
+    extern QV_DLL_EXPORT QV_TYPE_INFO_SECTION TypeInfo Type##_qvBuiltin QV_SYMBOL_NAME(#Type ".ti");
 QV_BUILTIN_TYPE_INFO(Nothing)
 QV_BUILTIN_TYPE_INFO(Unit)
 QV_BUILTIN_TYPE_INFO(Bool)
@@ -31,7 +32,7 @@ QV_BUILTIN_TYPE_INFO(Float64)
 QV_BUILTIN_TYPE_INFO(CString)
 #undef QV_BUILTIN_TYPE_INFO
 
-#define QV_BUILTIN_TYPE_TEMPLATE(Type)                                                                  \
+#define QV_BUILTIN_TYPE_TEMPLATE(Type) \
     extern QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION TypeTemplate Type##_qvTemplate QV_SYMBOL_NAME(#Type ".tt");
 QV_BUILTIN_TYPE_TEMPLATE(Tuple)
 QV_BUILTIN_TYPE_TEMPLATE(Box)
@@ -57,10 +58,10 @@ inline TypeInfo* TypeInfoOf()
     return TypeInfoTrait<T>::Get();
 }
 
-#define QV_BUILTIN_TRAIT(Type)                                                                          \
-    template <>                                                                                         \
-    struct TypeInfoTrait<Type> {                                                                        \
-        static TypeInfo* Get() { return &Type##_qvBuiltin; }                                            \
+#define QV_BUILTIN_TRAIT(Type)                               \
+    template <>                                              \
+    struct TypeInfoTrait<Type> {                             \
+        static TypeInfo* Get() { return &Type##_qvBuiltin; } \
     };
 QV_BUILTIN_TRAIT(Unit)
 QV_BUILTIN_TRAIT(Bool)
@@ -82,14 +83,17 @@ QV_BUILTIN_TRAIT(Float64)
 
 // A class reference: the class's own record.
 template <typename C>
-    requires std::is_base_of_v<Object, C>
+requires std::is_base_of_v<Object, C>
 struct TypeInfoTrait<C*> {
     static TypeInfo* Get() { return qvTypeInfoOf(static_cast<const C*>(nullptr)); }
 };
 
 // A struct value: its own record (QV_STRUCT_FORWARD).
 template <typename T>
-    requires requires(const T* value) { qvStructTypeInfoOf(value); }
+requires requires(const T* value)
+{
+    qvStructTypeInfoOf(value);
+}
 struct TypeInfoTrait<T> {
     static TypeInfo* Get() { return qvStructTypeInfoOf(static_cast<const T*>(nullptr)); }
 };

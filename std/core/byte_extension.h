@@ -14,23 +14,62 @@ constexpr bool InRange(UInt32 v, UInt32 low, UInt32 high)
 {
     return v >= low && v <= high;
 }
-constexpr bool isAscii(UInt32 v) { return v <= 0x7F; }
-constexpr bool isAsciiUpperCase(UInt32 v) { return InRange(v, 0x41, 0x5A); }
-constexpr bool isAsciiLowerCase(UInt32 v) { return InRange(v, 0x61, 0x7A); }
-constexpr bool isAsciiLetter(UInt32 v) { return isAsciiUpperCase(v) || isAsciiLowerCase(v); }
-constexpr bool isAsciiNumber(UInt32 v) { return InRange(v, 0x30, 0x39); }
-constexpr bool isAsciiNumberOrLetter(UInt32 v) { return isAsciiLetter(v) || isAsciiNumber(v); }
-constexpr bool isAsciiHex(UInt32 v) { return isAsciiNumber(v) || InRange(v, 0x61, 0x66) || InRange(v, 0x41, 0x46); }
-constexpr bool isAsciiOct(UInt32 v) { return InRange(v, 0x30, 0x37); }
-constexpr bool isAsciiWhiteSpace(UInt32 v) { return InRange(v, 0x09, 0x0D) || v == 0x20; }
+constexpr bool isAscii(UInt32 v)
+{
+    return v <= 0x7F;
+}
+constexpr bool isAsciiUpperCase(UInt32 v)
+{
+    return InRange(v, 0x41, 0x5A);
+}
+constexpr bool isAsciiLowerCase(UInt32 v)
+{
+    return InRange(v, 0x61, 0x7A);
+}
+constexpr bool isAsciiLetter(UInt32 v)
+{
+    return isAsciiUpperCase(v) || isAsciiLowerCase(v);
+}
+constexpr bool isAsciiNumber(UInt32 v)
+{
+    return InRange(v, 0x30, 0x39);
+}
+constexpr bool isAsciiNumberOrLetter(UInt32 v)
+{
+    return isAsciiLetter(v) || isAsciiNumber(v);
+}
+constexpr bool isAsciiHex(UInt32 v)
+{
+    return isAsciiNumber(v) || InRange(v, 0x61, 0x66) || InRange(v, 0x41, 0x46);
+}
+constexpr bool isAsciiOct(UInt32 v)
+{
+    return InRange(v, 0x30, 0x37);
+}
+constexpr bool isAsciiWhiteSpace(UInt32 v)
+{
+    return InRange(v, 0x09, 0x0D) || v == 0x20;
+}
 constexpr bool isAsciiPunctuation(UInt32 v)
 {
     return InRange(v, 0x21, 0x2F) || InRange(v, 0x3A, 0x40) || InRange(v, 0x5B, 0x60) || InRange(v, 0x7B, 0x7E);
 }
-constexpr bool isAsciiControl(UInt32 v) { return v <= 0x1F || v == 0x7F; }
-constexpr bool isAsciiGraphic(UInt32 v) { return InRange(v, 0x21, 0x7E); }
-constexpr UInt32 toAsciiLowerCase(UInt32 v) { return isAsciiUpperCase(v) ? v + ASCII_UPPER_TO_LOWER_DIFF : v; }
-constexpr UInt32 toAsciiUpperCase(UInt32 v) { return isAsciiLowerCase(v) ? v - ASCII_UPPER_TO_LOWER_DIFF : v; }
+constexpr bool isAsciiControl(UInt32 v)
+{
+    return v <= 0x1F || v == 0x7F;
+}
+constexpr bool isAsciiGraphic(UInt32 v)
+{
+    return InRange(v, 0x21, 0x7E);
+}
+constexpr UInt32 toAsciiLowerCase(UInt32 v)
+{
+    return isAsciiUpperCase(v) ? v + ASCII_UPPER_TO_LOWER_DIFF : v;
+}
+constexpr UInt32 toAsciiUpperCase(UInt32 v)
+{
+    return isAsciiLowerCase(v) ? v - ASCII_UPPER_TO_LOWER_DIFF : v;
+}
 } // namespace AsciiClass
 
 // The extension's members over T (UInt8 or Rune), each the AsciiClass test of the code value.

@@ -46,8 +46,9 @@ Tuple<Rune, Int64> RuneExtension::fromUtf8(const RawArray<UInt8>* data, Int64 in
         case 3: return {checkUtf8Of3Bytes(data, index, end), 3};
         case 4: return {checkUtf8Of4Bytes(data, index, end), 4};
         default:
-            ThrowNew<IllegalArgumentException>(BuildString(QV_STR("Invalid Unicode scalar value: invalid leading byte '"),
-                                                           b0, QV_STR("' at index '"), index, QV_STR("'.")));
+            ThrowNew<IllegalArgumentException>(
+                BuildString(QV_STR("Invalid Unicode scalar value: invalid leading byte '"), b0, QV_STR("' at index '"),
+                            index, QV_STR("'.")));
     }
 }
 
@@ -80,13 +81,12 @@ Int64 RuneExtension::utf8Size(Array<UInt8> arr, Int64 index)
     switch (Utf8::LeadClass(b)) {
         case 0: {
             const Rune r = getPreviousFromUtf8(arr, index).first;
-            ThrowNew<IllegalArgumentException>(BuildString(QV_STR("Byte index '"), index,
-                                                           QV_STR("' is not a Rune boundary, it is inside '"), r,
-                                                           QV_STR("'.")));
+            ThrowNew<IllegalArgumentException>(BuildString(
+                QV_STR("Byte index '"), index, QV_STR("' is not a Rune boundary, it is inside '"), r, QV_STR("'.")));
         }
         case 5:
-            ThrowNew<IllegalArgumentException>(BuildString(QV_STR("Invalid UTF-8 character: byte '"), b,
-                                                           QV_STR("' is not a valid leading byte.")));
+            ThrowNew<IllegalArgumentException>(
+                BuildString(QV_STR("Invalid UTF-8 character: byte '"), b, QV_STR("' is not a valid leading byte.")));
         default: return utf8SizeUnchecked(b);
     }
 }

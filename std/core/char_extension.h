@@ -21,10 +21,7 @@ struct QV_CORE_API RuneExtension : AsciiExtension<Rune> {
     // 0xF8..0xFF.
     static Int64 utf8Size(Array<UInt8> arr, Int64 index);
     // 1 below 0x80, 2 below 0xE0 (continuation bytes included), 3 below 0xF0, else 4.
-    static Int64 utf8SizeUnchecked(UInt8 b)
-    {
-        return b < 0x80 ? 1 : (b < 0xE0 ? 2 : (b < 0xF0 ? 3 : 4));
-    }
+    static Int64 utf8SizeUnchecked(UInt8 b) { return b < 0x80 ? 1 : (b < 0xE0 ? 2 : (b < 0xF0 ? 3 : 4)); }
     // Writes the UTF-8 bytes of r at arr[index] onward and returns their number; the index and
     // the room are tested before anything is written.
     static Int64 intoUtf8Array(Rune r, Array<UInt8> arr, Int64 index);

@@ -21,11 +21,11 @@ namespace Quorvel::Core {
 template <typename T>
 struct IntegerType;
 
-#define QV_INTEGER_TYPE(Type, Representation)                                                           \
-    template <>                                                                                         \
-    struct IntegerType<Type> {                                                                          \
-        using Rep = Representation;                                                                     \
-        static constexpr std::string_view name = #Type;                                                 \
+#define QV_INTEGER_TYPE(Type, Representation)           \
+    template <>                                         \
+    struct IntegerType<Type> {                          \
+        using Rep = Representation;                     \
+        static constexpr std::string_view name = #Type; \
     };
 QV_INTEGER_TYPE(Int8, int8_t)
 QV_INTEGER_TYPE(Int16, int16_t)
@@ -40,7 +40,10 @@ QV_INTEGER_TYPE(UIntNative, uintptr_t)
 #undef QV_INTEGER_TYPE
 
 template <typename T>
-concept Integer = requires { typename IntegerType<T>::Rep; };
+concept Integer = requires
+{
+    typename IntegerType<T>::Rep;
+};
 
 template <Integer T>
 using RepOf = typename IntegerType<T>::Rep;
@@ -148,8 +151,7 @@ T rem(T a, T b)
 
 // Negation is 0 - a: Min overflows as a subtraction.
 template <Integer T>
-    requires std::is_signed_v<RepOf<T>>
-T neg(T a)
+requires std::is_signed_v<RepOf<T>> T neg(T a)
 {
     return sub(FromRep<T>(0), a);
 }
@@ -244,7 +246,8 @@ T wrappingMul(T a, T b)
 {
     using U = std::make_unsigned_t<RepOf<T>>;
     using Wide = std::conditional_t<(sizeof(U) < sizeof(unsigned)), unsigned, U>; // no int promotion
-    return FromRep<T>(static_cast<RepOf<T>>(static_cast<U>(static_cast<Wide>(ToRep(a)) * static_cast<Wide>(static_cast<U>(ToRep(b))))));
+    return FromRep<T>(static_cast<RepOf<T>>(
+        static_cast<U>(static_cast<Wide>(ToRep(a)) * static_cast<Wide>(static_cast<U>(ToRep(b))))));
 }
 
 // Conversion that keeps the low bits (a bit-pattern reinterpretation between widths).
@@ -261,7 +264,8 @@ template <Integer From>
 Rune toRune(From value)
 {
     const RepOf<From> v = ToRep(value);
-    if (std::cmp_less(v, 0) || std::cmp_greater(v, 0x10FFFF) || (std::cmp_greater_equal(v, 0xD800) && std::cmp_less_equal(v, 0xDFFF))) {
+    if (std::cmp_less(v, 0) || std::cmp_greater(v, 0x10FFFF) ||
+        (std::cmp_greater_equal(v, 0xD800) && std::cmp_less_equal(v, 0xDFFF))) {
         ThrowOverflow("in Rune(num), num is not a valid Unicode scalar value!");
     }
     return static_cast<Rune>(static_cast<UInt32>(v));

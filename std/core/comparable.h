@@ -20,8 +20,14 @@ namespace Quorvel::Core {
 
 template <typename T>
 struct ComparableDefaults {
-    static Bool equals(const T& self, const T& other) { return ComparableTrait<T>::compare(self, other) == Ordering::EQ; }
-    static Bool greater(const T& self, const T& other) { return ComparableTrait<T>::compare(self, other) == Ordering::GT; }
+    static Bool equals(const T& self, const T& other)
+    {
+        return ComparableTrait<T>::compare(self, other) == Ordering::EQ;
+    }
+    static Bool greater(const T& self, const T& other)
+    {
+        return ComparableTrait<T>::compare(self, other) == Ordering::GT;
+    }
     static Bool greaterOrEqual(const T& self, const T& other)
     {
         return ComparableTrait<T>::compare(self, other) != Ordering::LT;
@@ -37,7 +43,7 @@ struct ComparableDefaults {
 
 // A Comparable type's equality is that of its comparison protocol.
 template <typename T>
-    requires HasCompare<T>
+requires HasCompare<T>
 struct EquatableTrait<T> {
     static Bool equals(const T& self, const T& other) { return ComparableTrait<T>::equals(self, other); }
     static Bool notEquals(const T& self, const T& other) { return ComparableTrait<T>::notEquals(self, other); }
@@ -79,17 +85,19 @@ constexpr Float32 WidenFloat16(Float16 value)
 
 // The fixed-width integers and Float32/Float64: own compare and own operators.
 template <typename T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, Bool>)
-struct ComparableTrait<T> : Detail::OwnOperators<T, T, &Detail::Same<T>> {};
+requires(std::is_arithmetic_v<T> && !std::is_same_v<T, Bool>) struct ComparableTrait<T>
+    : Detail::OwnOperators<T, T, &Detail::Same<T>> {
+};
 
 // Float16: widened exactly to Float32 and compared there.
 template <>
-struct ComparableTrait<Float16> : Detail::OwnOperators<Float16, Float32, &Detail::WidenFloat16> {};
+struct ComparableTrait<Float16> : Detail::OwnOperators<Float16, Float32, &Detail::WidenFloat16> {
+};
 
 // IntNative, UIntNative and Rune: own compare, the default operators.
 template <typename T>
-    requires(std::is_same_v<T, IntNative> || std::is_same_v<T, UIntNative> || std::is_same_v<T, Rune>)
-struct ComparableTrait<T> : ComparableDefaults<T> {
+requires(std::is_same_v<T, IntNative> || std::is_same_v<T, UIntNative> ||
+         std::is_same_v<T, Rune>) struct ComparableTrait<T> : ComparableDefaults<T> {
     static Ordering compare(const T& self, const T& other)
     {
         using Rep = std::underlying_type_t<T>;

@@ -17,7 +17,7 @@ struct QV_CORE_API Exception : Object {
     String detailMessage;
     RawArray<UInt64>* pcArray;
     Array<StackTraceElement*> traceElementArray; // never filled: getStackTrace decodes afresh
-    Object* innerCause; // Option<Exception>, its layout: an Exception or null for None
+    Object* innerCause;                          // Option<Exception>, its layout: an Exception or null for None
     QV_REFERENCES(Exception, Object, detailMessage, pcArray, traceElementArray, innerCause)
 
     // Class method table, in slot order.
@@ -96,32 +96,32 @@ QV_ASSERT_OFFSET(Error, detailMessage, sizeof(void*))
 // base's layout, its own class name, the two constructors); QV_DEFINE_EXCEPTION(Name, Base), in
 // a source file, defines the class name, the constructors (each calls the base's same one), the
 // class table (its getClassName, the rest as its base has them) and the type info.
-#define QV_DECLARE_EXCEPTION(Cls_, Base)                                                              \
-    QV_CLASS_FORWARD(Cls_, "std.core:" #Cls_);                                                         \
-    struct QV_CORE_API Cls_ : Base {                                                                   \
-        void init();                                                                                   \
-        void init(::Quorvel::Core::String message);                                                    \
-        static ::Quorvel::Core::String getClassNameImpl(Base::Root* self);                             \
+#define QV_DECLARE_EXCEPTION(Cls_, Base)                                   \
+    QV_CLASS_FORWARD(Cls_, "std.core:" #Cls_);                             \
+    struct QV_CORE_API Cls_ : Base {                                       \
+        void init();                                                       \
+        void init(::Quorvel::Core::String message);                        \
+        static ::Quorvel::Core::String getClassNameImpl(Base::Root* self); \
     }
 
 // The empty statement after a base constructor's call keeps the call from becoming a jump, so the
 // subclass constructor's frame stays on the stack that the base records.
-#define QV_DEFINE_EXCEPTION(Cls_, Base)                                                               \
-    __attribute__((noinline)) void Cls_::init()                                                        \
-    {                                                                                                  \
-        Base::init();                                                                                  \
-        asm volatile("" ::: "memory");                                                                 \
-    }                                                                                                  \
-    __attribute__((noinline)) void Cls_::init(::Quorvel::Core::String message)                         \
-    {                                                                                                  \
-        Base::init(message);                                                                           \
-        asm volatile("" ::: "memory");                                                                 \
-    }                                                                                                  \
-    ::Quorvel::Core::String Cls_::getClassNameImpl(Base::Root*)                                        \
-    {                                                                                                  \
-        return QV_STR(#Cls_);                                                                          \
-    }                                                                                                  \
-    static constexpr Base::Root::Methods Cls_##_qvClassTable = Base::Root::TableFor<Cls_>();           \
+#define QV_DEFINE_EXCEPTION(Cls_, Base)                                                      \
+    __attribute__((noinline)) void Cls_::init()                                              \
+    {                                                                                        \
+        Base::init();                                                                        \
+        asm volatile("" ::: "memory");                                                       \
+    }                                                                                        \
+    __attribute__((noinline)) void Cls_::init(::Quorvel::Core::String message)               \
+    {                                                                                        \
+        Base::init(message);                                                                 \
+        asm volatile("" ::: "memory");                                                       \
+    }                                                                                        \
+    ::Quorvel::Core::String Cls_::getClassNameImpl(Base::Root*)                              \
+    {                                                                                        \
+        return QV_STR(#Cls_);                                                                \
+    }                                                                                        \
+    static constexpr Base::Root::Methods Cls_##_qvClassTable = Base::Root::TableFor<Cls_>(); \
     QV_DEFINE_CLASS(Cls_, Base, QV_MTABLE(Cls_, Base::Root, Cls_##_qvClassTable))
 
 QV_DECLARE_EXCEPTION(ArithmeticException, Exception);

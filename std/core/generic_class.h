@@ -22,15 +22,16 @@
 
 namespace Quorvel::Core {
 
-#define QV_TEMPLATE_FORWARD(Cls_, name, parameterCount)                                                 \
-    extern QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION ::Quorvel::Core::TypeTemplate Cls_##_qvTemplate       \
-        QV_SYMBOL_NAME(name ".tt");                                                                     \
-    inline constexpr char Cls_##_qvTemplateName[] = name;                                               \
+#define QV_TEMPLATE_FORWARD(Cls_, name, parameterCount)                                                           \
+    extern QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION ::Quorvel::Core::TypeTemplate Cls_##_qvTemplate QV_SYMBOL_NAME( \
+        name ".tt");                                                                                              \
+    inline constexpr char Cls_##_qvTemplateName[] = name;                                                         \
     inline constexpr uint32_t Cls_##_qvParameterCount = parameterCount
 
-#define QV_DEFINE_TEMPLATE_OF_KIND(Cls_, kindValue)                                                    \
-    QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION ::Quorvel::Core::TypeTemplate Cls_##_qvTemplate = {          \
-        .name = Cls_##_qvTemplateName, .kind = ::Quorvel::Core::TypeKind::kindValue,                    \
+#define QV_DEFINE_TEMPLATE_OF_KIND(Cls_, kindValue)                                            \
+    QV_DLL_EXPORT QV_TYPE_TEMPLATE_SECTION ::Quorvel::Core::TypeTemplate Cls_##_qvTemplate = { \
+        .name = Cls_##_qvTemplateName,                                                         \
+        .kind = ::Quorvel::Core::TypeKind::kindValue,                                          \
         .typeParameterCount = Cls_##_qvParameterCount}
 #define QV_DEFINE_TEMPLATE(Cls_) QV_DEFINE_TEMPLATE_OF_KIND(Cls_, Class)
 
@@ -60,8 +61,7 @@ TypeInfo* GenericClassTypeInfo(TypeTemplate* typeTemplate)
     static TypeInfo* const canonical = [typeTemplate] {
         static TypeInfo* const arguments[] = {TypeInfoOf<Args>()...};
         // The method tables name the one instance as their extended type.
-        TypeInfo* instance =
-            QV_VCC_GetOrCreateTypeInfo(typeTemplate, static_cast<int32_t>(sizeof...(Args)), arguments);
+        TypeInfo* instance = QV_VCC_GetOrCreateTypeInfo(typeTemplate, static_cast<int32_t>(sizeof...(Args)), arguments);
         static ClassReflection reflection = {&ThrowAs<C>};
         static TypeInfo description{};
         description.kind = TypeKind::Class;
@@ -100,19 +100,19 @@ TypeInfo* GenericValueTypeInfo(TypeTemplate* typeTemplate)
 }
 
 // Inside the class template's body: its instances' type info, found by qvTypeInfoOf (ADL).
-#define QV_GENERIC_CLASS(Cls_, Super, ...)                                                              \
-    friend ::Quorvel::Core::TypeInfo* qvTypeInfoOf(const Cls_*)                                         \
-    {                                                                                                   \
-        return ::Quorvel::Core::GenericClassTypeInfo<Cls_, Super, __VA_ARGS__>(&Cls_##_qvTemplate);      \
+#define QV_GENERIC_CLASS(Cls_, Super, ...)                                                          \
+    friend ::Quorvel::Core::TypeInfo* qvTypeInfoOf(const Cls_*)                                     \
+    {                                                                                               \
+        return ::Quorvel::Core::GenericClassTypeInfo<Cls_, Super, __VA_ARGS__>(&Cls_##_qvTemplate); \
     }
 
 // Inside a value template's body (kind Struct or Enum): its instances' type info, found by
 // qvStructTypeInfoOf (ADL).
-#define QV_GENERIC_VALUE(Cls_, kindValue, ...)                                                          \
-    friend ::Quorvel::Core::TypeInfo* qvStructTypeInfoOf(const Cls_*)                                   \
-    {                                                                                                   \
-        return ::Quorvel::Core::GenericValueTypeInfo<Cls_, ::Quorvel::Core::TypeKind::kindValue,         \
-                                                     __VA_ARGS__>(&Cls_##_qvTemplate);                  \
+#define QV_GENERIC_VALUE(Cls_, kindValue, ...)                                                                 \
+    friend ::Quorvel::Core::TypeInfo* qvStructTypeInfoOf(const Cls_*)                                          \
+    {                                                                                                          \
+        return ::Quorvel::Core::GenericValueTypeInfo<Cls_, ::Quorvel::Core::TypeKind::kindValue, __VA_ARGS__>( \
+            &Cls_##_qvTemplate);                                                                               \
     }
 
 } // namespace Quorvel::Core

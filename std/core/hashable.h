@@ -162,8 +162,8 @@ inline Int64 wyhash(const RawArray<UInt8>* data, Int64 start, Int64 length, UInt
 constexpr Int64 hashCombine(Int64 h, Int64 v)
 {
     const UInt64 uh = static_cast<UInt64>(h);
-    return static_cast<Int64>(uh ^ (static_cast<UInt64>(v) + 0x9E3779B97F4A7C15ULL + (uh << 6) +
-                                    static_cast<UInt64>(h >> 2)));
+    return static_cast<Int64>(
+        uh ^ (static_cast<UInt64>(v) + 0x9E3779B97F4A7C15ULL + (uh << 6) + static_cast<UInt64>(h >> 2)));
 }
 
 // Float hashes: 0 for both zeros (then wyrand), else the native hash of the value's bits.
@@ -224,8 +224,8 @@ struct HashableTrait<String> {
 
 // A class or interface reference: the call through the object's Hashable table.
 template <typename T>
-    requires(std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>)
-struct HashableTrait<T> {
+requires(std::is_pointer_v<T>&&
+             std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>) struct HashableTrait<T> {
     static Int64 hashCode(const T& self) { return Hashable::hashCode(self); }
 };
 
@@ -274,10 +274,13 @@ struct HasherObject {
 
 // What generic hashing code writes to: DefaultHasher or HasherObject.
 template <typename H>
-concept HashWriter = requires(H& h, Int64 v, String s) {
+concept HashWriter = requires(H& h, Int64 v, String s)
+{
     h.write(v);
     h.write(s);
-    { h.finish() } -> std::same_as<Int64>;
+    {
+        h.finish()
+        } -> std::same_as<Int64>;
     h.reset();
 };
 static_assert(HashWriter<DefaultHasher> && HashWriter<HasherObject>);

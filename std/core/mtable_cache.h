@@ -40,7 +40,10 @@ private:
         return static_cast<unsigned>((bits >> 4) ^ (bits >> 9)) % kSlots;
     }
 
-    static const VorneRuntime::TypeInfo* Busy() { return reinterpret_cast<const VorneRuntime::TypeInfo*>(uintptr_t{1}); }
+    static const VorneRuntime::TypeInfo* Busy()
+    {
+        return reinterpret_cast<const VorneRuntime::TypeInfo*>(uintptr_t{1});
+    }
 
     [[gnu::noinline]] static void* const* Miss(Slot& slot, const VorneRuntime::TypeInfo* receiver,
                                                const VorneRuntime::TypeInfo* interfaceType)

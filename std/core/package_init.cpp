@@ -52,10 +52,20 @@ using FileInitialiser = void (*)();
 
 // The file initialisers in the package's order (one file that sets nothing is left out).
 FileInitialiser const kFileInitialisers[] = {
-    QvFileInit_thread_local, QvFileInit_thread, QvFileInit_string_builder, QvFileInit_stack_trace_element,
-    QvFileInit_overflow_exception, QvFileInit_libc, QvFileInit_hashable, QvFileInit_string_common,
-    QvFileInit_string, QvFileInit_runtime_call_throw_exception, QvFileInit_future, QvFileInit_duration,
-    QvFileInit_sleep, QvFileInit_atexit,
+    QvFileInit_thread_local,
+    QvFileInit_thread,
+    QvFileInit_string_builder,
+    QvFileInit_stack_trace_element,
+    QvFileInit_overflow_exception,
+    QvFileInit_libc,
+    QvFileInit_hashable,
+    QvFileInit_string_common,
+    QvFileInit_string,
+    QvFileInit_runtime_call_throw_exception,
+    QvFileInit_future,
+    QvFileInit_duration,
+    QvFileInit_sleep,
+    QvFileInit_atexit,
 };
 
 } // namespace

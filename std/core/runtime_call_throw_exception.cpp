@@ -100,8 +100,8 @@ __attribute__((noinline)) void QvThrowImplicitException(Int64 kind, void* word)
 #if defined(__x86_64__)
 // throwImplicitException (kind, word): pushes the raiser's indirect word and a stack-argument
 // byte count of 0 and calls the native-to-managed stub, which returns over both words.
-extern "C" __attribute__((visibility("hidden"), used)) void (*const QvImplicitRaiserWord)(Int64, void*) =
-    &QvThrowImplicitException;
+extern "C" __attribute__((visibility("hidden"),
+                          used)) void (*const QvImplicitRaiserWord)(Int64, void*) = &QvThrowImplicitException;
 asm(R"(
 	.text
 	.globl throwImplicitException

@@ -22,7 +22,8 @@ inline constexpr Int64 IMPLICIT_INCOMPATIBLE_PACKAGE = 3; // the word: the NUL-t
 
 extern "C" {
 
-QV_DLL_EXPORT Quorvel::Core::Unit QvCallPrintStackTrace(Quorvel::Core::Exception* e) QV_LINK_NAME("rt$CallPrintStackTrace");
+QV_DLL_EXPORT Quorvel::Core::Unit QvCallPrintStackTrace(Quorvel::Core::Exception* e)
+    QV_LINK_NAME("rt$CallPrintStackTrace");
 QV_DLL_EXPORT Quorvel::Core::Unit QvCallPrintStackTraceError(Quorvel::Core::Error* err)
     QV_LINK_NAME("rt$CallPrintStackTraceError");
 QV_DLL_EXPORT Quorvel::Core::String QvCallToString(Quorvel::Core::Object* obj) QV_LINK_NAME("rt$CallToString");

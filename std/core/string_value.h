@@ -78,12 +78,12 @@ struct LiteralBlob {
 };
 
 // QV_STR("text"): the String of a literal, without allocation.
-#define QV_STR(text)                                                                                    \
-    ([]() -> ::Quorvel::Core::String {                                                                  \
-        static ::Quorvel::Core::LiteralBlob<sizeof(text)> blob = {                                      \
-            &::Quorvel::Core::RawArrayOfUInt8_qvInstance, sizeof(text) - 1, text};                      \
-        return ::Quorvel::Core::String{reinterpret_cast<::Quorvel::Core::RawArray<::Quorvel::Core::UInt8>*>(&blob), \
-                                       0, static_cast<::Quorvel::Core::UInt32>(sizeof(text) - 1)};      \
+#define QV_STR(text)                                                                                                   \
+    ([]() -> ::Quorvel::Core::String {                                                                                 \
+        static ::Quorvel::Core::LiteralBlob<sizeof(text)> blob = {&::Quorvel::Core::RawArrayOfUInt8_qvInstance,        \
+                                                                  sizeof(text) - 1, text};                             \
+        return ::Quorvel::Core::String{reinterpret_cast<::Quorvel::Core::RawArray<::Quorvel::Core::UInt8>*>(&blob), 0, \
+                                       static_cast<::Quorvel::Core::UInt32>(sizeof(text) - 1)};                        \
     }())
 
 // A new String holding a copy of bytes (at most UInt32.Max of them), for C++ text.

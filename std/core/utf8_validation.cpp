@@ -32,7 +32,7 @@ inline Int64 AsciiPrefix(const UInt8* p, Int64 n)
         const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
         if (_mm_movemask_epi8(_mm_or_si128(lo, hi)) != 0) {
             const auto mask = static_cast<UInt32>(_mm_movemask_epi8(lo)) |
-                              (static_cast<UInt32>(_mm_movemask_epi8(hi)) << 16);
+                (static_cast<UInt32>(_mm_movemask_epi8(hi)) << 16);
             return i + __builtin_ctz(mask);
         }
     }

@@ -32,35 +32,64 @@ struct CountableTrait;
 
 // The type's own compare: what makes it Comparable (and, through it, Equatable).
 template <typename T>
-concept HasCompare = requires(const T& a, const T& b) {
-    { ComparableTrait<T>::compare(a, b) } -> std::same_as<Ordering>;
+concept HasCompare = requires(const T& a, const T& b)
+{
+    {
+        ComparableTrait<T>::compare(a, b)
+        } -> std::same_as<Ordering>;
 };
 
 template <typename T>
-concept Equatable = requires(const T& a, const T& b) {
-    { EquatableTrait<T>::equals(a, b) } -> std::same_as<Bool>;
-    { EquatableTrait<T>::notEquals(a, b) } -> std::same_as<Bool>;
+concept Equatable = requires(const T& a, const T& b)
+{
+    {
+        EquatableTrait<T>::equals(a, b)
+        } -> std::same_as<Bool>;
+    {
+        EquatableTrait<T>::notEquals(a, b)
+        } -> std::same_as<Bool>;
 };
 
 template <typename T>
-concept Comparable = HasCompare<T> && requires(const T& a, const T& b) {
-    { ComparableTrait<T>::equals(a, b) } -> std::same_as<Bool>;
-    { ComparableTrait<T>::notEquals(a, b) } -> std::same_as<Bool>;
-    { ComparableTrait<T>::greater(a, b) } -> std::same_as<Bool>;
-    { ComparableTrait<T>::greaterOrEqual(a, b) } -> std::same_as<Bool>;
-    { ComparableTrait<T>::less(a, b) } -> std::same_as<Bool>;
-    { ComparableTrait<T>::lessOrEqual(a, b) } -> std::same_as<Bool>;
+concept Comparable = HasCompare<T> && requires(const T& a, const T& b)
+{
+    {
+        ComparableTrait<T>::equals(a, b)
+        } -> std::same_as<Bool>;
+    {
+        ComparableTrait<T>::notEquals(a, b)
+        } -> std::same_as<Bool>;
+    {
+        ComparableTrait<T>::greater(a, b)
+        } -> std::same_as<Bool>;
+    {
+        ComparableTrait<T>::greaterOrEqual(a, b)
+        } -> std::same_as<Bool>;
+    {
+        ComparableTrait<T>::less(a, b)
+        } -> std::same_as<Bool>;
+    {
+        ComparableTrait<T>::lessOrEqual(a, b)
+        } -> std::same_as<Bool>;
 };
 
 template <typename T>
-concept HashableValue = requires(const T& a) {
-    { HashableTrait<T>::hashCode(a) } -> std::same_as<Int64>;
+concept HashableValue = requires(const T& a)
+{
+    {
+        HashableTrait<T>::hashCode(a)
+        } -> std::same_as<Int64>;
 };
 
 template <typename T>
-concept Countable = requires(const T& a, Int64 n) {
-    { CountableTrait<T>::next(a, n) } -> std::same_as<T>;
-    { CountableTrait<T>::position(a) } -> std::same_as<Int64>;
+concept Countable = requires(const T& a, Int64 n)
+{
+    {
+        CountableTrait<T>::next(a, n)
+        } -> std::same_as<T>;
+    {
+        CountableTrait<T>::position(a)
+        } -> std::same_as<Int64>;
 };
 
 } // namespace Quorvel::Core

@@ -90,7 +90,7 @@ TEST_P(E2eTest, OutputAndStatusMatch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, E2eTest, testing::ValuesIn(PinnedRuns()),
-    [](const testing::TestParamInfo<FixtureRun>& info) { return info.param.Name(); });
+                         [](const testing::TestParamInfo<FixtureRun>& info) { return info.param.Name(); });
 
 // A file of a fixture folder is an input or an expected file of a known mode, and every folder
 // pins a mode: a misspelt expected file would otherwise be skipped without a word.
@@ -107,11 +107,13 @@ TEST(E2eFixtureLayout, EveryFileHasARole)
             }
             const std::string stem = path.stem().string();
             const std::string stream = path.extension().string();
-            const bool knownMode = std::any_of(MODES.begin(), MODES.end(), [&](const Mode& m) { return stem == m.name; });
+            const bool knownMode = std::any_of(MODES.begin(), MODES.end(),
+                                               [&](const Mode& m) { return stem == m.name; });
             const bool knownStream = stream == ".stdout" || stream == ".stderr" || stream == ".status";
             EXPECT_TRUE(knownMode && knownStream) << "unexpected file " << name;
             if (knownMode && stream != ".stdout") {
-                EXPECT_TRUE(fs::exists(CASES / fixture / (stem + ".stdout"))) << name << " without " << stem << ".stdout";
+                EXPECT_TRUE(fs::exists(CASES / fixture / (stem + ".stdout")))
+                    << name << " without " << stem << ".stdout";
             }
             pinned += knownMode && stream == ".stdout" ? 1 : 0;
         }

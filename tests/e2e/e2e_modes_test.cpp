@@ -168,8 +168,8 @@ TEST(E2eModes, EveryLoadableInterfaceFileIsCompatibleWithItself)
         const std::string text = path.string();
         SCOPED_TRACE(text);
         auto run = QvE2e::RunQvcompat(path.parent_path(),
-            {"--old", path.filename().string(), "--new", path.filename().string(), "--import-path",
-                path.parent_path().string()});
+                                      {"--old", path.filename().string(), "--new", path.filename().string(),
+                                       "--import-path", path.parent_path().string()});
         if (run.status != 0) {
             continue;
         }
@@ -187,7 +187,8 @@ TEST(E2eModes, ExamplesPairIsTheChangedPairFixture)
     EXPECT_EQ(QvE2e::ReadFile(examples / "old" / "demo.qvo"), QvE2e::ReadFile(fixture / "old.qvo"));
     EXPECT_EQ(QvE2e::ReadFile(examples / "new" / "demo.qvo"), QvE2e::ReadFile(fixture / "new.qvo"));
     const fs::path module = fs::path("modules") / "common" / "demo.util.qvo";
-    EXPECT_EQ(QvE2e::ReadFile(examples / "home" / module), QvE2e::ReadFile(fs::path(QVCOMPAT_E2E_DIR) / "home" / module));
+    EXPECT_EQ(QvE2e::ReadFile(examples / "home" / module),
+              QvE2e::ReadFile(fs::path(QVCOMPAT_E2E_DIR) / "home" / module));
 }
 
 } // namespace

@@ -50,8 +50,9 @@ std::vector<std::string> Arguments(const fs::path& dir, const Mode& mode)
 
 QvTest::ProcessResult RunQvcompat(const fs::path& dir, const std::vector<std::string>& args)
 {
-    std::vector<std::string> command = {"env", "-i", "-C", dir.string(),
-        "QUORVEL_HOME=" + (fs::path(QVCOMPAT_E2E_DIR) / "home").string(), QVCOMPAT_BIN};
+    std::vector<std::string> command = {
+        "env",       "-i", "-C", dir.string(), "QUORVEL_HOME=" + (fs::path(QVCOMPAT_E2E_DIR) / "home").string(),
+        QVCOMPAT_BIN};
     command.insert(command.end(), args.begin(), args.end());
     return QvTest::RunProcess(QVCOMPAT_ENV_PROGRAM, command, {});
 }

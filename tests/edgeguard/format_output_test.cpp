@@ -27,9 +27,18 @@ constexpr size_t kHuge = 0x80000000;
 const char* const kSix = "abcdef";
 
 // Formats with the value 42 for every conversion the case's format may hold.
-int RunVsnprintf(const FormatCase& c, char* dest) { return CallVsnprintf(dest, c.destMax, c.count, c.format, 42); }
-int RunTruncated(const FormatCase& c, char* dest) { return CallVsnprintfTruncated(dest, c.destMax, c.format, 42); }
-int RunVsprintf(const FormatCase& c, char* dest) { return CallVsprintf(dest, c.destMax, c.format, 42); }
+int RunVsnprintf(const FormatCase& c, char* dest)
+{
+    return CallVsnprintf(dest, c.destMax, c.count, c.format, 42);
+}
+int RunTruncated(const FormatCase& c, char* dest)
+{
+    return CallVsnprintfTruncated(dest, c.destMax, c.format, 42);
+}
+int RunVsprintf(const FormatCase& c, char* dest)
+{
+    return CallVsprintf(dest, c.destMax, c.format, 42);
+}
 
 template <class Run>
 void Check(const FormatCase& c, Run run)

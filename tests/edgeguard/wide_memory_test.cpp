@@ -46,22 +46,28 @@ void RunTable(WideCopy copy)
         EXPECT_EQ(copy(c.nullDest ? nullptr : buf.data(), c.destMax, c.nullSrc ? nullptr : src, c.count), c.result);
         EXPECT_TRUE(buf.GuardsIntact());
         switch (c.after) {
-        case After::Untouched: EXPECT_TRUE(buf.Untouched()); break;
-        case After::Cleared: EXPECT_TRUE(buf.Cleared()); break;
-        case After::Copied:
-            for (size_t i = 0; i < c.count; ++i)
-                EXPECT_EQ(buf[i], src[i]) << i;
-            for (size_t i = c.count; i < capacity; ++i)
-                EXPECT_EQ(buf[i], GuardedBuffer<wchar_t>::Marker()) << i;
-            break;
+            case After::Untouched: EXPECT_TRUE(buf.Untouched()); break;
+            case After::Cleared: EXPECT_TRUE(buf.Cleared()); break;
+            case After::Copied:
+                for (size_t i = 0; i < c.count; ++i)
+                    EXPECT_EQ(buf[i], src[i]) << i;
+                for (size_t i = c.count; i < capacity; ++i)
+                    EXPECT_EQ(buf[i], GuardedBuffer<wchar_t>::Marker()) << i;
+                break;
         }
     }
 }
 
 } // namespace
 
-TEST(WmemcpyS, Table) { RunTable(wmemcpy_s); }
-TEST(WmemmoveS, Table) { RunTable(wmemmove_s); }
+TEST(WmemcpyS, Table)
+{
+    RunTable(wmemcpy_s);
+}
+TEST(WmemmoveS, Table)
+{
+    RunTable(wmemmove_s);
+}
 
 TEST(WmemcpyS, OverlapIsRefusedAndCleared)
 {

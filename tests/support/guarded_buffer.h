@@ -15,7 +15,9 @@ template <class CharT>
 class GuardedBuffer {
 public:
     explicit GuardedBuffer(size_t capacity)
-        : capacity_(capacity), bytes_(capacity * sizeof(CharT) + kGuardBytes, kMarker) {}
+        : capacity_(capacity), bytes_(capacity * sizeof(CharT) + kGuardBytes, kMarker)
+    {
+    }
 
     CharT* data() { return reinterpret_cast<CharT*>(bytes_.data()); }
     CharT operator[](size_t i) const

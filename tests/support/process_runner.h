@@ -53,7 +53,7 @@ inline void ReadBoth(int outFd, int errFd, std::string& out, std::string& err)
 
 // Executes `program` with exactly `args` as its argument vector and `env` as its environment.
 inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-    const std::vector<std::string>& env)
+                                const std::vector<std::string>& env)
 {
     std::vector<const char*> argv;
     for (const auto& a : args) {

@@ -33,7 +33,8 @@ bool IsOptionWord(const std::string& argument)
 
 bool IsQvoPath(const std::string& path)
 {
-    return path.size() >= QVO_SUFFIX.size() && path.compare(path.size() - QVO_SUFFIX.size(), QVO_SUFFIX.size(), QVO_SUFFIX) == 0;
+    return path.size() >= QVO_SUFFIX.size() &&
+        path.compare(path.size() - QVO_SUFFIX.size(), QVO_SUFFIX.size(), QVO_SUFFIX) == 0;
 }
 
 // Step 1 of the parse: QUORVEL_HOME must be set and resolvable.

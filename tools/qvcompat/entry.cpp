@@ -9,12 +9,9 @@ int QvCompatMain(int argc, const char* const* argv, const char* const* envp)
 {
     QvComplienceChecker checker;
     switch (ParseArguments(argc, argv, envp, checker)) {
-        case PARSE_CONTINUE:
-            return checker.Run();
-        case PARSE_DONE:
-            return 0;
-        default:
-            return 1;
+        case PARSE_CONTINUE: return checker.Run();
+        case PARSE_DONE: return 0;
+        default: return 1;
     }
 }
 

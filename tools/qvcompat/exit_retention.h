@@ -23,7 +23,8 @@ void Retain(void* object);
 } // namespace ExitRetentionDetail
 
 // Destroys `object` now, or keeps it until the process exits when retention is on.
-template <typename T> void ReleaseOrRetain(std::unique_ptr<T> object)
+template <typename T>
+void ReleaseOrRetain(std::unique_ptr<T> object)
 {
     if (object && RetainsReleasedObjectsUntilExit()) {
         ExitRetentionDetail::Retain(object.release());

@@ -52,8 +52,8 @@ int QvComplienceChecker::Run()
         return 1;
     }
     {
-        auto diff = std::make_unique<Diff>(
-            oldPackage, newPackage, oldLoader.GetTypeManager(), newLoader.GetTypeManager(), oldPackage->tag);
+        auto diff = std::make_unique<Diff>(oldPackage, newPackage, oldLoader.GetTypeManager(),
+                                           newLoader.GetTypeManager(), oldPackage->tag);
         diff->Build();
         Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), runApi, runAbi);
         std::vector<Checker> registry = CreateCheckers();

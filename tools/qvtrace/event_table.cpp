@@ -43,7 +43,7 @@ struct CodeIndex {
 };
 constexpr CodeIndex INDEX;
 
-}  // namespace
+} // namespace
 
 const EventInfo* FindEvent(uint8_t code)
 {
@@ -56,4 +56,4 @@ const EventInfo* Events(int* count)
     return EVENTS;
 }
 
-}  // namespace Quorvel::QvTrace
+} // namespace Quorvel::QvTrace

@@ -26,7 +26,7 @@ bool ReadAll(FILE* in, std::vector<uint8_t>& bytes)
     return ferror(in) == 0;
 }
 
-}  // namespace
+} // namespace
 
 int RunQvTrace(int argc, const char* const* argv, FILE* in, FILE* out, FILE* err)
 {
@@ -87,4 +87,4 @@ int RunQvTrace(int argc, const char* const* argv, FILE* in, FILE* out, FILE* err
     return 0;
 }
 
-}  // namespace Quorvel::QvTrace
+} // namespace Quorvel::QvTrace

@@ -14,7 +14,7 @@ std::string Text(const char* format, uint64_t value)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 void StreamChecker::Refer(std::unordered_map<uint64_t, Reference>& refs, uint64_t id, uint64_t offset, bool required)
 {
@@ -125,4 +125,4 @@ std::string StreamChecker::Verdict() const
     return text;
 }
 
-}  // namespace Quorvel::QvTrace
+} // namespace Quorvel::QvTrace

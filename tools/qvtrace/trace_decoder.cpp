@@ -119,23 +119,17 @@ private:
         uint8_t kind = 0;
         in_.Byte(kind, status, "record");
         switch (kind) {
-            case TRACE_EV_BATCH:
-                return ReadBatch(offset);
-            case TRACE_EV_FREQUENCY:
-                return ReadFooter(offset);
-            default:
-                break;
+            case TRACE_EV_BATCH: return ReadBatch(offset);
+            case TRACE_EV_FREQUENCY: return ReadFooter(offset);
+            default: break;
         }
         if (!inBatch_) {
             return Status::Fault(offset, "record outside a batch");
         }
         switch (kind) {
-            case TRACE_EV_STACK:
-                return ReadStack(offset);
-            case TRACE_EV_STRING:
-                return ReadString(offset);
-            default:
-                break;
+            case TRACE_EV_STACK: return ReadStack(offset);
+            case TRACE_EV_STRING: return ReadString(offset);
+            default: break;
         }
         if (const EventInfo* info = FindEvent(kind)) {
             return ReadEvent(offset, info);
@@ -268,7 +262,7 @@ private:
     StackFrame frames_[MAX_STACK_FRAMES];
 };
 
-}  // namespace
+} // namespace
 
 Status DecodeStream(std::span<const uint8_t> stream, RecordSink& sink)
 {
@@ -294,4 +288,4 @@ std::string EscapeText(std::string_view text)
     return out;
 }
 
-}  // namespace Quorvel::QvTrace
+} // namespace Quorvel::QvTrace

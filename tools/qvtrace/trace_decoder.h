@@ -21,7 +21,7 @@ constexpr int MAX_STACK_FRAMES = 15;
 // The outcome of decoding, or of one step of it.
 struct Status {
     bool ok = true;
-    uint64_t offset = 0;     // byte where the fault lies
+    uint64_t offset = 0; // byte where the fault lies
     std::string message;
 
     static Status Fault(uint64_t offset, std::string message) { return Status{false, offset, std::move(message)}; }
@@ -29,8 +29,8 @@ struct Status {
 
 struct BatchRecord {
     uint64_t offset;
-    uint32_t procId;   // 0: the global buffer
-    uint64_t ticks;    // absolute start time of the buffer
+    uint32_t procId; // 0: the global buffer
+    uint64_t ticks;  // absolute start time of the buffer
 };
 
 struct EventRecord {
@@ -38,9 +38,9 @@ struct EventRecord {
     uint64_t size;
     const EventInfo* info;
     uint64_t delta;
-    uint64_t time;                     // batch ticks plus the deltas so far
-    std::span<const uint64_t> values;  // every value the count byte announces
-    bool hasStack;                     // the last value is the event's stack id
+    uint64_t time;                    // batch ticks plus the deltas so far
+    std::span<const uint64_t> values; // every value the count byte announces
+    bool hasStack;                    // the last value is the event's stack id
     uint64_t stackId;
     std::span<const uint64_t> Arguments() const { return values.first(info->arguments); }
 };
@@ -68,7 +68,7 @@ struct StringRecord {
 
 struct FooterRecord {
     uint64_t offset;
-    uint64_t ticksPerSecond;   // 0: unknown
+    uint64_t ticksPerSecond; // 0: unknown
 };
 
 // Receives the records in stream order; a fault it reports ends the decoding.
@@ -90,4 +90,4 @@ Status DecodeStream(std::span<const uint8_t> stream, RecordSink& sink);
 // The canonical stream texts of the records, shared by the line output and the tests.
 std::string EscapeText(std::string_view text);
 
-}  // namespace Quorvel::QvTrace
+} // namespace Quorvel::QvTrace

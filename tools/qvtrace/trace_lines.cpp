@@ -16,7 +16,7 @@ std::string Number(const char* format, uint64_t value)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 void LinePrinter::Line(const std::string& line)
 {
@@ -50,8 +50,8 @@ Status LinePrinter::Batch(const BatchRecord& batch)
 
 Status LinePrinter::Event(const EventRecord& event)
 {
-    std::string line = Number("%" PRIu64, event.offset) + " " + event.info->name + " dt=" +
-                       Number("%" PRIu64, event.delta) + " t=" + Number("%" PRIu64, event.time);
+    std::string line = Number("%" PRIu64, event.offset) + " " + event.info->name +
+        " dt=" + Number("%" PRIu64, event.delta) + " t=" + Number("%" PRIu64, event.time);
     std::span<const uint64_t> arguments = event.Arguments();
     for (size_t i = 0; i < arguments.size(); ++i) {
         const char* name = i < 2 ? event.info->argumentNames[i] : nullptr;
@@ -76,10 +76,10 @@ Status LinePrinter::String(const StringRecord& string)
 Status LinePrinter::Stack(const StackRecord& stack)
 {
     std::string line = Number("%" PRIu64, stack.offset) + " stack id=" + Number("%" PRIu64, stack.id) +
-                       " frames=" + Number("%" PRIu64, stack.frames.size());
+        " frames=" + Number("%" PRIu64, stack.frames.size());
     for (const StackFrame& frame : stack.frames) {
         line += " " + Number("0x%" PRIx64, frame.pc) + ":" + Number("%" PRIu64, frame.functionId) + ":" +
-                Number("%" PRIu64, frame.fileId) + ":" + Number("%" PRIu64, frame.line);
+            Number("%" PRIu64, frame.fileId) + ":" + Number("%" PRIu64, frame.line);
     }
     Line(line);
     return {};
@@ -97,4 +97,4 @@ Status LinePrinter::Finish(uint64_t)
     return {};
 }
 
-}  // namespace Quorvel::QvTrace
+} // namespace Quorvel::QvTrace

@@ -54,7 +54,7 @@ public:
     void Print(FILE* out) const;
 
 private:
-    std::map<int32_t, EventCount> byEvent_;  // by full event id
+    std::map<int32_t, EventCount> byEvent_; // by full event id
     uint64_t batches_ = 0;
     uint64_t strings_ = 0;
     uint64_t stacks_ = 0;
@@ -77,15 +77,15 @@ public:
     Status Finish(uint64_t end) override;
 
     const std::unordered_map<uint64_t, std::string>& Strings() const { return strings_; }
-    const std::unordered_map<uint64_t, int>& Stacks() const { return stacks_; }  // id -> frames
+    const std::unordered_map<uint64_t, int>& Stacks() const { return stacks_; } // id -> frames
     uint64_t DroppedStacks() const { return dropped_; }
     uint64_t Records() const { return records_; }
     std::string Verdict() const;
 
 private:
     struct Reference {
-        uint64_t offset;   // first record that refers to it
-        bool required;     // false: an event's own stack, which a stop may drop
+        uint64_t offset; // first record that refers to it
+        bool required;   // false: an event's own stack, which a stop may drop
     };
     void Refer(std::unordered_map<uint64_t, Reference>& refs, uint64_t id, uint64_t offset, bool required);
 
@@ -102,4 +102,4 @@ private:
 // The program: qvtrace [--summary | --check] [FILE | -]. Returns the exit status.
 int RunQvTrace(int argc, const char* const* argv, FILE* in, FILE* out, FILE* err);
 
-}  // namespace Quorvel::QvTrace
+} // namespace Quorvel::QvTrace

@@ -48,8 +48,8 @@ Status Summary::Finish(uint64_t end)
 void Summary::Print(FILE* out) const
 {
     auto perEvent = [](uint64_t bytes, uint64_t count) { return count != 0 ? double(bytes) / double(count) : 0.0; };
-    fprintf(out, "bytes %" PRIu64 ", batches %" PRIu64 ", strings %" PRIu64 ", stacks %" PRIu64 "\n", bytes_,
-            batches_, strings_, stacks_);
+    fprintf(out, "bytes %" PRIu64 ", batches %" PRIu64 ", strings %" PRIu64 ", stacks %" PRIu64 "\n", bytes_, batches_,
+            strings_, stacks_);
     fprintf(out, "events %" PRIu64 ", %.2f bytes per event\n", events_, perEvent(eventBytes_, events_));
     fprintf(out, "ticks per second %" PRIu64 "%s\n", ticksPerSecond_, ticksPerSecond_ == 0 ? " (unknown)" : "");
     fprintf(out, "%-20s %6s %10s %12s %12s\n", "event", "id", "count", "bytes", "bytes/event");
@@ -65,4 +65,4 @@ void Summary::Print(FILE* out) const
     }
 }
 
-}  // namespace Quorvel::QvTrace
+} // namespace Quorvel::QvTrace

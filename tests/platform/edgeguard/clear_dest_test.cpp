@@ -13,8 +13,8 @@ TEST(BrindleClearDestBuf, ClearsTextDestinationsOnly)
     int number = 5;
     GuardedBuffer<char> s(4), c(2), set(4), empty(4);
     GuardedBuffer<wchar_t> ws(4);
-    Clear("%d %s %*s %*d %2c %ls %[a-z] %% %s", &number, s.data(), size_t{4}, c.data(), size_t{2}, ws.data(),
-          size_t{4}, set.data(), size_t{4}, empty.data(), size_t{0});
+    Clear("%d %s %*s %*d %2c %ls %[a-z] %% %s", &number, s.data(), size_t{4}, c.data(), size_t{2}, ws.data(), size_t{4},
+          set.data(), size_t{4}, empty.data(), size_t{0});
     EXPECT_EQ(number, 5);
     EXPECT_EQ(s[0], '\0');
     EXPECT_EQ(c[0], '\0');

@@ -32,23 +32,26 @@ void Expect(const GuardedBuffer<char>& buf, After after, size_t count, char fill
 {
     EXPECT_TRUE(buf.GuardsIntact());
     switch (after) {
-    case After::Untouched: EXPECT_TRUE(buf.Untouched()); break;
-    case After::Cleared: EXPECT_TRUE(buf.Cleared()); break;
-    case After::EmptyString: EXPECT_EQ(buf[0], '\0'); break;
-    case After::FilledToCapacity:
-        for (size_t i = 0; i < buf.capacity(); ++i)
-            EXPECT_EQ(buf[i], fill) << i;
-        break;
-    case After::Done:
-        for (size_t i = 0; i < count; ++i)
-            EXPECT_EQ(buf[i], fill == 0 ? kSource[i] : fill) << i;
-        for (size_t i = count; i < buf.capacity(); ++i)
-            EXPECT_EQ(buf[i], GuardedBuffer<char>::Marker()) << i;
-        break;
+        case After::Untouched: EXPECT_TRUE(buf.Untouched()); break;
+        case After::Cleared: EXPECT_TRUE(buf.Cleared()); break;
+        case After::EmptyString: EXPECT_EQ(buf[0], '\0'); break;
+        case After::FilledToCapacity:
+            for (size_t i = 0; i < buf.capacity(); ++i)
+                EXPECT_EQ(buf[i], fill) << i;
+            break;
+        case After::Done:
+            for (size_t i = 0; i < count; ++i)
+                EXPECT_EQ(buf[i], fill == 0 ? kSource[i] : fill) << i;
+            for (size_t i = count; i < buf.capacity(); ++i)
+                EXPECT_EQ(buf[i], GuardedBuffer<char>::Marker()) << i;
+            break;
     }
 }
 
-size_t RealCapacity(size_t destMax) { return destMax != 0 && destMax <= 16 ? destMax : 16; }
+size_t RealCapacity(size_t destMax)
+{
+    return destMax != 0 && destMax <= 16 ? destMax : 16;
+}
 
 const Case kCopyCases[] = {
     {"copies count bytes", 8, 5, false, false, 0, After::Done},
@@ -76,8 +79,14 @@ void RunCopyTable(Copy copy)
 
 } // namespace
 
-TEST(MemcpyS, Table) { RunCopyTable(memcpy_s); }
-TEST(MemmoveS, Table) { RunCopyTable(memmove_s); }
+TEST(MemcpyS, Table)
+{
+    RunCopyTable(memcpy_s);
+}
+TEST(MemmoveS, Table)
+{
+    RunCopyTable(memmove_s);
+}
 
 TEST(MemcpyS, OverlapResetsTheDestination)
 {

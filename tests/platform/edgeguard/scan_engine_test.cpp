@@ -173,8 +173,8 @@ TEST(BrindleInputS, SizedTextConversions)
         const char* format;
         size_t size;
         int result;
-        const char* text;  // what dest holds; null: dest[0] is zero
-        size_t length;     // %c: the characters stored (no terminator)
+        const char* text; // what dest holds; null: dest[0] is zero
+        size_t length;    // %c: the characters stored (no terminator)
     };
     const Case cases[] = {
         {"hello world", "%s", 16, 1, "hello", 0},
@@ -259,18 +259,10 @@ TEST(BrindleInputS, LiteralsAndEndOfInput)
         int result;
     };
     const Case cases[] = {
-        {"a=5", "a=%d", 1},
-        {"b=5", "a=%d", 0},
-        {"5%", "%d%%", 1},
-        {"5 %", "%d%%", 1},
-        {"5 ,6", "%d ,%d", 2},
-        {"5,6", "%d , %d", 2},
-        {"5", "%d %d", 1},
-        {"5", "%*d%d", 0},
-        {"a", "a%d", BRINDLE_SCAN_EOF},
-        {"", "", 0},
-        {"x", "", 0},
-        {"", "%%", BRINDLE_SCAN_EOF},
+        {"a=5", "a=%d", 1}, {"b=5", "a=%d", 0},    {"5%", "%d%%", 1},
+        {"5 %", "%d%%", 1}, {"5 ,6", "%d ,%d", 2}, {"5,6", "%d , %d", 2},
+        {"5", "%d %d", 1},  {"5", "%*d%d", 0},     {"a", "a%d", BRINDLE_SCAN_EOF},
+        {"", "", 0},        {"x", "", 0},          {"", "%%", BRINDLE_SCAN_EOF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " on \"" + c.input + "\"");
@@ -286,10 +278,10 @@ TEST(BrindleInputS, RefusedFormatsAndArguments)
         int result;
     };
     const Case cases[] = {
-        {"%n", BRINDLE_SCAN_BAD_FORMAT},   {"%d%n", BRINDLE_SCAN_BAD_FORMAT}, {"%f", BRINDLE_SCAN_BAD_FORMAT},
-        {"%p", BRINDLE_SCAN_BAD_FORMAT},   {"%0d", BRINDLE_SCAN_BAD_FORMAT},  {"%[abc", BRINDLE_SCAN_BAD_FORMAT},
-        {"%", BRINDLE_SCAN_BAD_FORMAT},    {"%Ls", BRINDLE_SCAN_BAD_FORMAT},  {"%Ld", BRINDLE_SCAN_BAD_FORMAT},
-        {"%hs", BRINDLE_SCAN_BAD_FORMAT},  {"%llc", BRINDLE_SCAN_BAD_FORMAT}, {"%99999999999d", BRINDLE_SCAN_BAD_FORMAT},
+        {"%n", BRINDLE_SCAN_BAD_FORMAT},  {"%d%n", BRINDLE_SCAN_BAD_FORMAT}, {"%f", BRINDLE_SCAN_BAD_FORMAT},
+        {"%p", BRINDLE_SCAN_BAD_FORMAT},  {"%0d", BRINDLE_SCAN_BAD_FORMAT},  {"%[abc", BRINDLE_SCAN_BAD_FORMAT},
+        {"%", BRINDLE_SCAN_BAD_FORMAT},   {"%Ls", BRINDLE_SCAN_BAD_FORMAT},  {"%Ld", BRINDLE_SCAN_BAD_FORMAT},
+        {"%hs", BRINDLE_SCAN_BAD_FORMAT}, {"%llc", BRINDLE_SCAN_BAD_FORMAT}, {"%99999999999d", BRINDLE_SCAN_BAD_FORMAT},
         {"%y", BRINDLE_SCAN_BAD_FORMAT},
     };
     for (const auto& c : cases) {

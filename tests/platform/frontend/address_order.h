@@ -13,8 +13,9 @@
 
 namespace QvTest {
 
-inline void WalkWithParent(Quorvel::AST::Node& node, const std::function<void(Quorvel::AST::Node&, Quorvel::AST::Node*)>& visit,
-    Quorvel::AST::Node* parent = nullptr)
+inline void WalkWithParent(Quorvel::AST::Node& node,
+                           const std::function<void(Quorvel::AST::Node&, Quorvel::AST::Node*)>& visit,
+                           Quorvel::AST::Node* parent = nullptr)
 {
     visit(node, parent);
     node.ForEachChild([&](const char*, int, Quorvel::AST::Node& child) { WalkWithParent(child, visit, &node); });

@@ -92,14 +92,24 @@ TEST(AstBasics, KindWords)
         int number;
         const char* word;
     } const table[] = {
-        {ASTKind::FUNC_DECL, 4, "func_decl"}, {ASTKind::CLASS_DECL, 7, "class_decl"},
-        {ASTKind::INTERFACE_DECL, 8, "interface_decl"}, {ASTKind::EXTEND_DECL, 9, "extend_decl"},
-        {ASTKind::ENUM_DECL, 10, "enum_decl"}, {ASTKind::STRUCT_DECL, 11, "struct_decl"},
-        {ASTKind::TYPE_ALIAS_DECL, 12, "type_alias_decl"}, {ASTKind::PRIMARY_CTOR_DECL, 13, "primary_ctor_decl"},
-        {ASTKind::VAR_DECL, 15, "var_decl"}, {ASTKind::PROP_DECL, 16, "prop_decl"}, {ASTKind::DECL, 2, "*decl"},
-        {ASTKind::CALL_EXPR, 49, "call_expr"}, {ASTKind::REF_EXPR, 52, "ref_expr"},
-        {ASTKind::FUNC_PARAM_LIST, 99, "func_param_list"}, {ASTKind::FUNC_BODY, 100, " func_body"},
-        {ASTKind::IMPORT_SPEC, 106, "import_spec"}, {ASTKind::PACKAGE, 108, "package"}, {ASTKind::NODE, 113, "node"},
+        {ASTKind::FUNC_DECL, 4, "func_decl"},
+        {ASTKind::CLASS_DECL, 7, "class_decl"},
+        {ASTKind::INTERFACE_DECL, 8, "interface_decl"},
+        {ASTKind::EXTEND_DECL, 9, "extend_decl"},
+        {ASTKind::ENUM_DECL, 10, "enum_decl"},
+        {ASTKind::STRUCT_DECL, 11, "struct_decl"},
+        {ASTKind::TYPE_ALIAS_DECL, 12, "type_alias_decl"},
+        {ASTKind::PRIMARY_CTOR_DECL, 13, "primary_ctor_decl"},
+        {ASTKind::VAR_DECL, 15, "var_decl"},
+        {ASTKind::PROP_DECL, 16, "prop_decl"},
+        {ASTKind::DECL, 2, "*decl"},
+        {ASTKind::CALL_EXPR, 49, "call_expr"},
+        {ASTKind::REF_EXPR, 52, "ref_expr"},
+        {ASTKind::FUNC_PARAM_LIST, 99, "func_param_list"},
+        {ASTKind::FUNC_BODY, 100, " func_body"},
+        {ASTKind::IMPORT_SPEC, 106, "import_spec"},
+        {ASTKind::PACKAGE, 108, "package"},
+        {ASTKind::NODE, 113, "node"},
     };
     for (const auto& row : table) {
         EXPECT_EQ(static_cast<int>(row.kind), row.number);

@@ -12,7 +12,10 @@
 
 namespace QvTest {
 
-inline std::string FixturePath(const std::string& name) { return std::string(QV_FRONTEND_FIXTURES) + "/" + name; }
+inline std::string FixturePath(const std::string& name)
+{
+    return std::string(QV_FRONTEND_FIXTURES) + "/" + name;
+}
 
 // The arena is declared first so that it outlives the package.
 struct Parsed {
@@ -28,7 +31,7 @@ struct Parsed {
 };
 
 inline void ParseInto(Parsed& p, const std::string& text, const std::string& path = "test.qvo",
-    const Quorvel::ParseOptions& options = {})
+                      const Quorvel::ParseOptions& options = {})
 {
     p.pkg = Quorvel::ParseInterfaceText(text, path, p.sm, p.diag, p.arena, options);
 }

@@ -30,31 +30,29 @@ TEST_P(ReaderLiteral, ValueAndSpelling)
     EXPECT_EQ(lit->rawString, c.source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Literals, ReaderLiteral,
+INSTANTIATE_TEST_SUITE_P(
+    Literals, ReaderLiteral,
     testing::Values(LiteralCase{"42", LitConstKind::INTEGER, "42"},
-        LiteralCase{"1_000i64", LitConstKind::INTEGER, "1_000i64"},
-        LiteralCase{"0xFF_u8", LitConstKind::INTEGER, "0xFF_u8"},
-        LiteralCase{"0b1010", LitConstKind::INTEGER, "0b1010"},
-        LiteralCase{"0o17", LitConstKind::INTEGER, "0o17"},
-        LiteralCase{"2.5", LitConstKind::FLOAT, "2.5"},
-        LiteralCase{"1e-3", LitConstKind::FLOAT, "1e-3"},
-        LiteralCase{"3f32", LitConstKind::FLOAT, "3f32"},
-        LiteralCase{"\"a\\tb\\\"c\"", LitConstKind::STRING, "a\tb\"c"},
-        LiteralCase{"'single'", LitConstKind::STRING, "single"},
-        LiteralCase{"\"\\u{48}\\u{e9}\\u{1F600}\"", LitConstKind::STRING, "H\xc3\xa9\xf0\x9f\x98\x80"},
-        LiteralCase{"\"caf\xc3\xa9\"", LitConstKind::STRING, "caf\xc3\xa9"},
-        LiteralCase{"r'\\n'", LitConstKind::RUNE, "\n"},
-        LiteralCase{"r\"\xc3\xa9\"", LitConstKind::RUNE, "\xc3\xa9"},
-        LiteralCase{"true", LitConstKind::BOOL, "true"},
-        LiteralCase{"()", LitConstKind::UNIT, "()"}));
+                    LiteralCase{"1_000i64", LitConstKind::INTEGER, "1_000i64"},
+                    LiteralCase{"0xFF_u8", LitConstKind::INTEGER, "0xFF_u8"},
+                    LiteralCase{"0b1010", LitConstKind::INTEGER, "0b1010"},
+                    LiteralCase{"0o17", LitConstKind::INTEGER, "0o17"}, LiteralCase{"2.5", LitConstKind::FLOAT, "2.5"},
+                    LiteralCase{"1e-3", LitConstKind::FLOAT, "1e-3"}, LiteralCase{"3f32", LitConstKind::FLOAT, "3f32"},
+                    LiteralCase{"\"a\\tb\\\"c\"", LitConstKind::STRING, "a\tb\"c"},
+                    LiteralCase{"'single'", LitConstKind::STRING, "single"},
+                    LiteralCase{"\"\\u{48}\\u{e9}\\u{1F600}\"", LitConstKind::STRING, "H\xc3\xa9\xf0\x9f\x98\x80"},
+                    LiteralCase{"\"caf\xc3\xa9\"", LitConstKind::STRING, "caf\xc3\xa9"},
+                    LiteralCase{"r'\\n'", LitConstKind::RUNE, "\n"},
+                    LiteralCase{"r\"\xc3\xa9\"", LitConstKind::RUNE, "\xc3\xa9"},
+                    LiteralCase{"true", LitConstKind::BOOL, "true"}, LiteralCase{"()", LitConstKind::UNIT, "()"}));
 
 TEST(ReaderLexical, CommentsTabsAndCarriageReturns)
 {
     QvTest::Parsed p;
     QvTest::ParseInto(p,
-        "/* a /* nested */ comment */ // line comment\r\n"
-        "\tlet a = 1 // after\r\n"
-        "let /* inline */ b = 2\r\n");
+                      "/* a /* nested */ comment */ // line comment\r\n"
+                      "\tlet a = 1 // after\r\n"
+                      "let /* inline */ b = 2\r\n");
     ASSERT_TRUE(p.pkg) << p.diag.GetErrors().at(0);
     auto& decls = p.pkg->files.at(0)->decls;
     ASSERT_EQ(decls.size(), 2u);

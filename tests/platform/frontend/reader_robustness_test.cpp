@@ -35,21 +35,22 @@ TEST_P(ReaderHostile, FailsWithOneNestingDiagnostic)
 
 const std::size_t DEEP = 100000;
 
-INSTANTIATE_TEST_SUITE_P(Deep, ReaderHostile,
+INSTANTIATE_TEST_SUITE_P(
+    Deep, ReaderHostile,
     testing::Values(HostileCase{"parens", "let a = " + Repeat("(", DEEP) + "1" + Repeat(")", DEEP) + "\n"},
-        HostileCase{"unary", "let a = " + Repeat("-", DEEP) + "1\n"},
-        HostileCase{"binaryChain", "let a = 1" + Repeat(" + 1", DEEP) + "\n"},
-        HostileCase{"rightAssocPower", "let a = 1" + Repeat(" ** 1", DEEP) + "\n"},
-        HostileCase{"callChain", "let a = f" + Repeat("()", DEEP) + "\n"},
-        HostileCase{"memberChain", "let a = f" + Repeat(".g", DEEP) + "\n"},
-        HostileCase{"assignChain", "func f(): Unit { a" + Repeat(" = a", DEEP) + " }\n"},
-        HostileCase{"blocks", "func f(): Unit " + Repeat("{ if (a) ", DEEP) + Repeat("}", DEEP) + "\n"},
-        HostileCase{"elseIfChain", "func f(): Unit { if (a) {}" + Repeat(" else if (a) {}", DEEP) + " }\n"},
-        HostileCase{"optionTypes", "let a: " + Repeat("?", DEEP) + "Int64 = 1\n"},
-        HostileCase{"typeArguments", "let a: " + Repeat("A<", DEEP) + "B" + Repeat(">", DEEP) + " = 1\n"},
-        HostileCase{"qualifiedType", "let a: a" + Repeat(".b", DEEP) + " = 1\n"},
-        HostileCase{"functionTypes", "let a: " + Repeat("() -> ", DEEP) + "Unit = 1\n"},
-        HostileCase{"arrays", "let a = " + Repeat("[", DEEP) + Repeat("]", DEEP) + "\n"}),
+                    HostileCase{"unary", "let a = " + Repeat("-", DEEP) + "1\n"},
+                    HostileCase{"binaryChain", "let a = 1" + Repeat(" + 1", DEEP) + "\n"},
+                    HostileCase{"rightAssocPower", "let a = 1" + Repeat(" ** 1", DEEP) + "\n"},
+                    HostileCase{"callChain", "let a = f" + Repeat("()", DEEP) + "\n"},
+                    HostileCase{"memberChain", "let a = f" + Repeat(".g", DEEP) + "\n"},
+                    HostileCase{"assignChain", "func f(): Unit { a" + Repeat(" = a", DEEP) + " }\n"},
+                    HostileCase{"blocks", "func f(): Unit " + Repeat("{ if (a) ", DEEP) + Repeat("}", DEEP) + "\n"},
+                    HostileCase{"elseIfChain", "func f(): Unit { if (a) {}" + Repeat(" else if (a) {}", DEEP) + " }\n"},
+                    HostileCase{"optionTypes", "let a: " + Repeat("?", DEEP) + "Int64 = 1\n"},
+                    HostileCase{"typeArguments", "let a: " + Repeat("A<", DEEP) + "B" + Repeat(">", DEEP) + " = 1\n"},
+                    HostileCase{"qualifiedType", "let a: a" + Repeat(".b", DEEP) + " = 1\n"},
+                    HostileCase{"functionTypes", "let a: " + Repeat("() -> ", DEEP) + "Unit = 1\n"},
+                    HostileCase{"arrays", "let a = " + Repeat("[", DEEP) + Repeat("]", DEEP) + "\n"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST(ReaderRobustness, NestingWithinTheLimitIsRead)
@@ -95,7 +96,9 @@ TEST(ReaderRobustness, ErrorLineGoesToStandardErrorWithPrefix)
     diag.SetSourceManager(&sm);
     Quorvel::NodeArena arena;
     Quorvel::OwnedPtr<Quorvel::AST::Package> pkg;
-    std::string err = QvTest::CaptureOutput([&] { pkg = Quorvel::ParseInterfaceText("let = 1\n", "p.qvo", sm, diag, arena); }).err;
+    std::string err = QvTest::CaptureOutput([&] {
+                          pkg = Quorvel::ParseInterfaceText("let = 1\n", "p.qvo", sm, diag, arena);
+                      }).err;
     EXPECT_FALSE(pkg);
     EXPECT_NE(err.find("error"), std::string::npos);
     EXPECT_NE(err.find("p.qvo:1:5: expected a variable name, found '='\n"), std::string::npos) << err;

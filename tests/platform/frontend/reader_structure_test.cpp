@@ -23,16 +23,16 @@ TEST(ReaderStructure, DeclarationSpansFromFirstModifierToOneAfterLastToken)
 {
     QvTest::Parsed p;
     QvTest::ParseInto(p,
-        "package geo\n"
-        "\n"
-        "public class Shape {\n"
-        "    @Frozen\n"
-        "    public func area(): Float64 {\n"
-        "        1.0\n"
-        "    }\n"
-        "    let x: Int64 = 1\n"
-        "}\n",
-        "/home/lib/src/shape.qv");
+                      "package geo\n"
+                      "\n"
+                      "public class Shape {\n"
+                      "    @Frozen\n"
+                      "    public func area(): Float64 {\n"
+                      "        1.0\n"
+                      "    }\n"
+                      "    let x: Int64 = 1\n"
+                      "}\n",
+                      "/home/lib/src/shape.qv");
     ASSERT_TRUE(p.pkg);
     auto& file = *p.pkg->files.at(0);
     auto& shape = *file.decls.at(0);
@@ -52,15 +52,15 @@ TEST(ReaderStructure, FileSectionsCountLinesFromOneAndKeyPrivateDeclarationsByFi
 {
     QvTest::Parsed p;
     QvTest::ParseInto(p,
-        "package p\n"
-        "#file \"src/a.qv\"\n"
-        "private func helper(): Unit\n"
-        "#file \"src/b.qv\"\n"
-        "import q.R\n"
-        "\n"
-        "private func helper(): Unit\n"
-        "#extra\n"
-        "func second(): Unit\n");
+                      "package p\n"
+                      "#file \"src/a.qv\"\n"
+                      "private func helper(): Unit\n"
+                      "#file \"src/b.qv\"\n"
+                      "import q.R\n"
+                      "\n"
+                      "private func helper(): Unit\n"
+                      "#extra\n"
+                      "func second(): Unit\n");
     ASSERT_TRUE(p.pkg) << p.diag.GetErrors().at(0);
     ASSERT_EQ(p.pkg->files.size(), 2u);
     auto& a = *p.pkg->files[0];
@@ -91,8 +91,9 @@ TEST(ReaderStructure, SectionPathsAgainstFilesRegisteredBefore)
     const Case cases[] = {
         {{}, "#file \"test.qvo\"\nfunc f(): Unit\n", nullptr},
         {{}, "#file \"a.qv\"\n#file \"b.qv\"\n#file \"a.qv\"\n", "test.qvo:3:1: duplicate file section \"a.qv\""},
-        {{"dep.qvo", "src/a.qv"}, "#file \"src/b.qv\"\n#file \"src/a.qv\"\n",
-            "test.qvo:2:1: duplicate file section \"src/a.qv\""},
+        {{"dep.qvo", "src/a.qv"},
+         "#file \"src/b.qv\"\n#file \"src/a.qv\"\n",
+         "test.qvo:2:1: duplicate file section \"src/a.qv\""},
         {{"dep.qvo"}, "#file \"test.qvo\"\n", "test.qvo:1:1: duplicate file section \"test.qvo\""},
         {{"first.qvo"}, "#file \"first.qvo\"\nfunc f(): Unit\n", nullptr},
     };
@@ -116,10 +117,10 @@ TEST(ReaderStructure, PackageHeaderAndImports)
 {
     QvTest::Parsed p;
     QvTest::ParseInto(p,
-        "internal package a.b.c\n"
-        "import x.y.Z as W\n"
-        "public import x.*\n"
-        "import x.{P, Q}\n");
+                      "internal package a.b.c\n"
+                      "import x.y.Z as W\n"
+                      "public import x.*\n"
+                      "import x.{P, Q}\n");
     ASSERT_TRUE(p.pkg);
     EXPECT_EQ(p.pkg->fullPackageName, "a.b.c");
     EXPECT_EQ(p.pkg->accessible, AccessLevel::INTERNAL);
@@ -172,11 +173,11 @@ TEST(ReaderStructure, MembersKnowTheirOuterDeclarationAndAccessorsTheirProperty)
 {
     QvTest::Parsed p;
     QvTest::ParseInto(p,
-        "class C {\n"
-        "    mut prop v: Int64 { get() { 1 } set(x) {} }\n"
-        "    C(let a: Int64) {}\n"
-        "}\n"
-        "enum E { A | B(Int64) }\n");
+                      "class C {\n"
+                      "    mut prop v: Int64 { get() { 1 } set(x) {} }\n"
+                      "    C(let a: Int64) {}\n"
+                      "}\n"
+                      "enum E { A | B(Int64) }\n");
     ASSERT_TRUE(p.pkg);
     auto& file = *p.pkg->files.at(0);
     auto members = file.decls.at(0)->GetMemberDeclPtrs();
@@ -205,7 +206,8 @@ TEST(ReaderStructure, MembersKnowTheirOuterDeclarationAndAccessorsTheirProperty)
 TEST(ReaderStructure, ConstBeforeAPrimaryConstructorIsItsModifier)
 {
     QvTest::Parsed p;
-    QvTest::ParseInto(p, "class C {\n    @Frozen\n    public const C(private let a: Int64) {}\n    const K: Int64 = 1\n}\n");
+    QvTest::ParseInto(
+        p, "class C {\n    @Frozen\n    public const C(private let a: Int64) {}\n    const K: Int64 = 1\n}\n");
     ASSERT_TRUE(p.pkg) << p.diag.GetErrors().at(0);
     auto members = p.pkg->files.at(0)->decls.at(0)->GetMemberDeclPtrs();
     ASSERT_EQ(members.size(), 4u);
@@ -229,11 +231,11 @@ TEST(ReaderStructure, PrimaryConstructorIsFollowedByItsMemberVariablesAndConstru
 {
     QvTest::Parsed p;
     QvTest::ParseInto(p,
-        "class C {\n"
-        "    @Frozen\n"
-        "    public const C(private let a: Int64, var b: ?String, c!: Bool = true) { f(c) }\n"
-        "    func after(): Unit\n"
-        "}\n");
+                      "class C {\n"
+                      "    @Frozen\n"
+                      "    public const C(private let a: Int64, var b: ?String, c!: Bool = true) { f(c) }\n"
+                      "    func after(): Unit\n"
+                      "}\n");
     ASSERT_TRUE(p.pkg) << p.diag.GetErrors().at(0);
     auto members = p.pkg->files.at(0)->decls.at(0)->GetMemberDeclPtrs();
     ASSERT_EQ(members.size(), 5u);
@@ -309,13 +311,13 @@ TEST(ReaderStructure, SealedDeclarationsArePublic)
     };
     const Refused refused[] = {
         {"internal sealed class X {}",
-            "test.qvo:2:10: a sealed declaration is public: 'sealed' cannot go with 'internal'"},
+         "test.qvo:2:10: a sealed declaration is public: 'sealed' cannot go with 'internal'"},
         {"sealed internal class X {}",
-            "test.qvo:2:8: a sealed declaration is public: 'sealed' cannot go with 'internal'"},
+         "test.qvo:2:8: a sealed declaration is public: 'sealed' cannot go with 'internal'"},
         {"protected sealed interface I {}",
-            "test.qvo:2:11: a sealed declaration is public: 'sealed' cannot go with 'protected'"},
+         "test.qvo:2:11: a sealed declaration is public: 'sealed' cannot go with 'protected'"},
         {"sealed private abstract class X {}",
-            "test.qvo:2:8: a sealed declaration is public: 'sealed' cannot go with 'private'"},
+         "test.qvo:2:8: a sealed declaration is public: 'sealed' cannot go with 'private'"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.text);

@@ -12,8 +12,8 @@
 namespace {
 
 using namespace Quorvel::AST;
-using SemaTest::Loaded;
 using QvTest::TempDir;
+using SemaTest::Loaded;
 
 // The key the checker computes for a declaration.
 std::string KeyOf(Decl& d)
@@ -59,8 +59,10 @@ TEST_P(KeyTest, KeysCompareAsExpected)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, KeyTest,
-    ::testing::Values(Pair{"return_type", "func f(a: Int64): Int64 { a }", "func f(a: Int64): Bool { true }", "f", true},
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, KeyTest,
+    ::testing::Values(
+        Pair{"return_type", "func f(a: Int64): Int64 { a }", "func f(a: Int64): Bool { true }", "f", true},
         Pair{"parameter_rename", "func f(a: Int64): Unit {}", "func f(b: Int64): Unit {}", "f", true},
         Pair{"default_value", "func f(a!: Int64 = 1): Unit {}", "func f(a!: Int64 = 2): Unit {}", "f", true},
         Pair{"named_flag", "func f(a: Int64): Unit {}", "func f(a!: Int64 = 1): Unit {}", "f", true},
@@ -76,25 +78,26 @@ INSTANTIATE_TEST_SUITE_P(Pairs, KeyTest,
         Pair{"parameter_lists", "func f(a: Int64): Unit {}", "func f(a: Int64)(b: Int64): Unit {}", "f", false},
         Pair{"generic_argument", "func f(a: Array<Int64>): Unit {}", "func f(a: Array<Int32>): Unit {}", "f", false},
         Pair{"generic_position", "func f<T, U>(a: T): Unit {}", "func f<T, U>(a: U): Unit {}", "f", false},
-        Pair{"nesting", "class A { func f(): Unit {} }\nclass B {}", "class A {}\nclass B { func f(): Unit {} }", "f", false},
+        Pair{"nesting", "class A { func f(): Unit {} }\nclass B {}", "class A {}\nclass B { func f(): Unit {} }", "f",
+             false},
         Pair{"kind_family", "func f(): Unit {}", "let f: Int64 = 1", "f", false},
         Pair{"private_moved_to_another_file", "#file \"a.qv\"\nprivate func f(): Unit {}",
-            "#file \"b.qv\"\nprivate func f(): Unit {}", "f", false},
+             "#file \"b.qv\"\nprivate func f(): Unit {}", "f", false},
         Pair{"private_same_file", "#file \"a.qv\"\nprivate func f(): Unit {}",
-            "#file \"a.qv\"\nprivate func f(): Int64 { 1 }", "f", true},
+             "#file \"a.qv\"\nprivate func f(): Int64 { 1 }", "f", true},
         Pair{"internal_moved_to_another_file", "#file \"a.qv\"\nfunc f(): Unit {}", "#file \"b.qv\"\nfunc f(): Unit {}",
-            "f", true},
+             "f", true},
         Pair{"extend_member_moved_between_extends", "extend Int64 { func f(): Unit {} }\nextend Int64 <: ToString {}",
-            "extend Int64 {}\nextend Int64 <: ToString { func f(): Unit {} }", "f", true},
+             "extend Int64 {}\nextend Int64 <: ToString { func f(): Unit {} }", "f", true},
         Pair{"extend_interface_dropped", "extend Int64 <: ToString {}", "extend Int64 {}", "Int64", false},
         Pair{"extend_interface_replaced", "extend Int64 <: ToString {}", "extend Int64 <: Hashable {}", "Int64", false},
         Pair{"extend_interface_added", "extend Int64 {}", "extend Int64 <: ToString {}", "Int64", false},
-        Pair{"extend_interface_through_an_alias", "type S = ToString\nextend Int64 <: S {}", "extend Int64 <: ToString {}",
-            "Int64", true},
+        Pair{"extend_interface_through_an_alias", "type S = ToString\nextend Int64 <: S {}",
+             "extend Int64 <: ToString {}", "Int64", true},
         Pair{"extend_member_of_an_extend_that_dropped_its_interface", "extend Int64 <: ToString { func f(): Unit {} }",
-            "extend Int64 { func f(): Unit {} }", "f", true},
-        Pair{"extend_member_of_another_type", "extend Int64 { func f(): Unit {} }", "extend Int32 { func f(): Unit {} }",
-            "f", false}),
+             "extend Int64 { func f(): Unit {} }", "f", true},
+        Pair{"extend_member_of_another_type", "extend Int64 { func f(): Unit {} }",
+             "extend Int32 { func f(): Unit {} }", "f", false}),
     [](const ::testing::TestParamInfo<Pair>& info) { return info.param.name; });
 
 TEST(Keys, ExtendsAreKeyedByExtendedTypeAddedTypesAndFile)
@@ -127,7 +130,8 @@ TEST(Keys, ExtendMemberKeysAreFilledAtLoadAndSurviveEmptiedIdentificationTexts)
 
 TEST(Keys, ManglingIsDeterministicAndInstanceIndependent)
 {
-    const char* text = "public class C<T> <: ToString {\n  public func g(a: ?T, b: (Int64, T) -> Unit)(c: CFunc<() -> Unit>): This { this }\n"
+    const char* text = "public class C<T> <: ToString {\n  public func g(a: ?T, b: (Int64, T) -> Unit)(c: CFunc<() -> "
+                       "Unit>): This { this }\n"
                        "  public func toString(): String { \"\" }\n}";
     Side a(text);
     Side b(text);
@@ -159,19 +163,20 @@ TEST_P(BodyHashTest, BodyHashesCompareAsExpected)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, BodyHashTest,
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, BodyHashTest,
     ::testing::Values(
         BodyPair{"reindented", "func g(a!: Int64): Int64 { a }\nfunc f(): Int64 { let x = 1\n g(a: x) }",
-            "func g(a!: Int64): Int64 { a }\n\n\nfunc f(): Int64 {\n      let x = 1\n      g(a:   x)\n}", true},
+                 "func g(a!: Int64): Int64 { a }\n\n\nfunc f(): Int64 {\n      let x = 1\n      g(a:   x)\n}", true},
         BodyPair{"comment", "func f(): Int64 { 1 }", "func f(): Int64 { /* one */ 1 }", true},
         BodyPair{"changed_literal", "func f(): Int64 { 1 }", "func f(): Int64 { 2 }", false},
         BodyPair{"changed_string", "func f(): String { \"a\" }", "func f(): String { \"b\" }", false},
         BodyPair{"argument_name", "func g(a!: Int64, b!: Int64): Int64 { a }\nfunc f(): Int64 { g(a: 1, b: 2) }",
-            "func g(a!: Int64, b!: Int64): Int64 { a }\nfunc f(): Int64 { g(b: 1, a: 2) }", false},
+                 "func g(a!: Int64, b!: Int64): Int64 { a }\nfunc f(): Int64 { g(b: 1, a: 2) }", false},
         BodyPair{"operator", "func f(): Int64 { 1 + 2 }", "func f(): Int64 { 1 - 2 }", false},
         BodyPair{"identifier", "func f(): Int64 { let x = 1\n x }", "func f(): Int64 { let y = 1\n y }", false},
-        BodyPair{"structure", "func f(): Int64 { if (true) { 1 } else { 2 } }", "func f(): Int64 { if (true) { 1 }\n 2 }",
-            false}),
+        BodyPair{"structure", "func f(): Int64 { if (true) { 1 } else { 2 } }",
+                 "func f(): Int64 { if (true) { 1 }\n 2 }", false}),
     [](const ::testing::TestParamInfo<BodyPair>& info) { return info.param.name; });
 
 } // namespace

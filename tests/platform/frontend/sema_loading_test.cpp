@@ -8,8 +8,8 @@
 
 namespace {
 
-using SemaTest::Loaded;
 using QvTest::TempDir;
+using SemaTest::Loaded;
 
 const char* MAIN = "package app\nimport lib.Thing\npublic func use(t: Thing): Unit {}\n";
 const char* LIB = "package lib\npublic class Thing {}\n";
@@ -49,7 +49,8 @@ TEST_P(LookupTest, ImportedPackageIsFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Everywhere, LookupTest,
-    ::testing::Values(Where::IMPORT_PATH, Where::SEARCH_PATH, Where::MODULES_DIR, Where::MODULES_SUBDIR));
+                         ::testing::Values(Where::IMPORT_PATH, Where::SEARCH_PATH, Where::MODULES_DIR,
+                                           Where::MODULES_SUBDIR));
 
 TEST(Loading, ImportPathsComeBeforeSearchPathsAndTheModulesDirectory)
 {
@@ -64,7 +65,7 @@ TEST(Loading, ImportPathsComeBeforeSearchPathsAndTheModulesDirectory)
     ASSERT_TRUE(l.Load(qvo, dir.Sub("third"))) << l.Errors();
     EXPECT_EQ(l.instance->GetImportManager().GetLookupDirectories().front(), dir.Sub("first"));
     EXPECT_EQ(l.instance->GetImportManager().FindPackage("lib")->files[0]->decls[0]->astKind,
-        Quorvel::AST::ASTKind::CLASS_DECL);
+              Quorvel::AST::ASTKind::CLASS_DECL);
 }
 
 TEST(Loading, PathsAreReadWhenTheIndexIsBuilt)
@@ -81,7 +82,8 @@ TEST(Loading, PathsAreReadWhenTheIndexIsBuilt)
 TEST(Loading, BuiltInPackageNeedsNoFile)
 {
     TempDir dir;
-    std::string qvo = dir.Write("p.qvo",
+    std::string qvo = dir.Write(
+        "p.qvo",
         "package p\nimport std.core.String\npublic class A <: ToString & Hashable {\n"
         "  public let s: String = \"\"\n  public let o: ?Array<Int64> = None\n  public let c: CString\n"
         "  public let x: Any\n}\n");
@@ -112,23 +114,27 @@ TEST_P(FailureTest, LoadFailsWithADiagnostic)
     EXPECT_FALSE(l.instance->PerformSema());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailureTest,
-    ::testing::Values(Failure{"missing_dependency", "package a\nimport nowhere.Thing\n", "cannot find package 'nowhere'"},
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureTest,
+    ::testing::Values(
+        Failure{"missing_dependency", "package a\nimport nowhere.Thing\n", "cannot find package 'nowhere'"},
         Failure{"missing_declaration", "package a\nimport std.core.Nothing2\n", "has no declaration 'Nothing2'"},
         Failure{"cyclic_alias", "package a\ntype A = B\ntype B = (Int64, A)\n", "refers to itself"},
         Failure{"self_alias", "package a\ntype A = ?A\n", "type alias 'A' refers to itself"},
         Failure{"cyclic_inheritance", "package a\ninterface I <: J {}\ninterface J <: K {}\ninterface K <: I {}\n",
-            "inherits from itself"},
+                "inherits from itself"},
         Failure{"self_inheritance", "package a\nopen class C <: C {}\n", "'C' inherits from itself"},
         Failure{"inheritance_through_alias", "package a\ntype T = I\ninterface I <: T {}\n", "inherits from itself"},
         Failure{"inheritance_through_extend", "package a\ninterface I {}\ninterface J <: I {}\nextend I <: J {}\n",
-            "inherits from itself"},
+                "inherits from itself"},
         Failure{"protected_in_primitive_extend", "package a\nextend Int64 {\n  protected func f(): Unit {}\n}\n",
-            "cannot be protected"},
+                "cannot be protected"},
         Failure{"protected_in_struct_extend",
-            "package a\nstruct S {}\nextend S {\n  protected prop p: Int64 { get() { 0 } }\n}\n", "cannot be protected"},
+                "package a\nstruct S {}\nextend S {\n  protected prop p: Int64 { get() { 0 } }\n}\n",
+                "cannot be protected"},
         Failure{"unknown_type", "package a\nfunc f(x: Nope): Unit {}\n", "unknown type 'Nope'"},
-        Failure{"wrong_type_arguments", "package a\nlet x: Array<Int64, Int64> = 1\n", "wrong number of type arguments"},
+        Failure{"wrong_type_arguments", "package a\nlet x: Array<Int64, Int64> = 1\n",
+                "wrong number of type arguments"},
         Failure{"malformed", "package a\nfunc (\n", "expected"}),
     [](const ::testing::TestParamInfo<Failure>& info) { return info.param.name; });
 
@@ -209,7 +215,8 @@ TEST(Loading, DefaultPackageLoadsOnce)
 TEST(Loading, EveryNodeCarriesItsPackageTagAndTagsDifferAcrossInstances)
 {
     TempDir dir;
-    std::string qvo = dir.Write("lib.qvo", "package lib\npublic class Thing {\n  public func f(a: Int64): Int64 { a + 1 }\n}\n");
+    std::string qvo = dir.Write("lib.qvo",
+                                "package lib\npublic class Thing {\n  public func f(a: Int64): Int64 { a + 1 }\n}\n");
     Loaded a;
     Loaded b;
     ASSERT_TRUE(a.Load(qvo));
@@ -218,10 +225,10 @@ TEST(Loading, EveryNodeCarriesItsPackageTagAndTagsDifferAcrossInstances)
     int tag = a.package->tag;
     int wrong = 0;
     Quorvel::AST::ConstWalker(Quorvel::Ptr<const Quorvel::AST::Node>(a.package.get()),
-        [&](Quorvel::Ptr<const Quorvel::AST::Node> n) {
-            wrong += n->tag != tag;
-            return Quorvel::AST::VisitAction::WALK_CHILDREN;
-        })
+                              [&](Quorvel::Ptr<const Quorvel::AST::Node> n) {
+                                  wrong += n->tag != tag;
+                                  return Quorvel::AST::VisitAction::WALK_CHILDREN;
+                              })
         .Walk();
     EXPECT_EQ(wrong, 0);
 }

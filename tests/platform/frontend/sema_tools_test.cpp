@@ -13,12 +13,13 @@ namespace {
 using namespace Quorvel::AST;
 using Quorvel::OwnedPtr;
 using Quorvel::Ptr;
-using SemaTest::Loaded;
 using QvTest::TempDir;
+using SemaTest::Loaded;
 
-const char* BODY = "package p\nfunc g(b!: Int64, a!: Int64): Int64 { a }\n"
-                   "@Deprecated[message: \"old\", since: \"1.2\", strict: true]\n"
-                   "public const func f(x: Int64): Int64 {\n  let y = x + 1\n  if (y > 2) { return g(y, 3) }\n  g(b: 1, a: y)\n}\n";
+const char* BODY =
+    "package p\nfunc g(b!: Int64, a!: Int64): Int64 { a }\n"
+    "@Deprecated[message: \"old\", since: \"1.2\", strict: true]\n"
+    "public const func f(x: Int64): Int64 {\n  let y = x + 1\n  if (y > 2) { return g(y, 3) }\n  g(b: 1, a: y)\n}\n";
 
 struct Fixture {
     TempDir dir;
@@ -42,7 +43,8 @@ TEST(Walker, VisitsEveryNodeOnceInChildOrderAndRunsThePostVisitor)
     Fixture fx;
     int pre = 0;
     int post = 0;
-    ConstWalker(Ptr<const Node>(&fx.F()),
+    ConstWalker(
+        Ptr<const Node>(&fx.F()),
         [&](Ptr<const Node>) {
             ++pre;
             return VisitAction::WALK_CHILDREN;
@@ -87,11 +89,13 @@ TEST(Walker, NullRootReachesTheVisitor)
         return VisitAction::WALK_CHILDREN;
     }).Walk();
     EXPECT_TRUE(sawNull);
-    EXPECT_THROW(Walker(Ptr<Node>(), [](Ptr<Node> n) {
-        n->tag = 1;
-        return VisitAction::WALK_CHILDREN;
-    }).Walk(),
-        Quorvel::NullPointerException);
+    EXPECT_THROW(Walker(Ptr<Node>(),
+                        [](Ptr<Node> n) {
+                            n->tag = 1;
+                            return VisitAction::WALK_CHILDREN;
+                        })
+                     .Walk(),
+                 Quorvel::NullPointerException);
 }
 
 TEST(Cloner, CopyHasTheSameStructureAndTargetsAndTheCallbackSeesEveryNode)

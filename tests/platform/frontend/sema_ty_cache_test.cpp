@@ -13,7 +13,10 @@ using namespace Quorvel;
 using AST::Ty;
 
 // Distinct addresses to stand for types and heads; the cache never follows them.
-Ty* Fake(std::vector<char>& area, std::size_t i) { return reinterpret_cast<Ty*>(area.data() + i); }
+Ty* Fake(std::vector<char>& area, std::size_t i)
+{
+    return reinterpret_cast<Ty*>(area.data() + i);
+}
 
 TEST(TyCache, FindsWhatWasStoredUnderEachPartOfTheKey)
 {
@@ -59,7 +62,8 @@ TEST(TyCache, KeepsEveryEntryWhileItGrows)
     }
     ASSERT_EQ(cache.Size(), N);
     for (std::size_t i = 0; i < N; ++i) {
-        EXPECT_EQ(cache.Find({Fake(area, i / 3), lists[i].data(), lists[i].size(), i % 2 == 0}), Fake(area, i + 1)) << i;
+        EXPECT_EQ(cache.Find({Fake(area, i / 3), lists[i].data(), lists[i].size(), i % 2 == 0}), Fake(area, i + 1))
+            << i;
     }
 }
 

@@ -12,8 +12,8 @@
 namespace {
 
 using namespace Quorvel::AST;
-using SemaTest::Loaded;
 using QvTest::TempDir;
+using SemaTest::Loaded;
 
 const char* TEXT = "package t\n"
                    "public interface I<T> {}\npublic interface J<U> <: I<Array<U>> {}\n"
@@ -60,8 +60,8 @@ TEST(TypeManager, SuperTypesAreTransitiveWithSubstitutionAndTheRootClass)
     Fixture fx;
     Ty* leaf = fx.loaded.Find("Leaf")->ty.get();
     EXPECT_EQ(Texts(fx.TM().GetAllSuperTys(*leaf)),
-        (std::vector<std::string>{"Class-Object", "Class-t:Base<Int64>", "Interface-t:I<Struct-Array<Int64>>",
-            "Interface-t:J<Int64>"}));
+              (std::vector<std::string>{"Class-Object", "Class-t:Base<Int64>", "Interface-t:I<Struct-Array<Int64>>",
+                                        "Interface-t:J<Int64>"}));
 }
 
 TEST(TypeManager, ExtendsAddInterfaces)
@@ -70,7 +70,7 @@ TEST(TypeManager, ExtendsAddInterfaces)
     Ty* b = Quorvel::TypeManager::GetPrimitiveTy(TypeKind::BOOLEAN);
     Ty* s = fx.TM().GetStructTy(*fx.loaded.Find("S"), {b});
     EXPECT_EQ(Texts(fx.TM().GetAllSuperTys(*s)),
-        (std::vector<std::string>{"Interface-t:I<Struct-Array<Bool>>", "Interface-t:J<Bool>"}));
+              (std::vector<std::string>{"Interface-t:I<Struct-Array<Bool>>", "Interface-t:J<Bool>"}));
     EXPECT_TRUE(fx.TM().GetAllSuperTys(*s, {}, false).empty());
 }
 
@@ -138,7 +138,7 @@ TEST(Desugaring, LoadedNodesKeepSourceOrderInMemory)
     EXPECT_GT(QvTest::ExpectAddressesInSourceOrder(*l.package), 100u);
     auto members = l.Find("Circle")->GetMemberDeclPtrs();
     auto primary = std::find_if(members.begin(), members.end(),
-        [](const auto& m) { return m->astKind == ASTKind::PRIMARY_CTOR_DECL; });
+                                [](const auto& m) { return m->astKind == ASTKind::PRIMARY_CTOR_DECL; });
     ASSERT_NE(primary, members.end());
     ASSERT_LT(primary + 3, members.end());
     EXPECT_EQ(primary[1]->identifier.Val(), "radius");
@@ -168,7 +168,8 @@ TEST(Types, TypeArgumentsAreWhatTheirAliasesStandFor)
 {
     TempDir dir;
     Loaded l;
-    ASSERT_TRUE(l.Load(dir.Write("a.qvo",
+    ASSERT_TRUE(l.Load(dir.Write(
+        "a.qvo",
         "package a\npublic class Box<T> {}\n"
         "public let early: Box<Later> = Box<Int64>()\npublic let plain: Box<Int64> = Box<Int64>()\n"
         "public let nested: Box<Box<Id>> = Box<Box<Int64>>()\npublic let function: Box<(Id) -> Later> = x\n"

@@ -73,8 +73,11 @@ TEST(RuntimeCString, ParsePosNumFromEnv)
         size_t value;
     };
     const Case cases[] = {
-        {"0", 0}, {"7", 7}, {"059", 59}, {"18446744073709551615", static_cast<size_t>(-1)},
-        {"", 0}, {"-1", 0}, {"+1", 0}, {" 1", 0}, {"1a", 0}, {"99999999999999999999999", 0},
+        {"0", 0},    {"7", 7},
+        {"059", 59}, {"18446744073709551615", static_cast<size_t>(-1)},
+        {"", 0},     {"-1", 0},
+        {"+1", 0},   {" 1", 0},
+        {"1a", 0},   {"99999999999999999999999", 0},
     };
     for (const Case& c : cases) {
         if (sizeof(size_t) < 8 && std::string(c.text).size() > 9) {

@@ -16,8 +16,12 @@ TEST(RuntimeHooks, DumpLogWritesTheLineAtTheMatchingLevel)
         RTLogLevel runtimeLevel;
     };
     const Case cases[] = {
-        {LOG_LEVEL_DEBUG, RTLOG_DEBUG},     {LOG_LEVEL_INFO, RTLOG_INFO}, {LOG_LEVEL_WARNING, RTLOG_WARNING},
-        {LOG_LEVEL_ERROR, RTLOG_ERROR},     {LOG_LEVEL_FATAL, RTLOG_ERROR}, {0, RTLOG_DEBUG},
+        {LOG_LEVEL_DEBUG, RTLOG_DEBUG},
+        {LOG_LEVEL_INFO, RTLOG_INFO},
+        {LOG_LEVEL_WARNING, RTLOG_WARNING},
+        {LOG_LEVEL_ERROR, RTLOG_ERROR},
+        {LOG_LEVEL_FATAL, RTLOG_ERROR},
+        {0, RTLOG_DEBUG},
         {4, RTLOG_ERROR},
     };
     for (const Case& c : cases) {

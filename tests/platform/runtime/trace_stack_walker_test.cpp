@@ -51,7 +51,7 @@ __attribute__((noinline)) Walked Walk(uint32_t request = QV_STACK_INFO_REQUEST)
     return Take(count, pcs, functions, files, lines);
 }
 
-}  // namespace WalkerTest
+} // namespace WalkerTest
 
 using WalkerTest::Walk;
 using WalkerTest::Walked;
@@ -81,7 +81,7 @@ void FromRuntime(void*)
     gTimerDone.store(true);
 }
 
-}  // namespace WalkChain
+} // namespace WalkChain
 
 TEST(TraceStackWalker, RealWalkNamesFunctionsOffsetsAndLines)
 {

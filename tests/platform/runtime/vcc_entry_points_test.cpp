@@ -62,8 +62,10 @@ TEST(VccAllocation, ArraysHaveLengthAndZeroedElementsFromByte16)
         void* (*allocate)(const TypeInfo*, int64_t);
         size_t elementSize;
     };
-    const Case cases[] = {{QV_VCC_NewArray8, 1},  {QV_VCC_NewArray16, 2},
-                          {QV_VCC_NewArray32, 4}, {QV_VCC_NewArray64, 8},
+    const Case cases[] = {{QV_VCC_NewArray8, 1},
+                          {QV_VCC_NewArray16, 2},
+                          {QV_VCC_NewArray32, 4},
+                          {QV_VCC_NewArray64, 8},
                           {QV_VCC_NewObjArray, sizeof(void*)}};
     for (const Case& c : cases) {
         for (int64_t length : {0, 1, 7, 100000}) {

@@ -142,8 +142,9 @@ TEST_F(RuntimeThreads, HandlesOfEndedThreadsNeverReportAnother)
             for (int i = 0; i < known; ++i) {
                 int32_t state = QV_VRT_GetQVThreadState(handles[i]);
                 int64_t inside = seenInside[i].load();
-                if (QV_VRT_GetQVThreadId(handles[i]) == -1 || (inside != 0 && inside != QV_VRT_GetQVThreadId(handles[i])) ||
-                    (ended[i] && state != 0) || state < 0 || state > 3) {
+                if (QV_VRT_GetQVThreadId(handles[i]) == -1 ||
+                    (inside != 0 && inside != QV_VRT_GetQVThreadId(handles[i])) || (ended[i] && state != 0) ||
+                    state < 0 || state > 3) {
                     wrong.fetch_add(1);
                 }
                 ended[i] = ended[i] || state == 0;

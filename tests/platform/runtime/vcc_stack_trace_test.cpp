@@ -8,12 +8,15 @@
 
 namespace StackTraceChain {
 
-TypeInfo g_words{"RawArray<UInt64>", VorneRuntime::TypeKind::RawArray, 0, 0, 8, {nullptr}, 0, 0, nullptr, nullptr,
-                 nullptr, nullptr, nullptr, nullptr, 0,
+TypeInfo g_words
+{
+    "RawArray<UInt64>", VorneRuntime::TypeKind::RawArray, 0, 0, 8, {nullptr}, 0, 0, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, 0,
 #if UINTPTR_MAX != UINT32_MAX
-                 0,
+        0,
 #endif
-                 nullptr};
+        nullptr
+};
 TypeInfo g_bytes = g_words;
 
 // Each keeps its frame: the value is used after the call, so no call is a tail call.
@@ -39,12 +42,15 @@ __attribute__((noinline)) void* Outermost()
 }
 
 // A class whose type info is registered: its frames carry its language name.
-TypeInfo g_widget{"tests.decoding:Widget", VorneRuntime::TypeKind::Class, 0, 0, 0, {nullptr}, 0, 0, nullptr, nullptr,
-                  nullptr, nullptr, nullptr, nullptr, 0,
+TypeInfo g_widget
+{
+    "tests.decoding:Widget", VorneRuntime::TypeKind::Class, 0, 0, 0, {nullptr}, 0, 0, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, 0,
 #if UINTPTR_MAX != UINT32_MAX
-                  0,
+        0,
 #endif
-                  nullptr};
+        nullptr
+};
 
 struct Widget {
     __attribute__((noinline)) void* init()
@@ -96,7 +102,8 @@ int64_t WordCount(void* trace)
 Decoded DecodeFrame(void* trace, int64_t frame)
 {
     auto* words = reinterpret_cast<uint64_t*>(static_cast<char*>(trace) + 16);
-    StackTraceData data = QV_VCC_DecodeStackTrace(words[3 * frame], words[3 * frame + 1], words[3 * frame + 2], &g_bytes);
+    StackTraceData data = QV_VCC_DecodeStackTrace(words[3 * frame], words[3 * frame + 1], words[3 * frame + 2],
+                                                  &g_bytes);
     EXPECT_EQ(*static_cast<TypeInfo**>(data.fileName), &g_bytes);
     return Decoded{Text(data.className), Text(data.methodName), Text(data.fileName), data.lineNumber};
 }

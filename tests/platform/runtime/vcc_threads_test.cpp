@@ -16,8 +16,8 @@ using VorneRuntime::TypeKind;
 TEST(VccThreads, ConcurrentCallersShareInstancesAndGetDistinctBlocks)
 {
     static TypeTemplate pairTemplate{.name = "test:ThreadPair", .kind = TypeKind::Struct, .typeParameterCount = 2};
-    static TypeInfo elements[4] = {{.name = "A", .size = 1}, {.name = "B", .size = 2}, {.name = "C", .size = 4},
-                                   {.name = "D", .size = 8}};
+    static TypeInfo elements[4] = {
+        {.name = "A", .size = 1}, {.name = "B", .size = 2}, {.name = "C", .size = 4}, {.name = "D", .size = 8}};
     static TypeInfo thing{.name = "test:Thing", .kind = TypeKind::Class, .size = 32};
     constexpr int kThreads = 8;
     constexpr int kRounds = 500;

@@ -36,7 +36,7 @@ int ObservePark(void* arg, QV_QVThread* thread)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SchedulerPark, CallbackRunsAfterTheProcessorWentToTheNextThread)
 {
@@ -187,18 +187,14 @@ TEST(SchedulerLimit, NeverMoreThanNRunning)
         tasks.push_back(std::make_unique<QVThreadTask>(schedule, [&, t] {
             __atomic_store_n(&threads[t], QV_QVThreadSelf(), __ATOMIC_RELEASE);
             // No thread ends before all exist: an ended record is reused by the next creation.
-            SpinUntil("every thread to be created", [&] { return registered.load() >= THREADS; },
-                      QVThreadTryResched);
+            SpinUntil(
+                "every thread to be created", [&] { return registered.load() >= THREADS; }, QVThreadTryResched);
             enter();
             for (int round = 0; round < ROUNDS; ++round) {
                 leave();
                 switch ((round + t) % 3) {
-                    case 0:
-                        QVThreadTryResched();
-                        break;
-                    case 1:
-                        QV_TimerSleep(1000);
-                        break;
+                    case 0: QVThreadTryResched(); break;
+                    case 1: QV_TimerSleep(1000); break;
                     default: {
                         // Hand-off: wake the previous waiter, then wait to be woken.
                         QV_QVThread* previous = waiter.exchange(nullptr);
@@ -298,8 +294,7 @@ TEST(SchedulerReady, ExactlyOneWinnerOfAnEightWayRace)
             return resumed.load() == r && thread != nullptr && thread->state.load() == QVTHREAD_PARKED;
         });
         round.store(r);
-        SpinUntil("the round to end",
-                  [&] { return resumed.load() == r + 1 && arrived.load() == RACERS * (r + 1); });
+        SpinUntil("the round to end", [&] { return resumed.load() == r + 1 && arrived.load() == RACERS * (r + 1); });
     }
     for (auto& racer : racers) {
         racer.join();

@@ -39,7 +39,7 @@ void KeyDestructor(void* value)
     gDestroyedValues.push_back(value);
 }
 
-}  // namespace
+} // namespace
 
 TEST(SchedulerCore, UserThreadEndRunsKeyCleanUpAndDestructorHook)
 {
@@ -48,7 +48,7 @@ TEST(SchedulerCore, UserThreadEndRunsKeyCleanUpAndDestructorHook)
     gCreateHookCalls.store(0);
     gDestroyedMutator.store(nullptr);
     gDestroyedValues.clear();
-    static uint32_t key = 99;  // keys are never deleted: one for every repetition
+    static uint32_t key = 99; // keys are never deleted: one for every repetition
     if (key == 99) {
         ASSERT_EQ(0, QVThreadKeyCreate(&key, KeyDestructor));
     }
@@ -77,13 +77,13 @@ void SetTraceOn(uint16_t on)
     __atomic_store_n(reinterpret_cast<uint16_t*>(QV_GScheduleManager.traceArea), on, __ATOMIC_RELEASE);
 }
 
-}  // namespace
+} // namespace
 
 TEST(SchedulerCore, ThreadEventsReachTheTraceHookWhileTracingIsOn)
 {
     TraceRecorder trace;
     SetTraceOn(0);
-    QV_ScheduleTraceEvent(TRACE_EV_PROC_START, -1, nullptr, 1, uint64_t{1});  // tracing off
+    QV_ScheduleTraceEvent(TRACE_EV_PROC_START, -1, nullptr, 1, uint64_t{1}); // tracing off
     SetTraceOn(1);
     QV_Schedule* schedule = NewSchedule(1);
     std::atomic<QV_QVThread*> parked{nullptr};
@@ -102,7 +102,7 @@ TEST(SchedulerCore, ThreadEventsReachTheTraceHookWhileTracingIsOn)
     for (const auto& record : records) {
         events.push_back(record.event);
     }
-    std::vector<int32_t> expected = {TRACE_EV_THREAD_CREATE, TRACE_EV_THREAD_RUN, TRACE_EV_BLOCK_WAITQUEUE,
+    std::vector<int32_t> expected = {TRACE_EV_THREAD_CREATE,  TRACE_EV_THREAD_RUN, TRACE_EV_BLOCK_WAITQUEUE,
                                      TRACE_EV_THREAD_UNBLOCK, TRACE_EV_THREAD_RUN, TRACE_EV_THREAD_EXIT};
     ASSERT_EQ(expected, events);
     EXPECT_EQ(10, records[0].depth);
@@ -131,13 +131,13 @@ int32_t FakePoll(QV_Schedule*, QV_QVThread** out, uint32_t max, int32_t timeoutM
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SchedulerCore, ProcessorGoingIdlePollsTheNetpoll)
 {
     QV_SchedulePollHookRegister(FakePoll);
     QV_Schedule* schedule = NewSchedule(1);
-    __atomic_store_n(&schedule->netpoll, QV_NetpollCreate(), __ATOMIC_RELEASE);  // the monitor reads it
+    __atomic_store_n(&schedule->netpoll, QV_NetpollCreate(), __ATOMIC_RELEASE); // the monitor reads it
     ASSERT_NE(nullptr, schedule->netpoll);
     std::atomic<bool> resumed{false};
     {
@@ -201,7 +201,9 @@ TEST(SchedulerCore, VisitSeesEveryLiveUserThread)
         SpinUntil("both threads to park", [&] { return first.load() != nullptr && second.load() != nullptr; });
         std::vector<QV_QVThread*> seen;
         QV_ScheduleAllQVThreadVisit(
-            [](QV_QVThread* thread, void* visitor) { static_cast<std::vector<QV_QVThread*>*>(visitor)->push_back(thread); },
+            [](QV_QVThread* thread, void* visitor) {
+                static_cast<std::vector<QV_QVThread*>*>(visitor)->push_back(thread);
+            },
             &seen);
         EXPECT_NE(std::find(seen.begin(), seen.end(), first.load()), seen.end());
         EXPECT_NE(std::find(seen.begin(), seen.end(), second.load()), seen.end());
@@ -253,7 +255,7 @@ QV_QVThread* HandReader()
 {
     return gReader.exchange(nullptr);
 }
-}  // namespace
+} // namespace
 
 TEST(SchedulerCore, ParkedTraceReaderHandedOverByTheTraceLibraryRuns)
 {
@@ -286,7 +288,7 @@ int32_t LockingPoll(QV_Schedule*, QV_QVThread**, uint32_t, int32_t)
     pthread_mutex_unlock(&gParkerLock);
     return 0;
 }
-}  // namespace
+} // namespace
 
 // A parker may hold a lock that its callback releases (the wait queue does); the poll made for
 // its idle processor comes after the callback, so a poll that takes that lock does not deadlock.
@@ -294,7 +296,7 @@ TEST(SchedulerCore, IdlePollRunsAfterTheParkCallbackReleasedItsLock)
 {
     QV_SchedulePollHookRegister(LockingPoll);
     QV_Schedule* schedule = NewSchedule(1);
-    __atomic_store_n(&schedule->netpoll, QV_NetpollCreate(), __ATOMIC_RELEASE);  // the monitor reads it
+    __atomic_store_n(&schedule->netpoll, QV_NetpollCreate(), __ATOMIC_RELEASE); // the monitor reads it
     ASSERT_NE(nullptr, schedule->netpoll);
     std::atomic<QV_QVThread*> parked{nullptr};
     {

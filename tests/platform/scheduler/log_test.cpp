@@ -24,13 +24,14 @@ protected:
     void TearDown() override { QV_LogRegister(nullptr, true, LOG_LEVEL_INFO); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SchedulerLog, CaptureKeepsEveryField)
 {
     LogCapture capture;
     errno = 42;
-    QV_LogWrite(LOG_LEVEL_ERROR, 0x10090004, "/a/b/netpoll.cpp", 12, "netpoll wait failed, epfd: %d, maxevents: %d", 3, 64);
+    QV_LogWrite(LOG_LEVEL_ERROR, 0x10090004, "/a/b/netpoll.cpp", 12, "netpoll wait failed, epfd: %d, maxevents: %d", 3,
+                64);
     EXPECT_EQ(42, errno);
     auto lines = capture.Lines();
     ASSERT_EQ(1u, lines.size());
@@ -62,7 +63,8 @@ TEST_F(SchedulerLog, SinkReceivesOneFormattedLine)
     gSunk.clear();
     QV_LogRegister(Sink, true, LOG_LEVEL_INFO);
     EXPECT_TRUE(QV_LogInfoWritable());
-    QV_LogWrite(LOG_LEVEL_ERROR, 0x10040201, "dir/qvthread_key.cpp", 7, "qvthread key count %u exceeds max %u", 10u, 9u);
+    QV_LogWrite(LOG_LEVEL_ERROR, 0x10040201, "dir/qvthread_key.cpp", 7, "qvthread key count %u exceeds max %u", 10u,
+                9u);
     ASSERT_EQ(1u, gSunk.size());
     EXPECT_EQ("E 0x10040201 qvthread_key.cpp:7 qvthread key count 10 exceeds max 9", gSunk[0]);
 }

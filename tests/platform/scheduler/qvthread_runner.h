@@ -81,4 +81,4 @@ inline void ParkPublishing(std::atomic<QV_QVThread*>* published)
         TRACE_EV_BLOCK_WAITQUEUE, published);
 }
 
-}  // namespace Quorvel::Scheduler::Testing
+} // namespace Quorvel::Scheduler::Testing

@@ -17,7 +17,7 @@ void CountFire(void* arg)
     static_cast<std::atomic<int>*>(arg)->fetch_add(1);
 }
 
-}  // namespace
+} // namespace
 
 TEST(SchedulerTimer, FiresOnceAfterItsDelay)
 {
@@ -65,8 +65,7 @@ TEST(SchedulerTimer, ReleaseInsideItsOwnCallback)
         std::atomic<bool> done{false};
     } self;
     self.timer = QV_TimerNew(
-        1000,
-        0,
+        1000, 0,
         [](void* arg) {
             auto* s = static_cast<Self*>(arg);
             SpinUntil("the test to publish the timer", [&] { return s->ready.load(); });

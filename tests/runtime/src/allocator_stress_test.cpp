@@ -48,17 +48,13 @@ size_t RandomSize(std::mt19937& rng)
 {
     // Mostly small blocks, some of every band up to MAX_BYTES.
     switch (rng() % 16) {
-    case 0:
-        return 1 + rng() % MAX_BYTES;
-    case 1:
-    case 2:
-        return 1 + rng() % 65536;
-    case 3:
-    case 4:
-    case 5:
-        return 1 + rng() % 8192;
-    default:
-        return 1 + rng() % 1024;
+        case 0: return 1 + rng() % MAX_BYTES;
+        case 1:
+        case 2: return 1 + rng() % 65536;
+        case 3:
+        case 4:
+        case 5: return 1 + rng() % 8192;
+        default: return 1 + rng() % 1024;
     }
 }
 

@@ -110,8 +110,7 @@ TEST_F(ConcurrencyTest, StackCheckSetting)
         bool reported;
     };
     const Case cases[] = {
-        {nullptr, false, false}, {"1", true, false}, {"true", true, false},
-        {"TRUE", true, false},   {"yes", false, true},
+        {nullptr, false, false}, {"1", true, false}, {"true", true, false}, {"TRUE", true, false}, {"yes", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
@@ -167,9 +166,7 @@ TEST_F(ConcurrencyTest, VisitGCRootsVisitsEveryUserThreadsTwoSlots)
         SpinUntil("the threads to park", [&] { return thread.load() != nullptr; });
     }
     std::vector<std::pair<void**, void*>> visited;
-    RootVisitor visitor = [&](ObjectRef& ref) {
-        visited.emplace_back(reinterpret_cast<void**>(&ref), ref.object);
-    };
+    RootVisitor visitor = [&](ObjectRef& ref) { visited.emplace_back(reinterpret_cast<void**>(&ref), ref.object); };
     concurrency.VisitGCRoots(&visitor);
     using Slots = std::set<std::pair<void**, void*>>;
     Slots expected;

@@ -70,9 +70,8 @@ TEST(ImageFormat, TypeKinds)
         bool object;
     };
     const Case cases[] = {
-        {0x00, false, false}, {0x11, false, false}, {0x16, false, false}, {0x17, false, false},
-        {0x80, true, true},   {0x81, true, false},  {0x82, true, false},  {0x83, true, true},
-        {0x84, true, true},   {0x87, true, true},
+        {0x00, false, false}, {0x11, false, false}, {0x16, false, false}, {0x17, false, false}, {0x80, true, true},
+        {0x81, true, false},  {0x82, true, false},  {0x83, true, true},   {0x84, true, true},   {0x87, true, true},
     };
     for (const Case& c : cases) {
         const auto k = static_cast<TypeKind>(c.kind);
@@ -124,7 +123,8 @@ TEST(ImageFormat, MethodInfoWordBeforeTheFunction)
         int32_t word;
         uint8_t code[8];
     } block{};
-    block.word = static_cast<int32_t>(reinterpret_cast<intptr_t>(&block.info) - reinterpret_cast<intptr_t>(&block.word));
+    block.word = static_cast<int32_t>(reinterpret_cast<intptr_t>(&block.info) -
+                                      reinterpret_cast<intptr_t>(&block.word));
     EXPECT_EQ(MethodInfoOfFunction(block.code), &block.info);
     block.word = 0;
     EXPECT_EQ(MethodInfoOfFunction(block.code), nullptr);
@@ -205,11 +205,9 @@ TEST(ImageFormat, MalformedHeadersAreRefused)
         {"second word", [](PackageMetadataHeader& h) { h.secondWord = 0; }, PackageImageError::BadMagic},
         {"third word", [](PackageMetadataHeader& h) { h.reserved = 1; }, PackageImageError::BadMagic},
         {"span", [](PackageMetadataHeader& h) { h.words[0] = 100; }, PackageImageError::BadSpan},
-        {"start without size",
-         [](PackageMetadataHeader& h) { h.words[SizeWordOf(MetadataSection::TypeInfo)] = 0; },
+        {"start without size", [](PackageMetadataHeader& h) { h.words[SizeWordOf(MetadataSection::TypeInfo)] = 0; },
          PackageImageError::BadSection},
-        {"size without start",
-         [](PackageMetadataHeader& h) { h.words[SizeWordOf(MetadataSection::GCRoots)] = 8; },
+        {"size without start", [](PackageMetadataHeader& h) { h.words[SizeWordOf(MetadataSection::GCRoots)] = 8; },
          PackageImageError::BadSection},
     };
     for (const Case& c : cases) {

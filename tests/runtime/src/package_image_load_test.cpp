@@ -271,7 +271,8 @@ TEST_F(PackageImageLoad, RecordsAreReachableThroughTheHeader)
     ASSERT_NE(mi, nullptr);
     EXPECT_TRUE(image.Section(MetadataSection::MethodInfo).Contains(reinterpret_cast<uintptr_t>(mi)));
     EXPECT_EQ(mi->codeSize, 8u);
-    EXPECT_EQ(mi->StringPoolDict(), reinterpret_cast<const uint8_t*>(image.Section(MetadataSection::StringPoolDict).start));
+    EXPECT_EQ(mi->StringPoolDict(),
+              reinterpret_cast<const uint8_t*>(image.Section(MetadataSection::StringPoolDict).start));
     EXPECT_EQ(mi->StringPoolDict()[0], kStringPoolDictVersion);
     CString text;
     EXPECT_TRUE(ExpandPoolName(image, mi->Name(), text));

@@ -64,12 +64,12 @@ TEST(PackageInfo, NameLookupsFollowTheChain)
 {
     TwoPackages p;
     EXPECT_EQ(p.a.info.GetTypeInfo("std.a:Box"), &p.aBox);
-    EXPECT_EQ(p.a.info.GetTypeInfo("std.b:Only"), &p.bOnly);         // found in the second record
-    EXPECT_EQ(p.a.info.GetTypeInfo("std.a:String"), &p.aString);     // the first record wins
-    EXPECT_EQ(p.b.info.GetTypeInfo("std.a:String"), &p.bString);     // the chain starts at this record
-    EXPECT_EQ(p.b.info.GetTypeInfo("std.a:Box"), nullptr);           // earlier records are not searched
+    EXPECT_EQ(p.a.info.GetTypeInfo("std.b:Only"), &p.bOnly);     // found in the second record
+    EXPECT_EQ(p.a.info.GetTypeInfo("std.a:String"), &p.aString); // the first record wins
+    EXPECT_EQ(p.b.info.GetTypeInfo("std.a:String"), &p.bString); // the chain starts at this record
+    EXPECT_EQ(p.b.info.GetTypeInfo("std.a:Box"), nullptr);       // earlier records are not searched
     EXPECT_EQ(p.a.info.GetTypeInfo("Box"), nullptr);
-    EXPECT_EQ(p.a.info.GetTypeTemplate("Array"), &p.aArray);         // null template skipped
+    EXPECT_EQ(p.a.info.GetTypeTemplate("Array"), &p.aArray); // null template skipped
     EXPECT_EQ(p.a.info.GetTypeTemplate("Option"), nullptr);
 }
 

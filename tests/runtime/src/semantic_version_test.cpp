@@ -40,7 +40,7 @@ TEST(SemanticVersion, MalformedTextsAreReportedAndLeftZero)
 {
     const char* const texts[] = {
         "1.2.3+b-x", // '+' before '-'
-        "1.2.3-",    "1.2.3+",  "1.2", "1.2.3.4", "1..3", "x.59.6", "1.2.3 ", "-1.2.3",
+        "1.2.3-",    "1.2.3+", "1.2", "1.2.3.4", "1..3", "x.59.6", "1.2.3 ", "-1.2.3",
     };
     for (const char* text : texts) {
         LogCapture capture;
@@ -70,17 +70,25 @@ TEST(SemanticVersion, OrderComparesMajorThenMinorThenPatch)
         bool atLeast;
     };
     const Case cases[] = {
-        {"0.59.6", "0.59.6", true}, {"0.59.5", "0.59.6", false}, {"0.60.0", "0.59.6", true},
-        {"1.0.0", "0.59.6", true},  {"0.59.7", "0.59.6", true},
+        {"0.59.6", "0.59.6", true},
+        {"0.59.5", "0.59.6", false},
+        {"0.60.0", "0.59.6", true},
+        {"1.0.0", "0.59.6", true},
+        {"0.59.7", "0.59.6", true},
         // A lower major never reaches a higher one, whatever its minor and patch.
-        {"1.0.0", "2.0.0", false},  {"1.5.0", "2.0.0", false},  {"1.0.9", "2.0.5", false},
-        {"2.0.0", "1.9.9", true},   {"2.1.0", "2.0.9", true},   {"2.0.1", "2.1.0", false},
+        {"1.0.0", "2.0.0", false},
+        {"1.5.0", "2.0.0", false},
+        {"1.0.9", "2.0.5", false},
+        {"2.0.0", "1.9.9", true},
+        {"2.1.0", "2.0.9", true},
+        {"2.0.1", "2.1.0", false},
         {"1.3.0-alpha.06", "1.3.0", true}, // pre-release never counts
     };
     for (const Case& c : cases) {
         LogCapture capture;
-        EXPECT_EQ(SemanticVersionInfo::AtLeast(SemanticVersionInfo{CString(c.v)}, SemanticVersionInfo{CString(c.floor)}),
-                  c.atLeast)
+        EXPECT_EQ(
+            SemanticVersionInfo::AtLeast(SemanticVersionInfo{CString(c.v)}, SemanticVersionInfo{CString(c.floor)}),
+            c.atLeast)
             << c.v << " >= " << c.floor;
     }
 }
@@ -96,9 +104,8 @@ TEST(SemanticVersion, CompatibilityWithThisRuntime)
         bool compatible;
     };
     const Case cases[] = {
-        {"0.59.6", true},  {"1.0.0", true},   {"1.3.0-alpha.06", true}, {"1.99.0+any", true},
-        {"0.60.1", true},  {"0.59.5", false}, {"2.0.0", false},         {"0.1.0", false},
-        {"3.1.4", false},  {"", false},
+        {"0.59.6", true},  {"1.0.0", true},  {"1.3.0-alpha.06", true}, {"1.99.0+any", true}, {"0.60.1", true},
+        {"0.59.5", false}, {"2.0.0", false}, {"0.1.0", false},         {"3.1.4", false},     {"", false},
     };
     for (const Case& c : cases) {
         LogCapture capture;

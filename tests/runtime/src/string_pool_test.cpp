@@ -80,9 +80,9 @@ TEST(StringPool, ExpandsNamesAndRefusesBadNumbers)
         {{1, 2, 0}, true, "t1t2"},
         {{0x82, 0x01, 5, 0}, true, "t130t5"},
         {{0}, true, ""},
-        {{1, 2}, false, ""},                          // unterminated
-        {{131, 0}, false, ""},                        // beyond the tokens (131 = 0x83 0x01 is needed)
-        {{0x83, 0x01, 0}, false, ""},                 // 131
+        {{1, 2}, false, ""},                                  // unterminated
+        {{131, 0}, false, ""},                                // beyond the tokens (131 = 0x83 0x01 is needed)
+        {{0x83, 0x01, 0}, false, ""},                         // 131
         {{0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0}, false, ""}, // too long a number
     };
     for (const Case& c : cases) {

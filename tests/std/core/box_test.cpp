@@ -104,9 +104,9 @@ TEST(BoxValue, EachOperatorIsOneCallOfTheContentsOwnAndCompareUsesLessThenGreate
         TypeTemplate* typeTemplate;
         const char* log;
     };
-    const Case cases[] = {{&EqualInterface_qvTemplate, "== "},         {&NotEqualInterface_qvTemplate, "!= "},
-                          {&GreaterInterface_qvTemplate, "> "},        {&GreaterOrEqualInterface_qvTemplate, ">= "},
-                          {&LessInterface_qvTemplate, "< "},           {&LessOrEqualInterface_qvTemplate, "<= "}};
+    const Case cases[] = {{&EqualInterface_qvTemplate, "== "},  {&NotEqualInterface_qvTemplate, "!= "},
+                          {&GreaterInterface_qvTemplate, "> "}, {&GreaterOrEqualInterface_qvTemplate, ">= "},
+                          {&LessInterface_qvTemplate, "< "},    {&LessOrEqualInterface_qvTemplate, "<= "}};
     for (const Case& c : cases) {
         Logged::log.clear();
         (void)Operator<Logged>(a, c.typeTemplate)->op(a, b);

@@ -44,10 +44,10 @@ void ExpectArithmetic(const std::function<void()>& operation, const std::string&
 }
 
 template <typename T>
-class CheckedInteger : public ::testing::Test {};
+class CheckedInteger : public ::testing::Test {
+};
 
-using IntegerTypes =
-    ::testing::Types<Int8, Int16, Int32, Int64, IntNative, UInt8, UInt16, UInt32, UInt64, UIntNative>;
+using IntegerTypes = ::testing::Types<Int8, Int16, Int32, Int64, IntNative, UInt8, UInt16, UInt32, UInt64, UIntNative>;
 TYPED_TEST_SUITE(CheckedInteger, IntegerTypes);
 
 template <typename T>
@@ -144,11 +144,12 @@ TYPED_TEST(CheckedInteger, FloatConversionTruncatesAndChecksTheRange)
     ExpectOverflow([] { floatToInt<T>(-1e300); }, "The result would be less than " + name + ".Min.");
     if constexpr (std::is_signed_v<RepOf<T>>) {
         EXPECT_EQ(ToRep(floatToInt<T>(-upper)), kMin<T>);
-        EXPECT_EQ(ToRep(floatToInt<T>(-upper - 0.5)) , kMin<T>) << "truncated toward zero when representable";
+        EXPECT_EQ(ToRep(floatToInt<T>(-upper - 0.5)), kMin<T>) << "truncated toward zero when representable";
     } else {
         ExpectOverflow([] { floatToInt<T>(-1.0); }, "The result would be less than " + name + ".Min.");
     }
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         ExpectOverflow([bad] { floatToInt<T>(bad); }, "Casting Infinite or NaN value to integer.");
     }
 }
@@ -195,10 +196,20 @@ TEST(CheckedInteger, NativeTypesAreNamedApartFromTheFixedWidthOnes)
 TEST(Float16, ConversionsRoundToNearestEven)
 {
     const std::pair<float, uint16_t> cases[] = {
-        {0.0f, 0x0000},     {-0.0f, 0x8000},    {1.0f, 0x3C00},        {65504.0f, 0x7BFF},
-        {65520.0f, 0x7C00}, {65519.0f, 0x7BFF}, {5.9604645e-08f, 0x0001}, {2.9802322e-08f, 0x0000},
-        {2.98023259e-08f, 0x0001}, {1.0009765625f, 0x3C01}, {1.00048828125f, 0x3C00}, {1.00146484375f, 0x3C02},
-        {std::numeric_limits<float>::infinity(), 0x7C00}, {6.1035156e-05f, 0x0400},
+        {0.0f, 0x0000},
+        {-0.0f, 0x8000},
+        {1.0f, 0x3C00},
+        {65504.0f, 0x7BFF},
+        {65520.0f, 0x7C00},
+        {65519.0f, 0x7BFF},
+        {5.9604645e-08f, 0x0001},
+        {2.9802322e-08f, 0x0000},
+        {2.98023259e-08f, 0x0001},
+        {1.0009765625f, 0x3C01},
+        {1.00048828125f, 0x3C00},
+        {1.00146484375f, 0x3C02},
+        {std::numeric_limits<float>::infinity(), 0x7C00},
+        {6.1035156e-05f, 0x0400},
     };
     for (const auto& [value, bits] : cases) {
         EXPECT_EQ(Float16::FromFloat32(value).bits, bits) << value;

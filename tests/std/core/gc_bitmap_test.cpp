@@ -268,7 +268,8 @@ TEST_F(GCPass, ThePassReachesWhatStdCoreObjectsHold)
     keeper->bytes = Reached(
         static_cast<RawArray<UInt8>*>(static_cast<Object*>(QV_VCC_NewArray8(TypeInfoOf<RawArray<UInt8>*>(), 5))));
     // Any objects in the element array's storage: the pass follows the array's slot.
-    exception->traceElementArray = Array<StackTraceElement*>{reinterpret_cast<RawArray<StackTraceElement*>*>(items), 0, 3};
+    exception->traceElementArray = Array<StackTraceElement*>{reinterpret_cast<RawArray<StackTraceElement*>*>(items), 0,
+                                                             3};
     items->Elements()[2] = keeper;
     root = exception;
 

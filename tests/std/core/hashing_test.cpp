@@ -35,11 +35,11 @@ struct CountingHasher : Object {
 };
 
 constexpr Hasher::Methods kCountingAsHasher = {
-    &CountingHasher::finish,          &CountingHasher::reset,           &CountingHasher::write<Bool>,
-    &CountingHasher::write<Rune>,     &CountingHasher::write<Int8>,     &CountingHasher::write<Int16>,
-    &CountingHasher::write<Int32>,    &CountingHasher::write<Int64>,    &CountingHasher::write<UInt8>,
-    &CountingHasher::write<UInt16>,   &CountingHasher::write<UInt32>,   &CountingHasher::write<UInt64>,
-    &CountingHasher::write<Float16>,  &CountingHasher::write<Float32>,  &CountingHasher::write<Float64>,
+    &CountingHasher::finish,         &CountingHasher::reset,          &CountingHasher::write<Bool>,
+    &CountingHasher::write<Rune>,    &CountingHasher::write<Int8>,    &CountingHasher::write<Int16>,
+    &CountingHasher::write<Int32>,   &CountingHasher::write<Int64>,   &CountingHasher::write<UInt8>,
+    &CountingHasher::write<UInt16>,  &CountingHasher::write<UInt32>,  &CountingHasher::write<UInt64>,
+    &CountingHasher::write<Float16>, &CountingHasher::write<Float32>, &CountingHasher::write<Float64>,
     &CountingHasher::write<String>};
 QV_DEFINE_CLASS(CountingHasher, Object, QV_MTABLE(CountingHasher, Hasher, kCountingAsHasher));
 
@@ -224,8 +224,8 @@ TEST(Hashing, HashCombineShiftsArithmetically)
 {
     // h >> 2 of a negative h propagates the sign.
     const Int64 h = std::numeric_limits<Int64>::min();
-    const UInt64 expected = static_cast<UInt64>(h) ^ (UInt64{7} + 0x9E3779B97F4A7C15ULL + (static_cast<UInt64>(h) << 6) +
-                                                      0xE000000000000000ULL);
+    const UInt64 expected = static_cast<UInt64>(h) ^
+        (UInt64{7} + 0x9E3779B97F4A7C15ULL + (static_cast<UInt64>(h) << 6) + 0xE000000000000000ULL);
     EXPECT_EQ(hashCombine(h, 7), static_cast<Int64>(expected));
 }
 

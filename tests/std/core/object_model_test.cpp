@@ -171,7 +171,7 @@ TEST(ObjectModel, AnExceptionsRawTraceDecodesToItsPointOfConstruction)
     bool found = false;
     for (Int64 frame = 0; frame < e->pcArray->length / 3 && !found; ++frame) {
         ::StackTraceData data = QV_VCC_DecodeStackTrace(words[3 * frame], words[3 * frame + 1], words[3 * frame + 2],
-                                                      TypeInfoOf<RawArray<UInt8>*>());
+                                                        TypeInfoOf<RawArray<UInt8>*>());
         auto text = [](void* bytes) {
             auto* array = static_cast<RawArray<UInt8>*>(static_cast<Object*>(bytes));
             return std::string(reinterpret_cast<const char*>(array->Elements()), static_cast<size_t>(array->length));

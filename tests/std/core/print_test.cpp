@@ -26,12 +26,10 @@ const uint8_t* Bytes(const char* s)
 
 TEST(Print, Utf8WritesExactlyCountBytesAndTheFlags)
 {
-    EXPECT_EQ(Out([] { EXPECT_EQ(QV_CORE_PrintUTF8(Bytes("h\0llo"), 5, false, false), 5); }),
-              std::string("h\0llo", 5));
+    EXPECT_EQ(Out([] { EXPECT_EQ(QV_CORE_PrintUTF8(Bytes("h\0llo"), 5, false, false), 5); }), std::string("h\0llo", 5));
     EXPECT_EQ(Out([] { EXPECT_EQ(QV_CORE_PrintUTF8(Bytes("abc"), 2, true, true), 3); }), "ab\n");
     EXPECT_EQ(Out([] { QV_CORE_PrintUTF8(nullptr, 0, true, false); }), "\n");
-    EXPECT_EQ(Err([] { EXPECT_EQ(QV_CORE_ErrorPrintUTF8(Bytes("\xc3\xa9rr"), 4, true, true), 5); }),
-              "\xc3\xa9rr\n");
+    EXPECT_EQ(Err([] { EXPECT_EQ(QV_CORE_ErrorPrintUTF8(Bytes("\xc3\xa9rr"), 4, true, true), 5); }), "\xc3\xa9rr\n");
     EXPECT_EQ(QV_CORE_PrintUTF8(Bytes("x"), -1, false, false), -1);
 }
 
@@ -49,8 +47,9 @@ TEST(Print, ValuesAsText)
         QV_CORE_PrintBool(true, false, false);
         QV_CORE_PrintBool(false, true, true);
     });
-    EXPECT_EQ(out, "-9223372036854775808\n-718446744073709551615\n0.1\n-2.5e+300\n"
-                   "\xc3\xa9\xf0\x9f\x98\x80\xef\xbf\xbd\ntruefalse\n");
+    EXPECT_EQ(out,
+              "-9223372036854775808\n-718446744073709551615\n0.1\n-2.5e+300\n"
+              "\xc3\xa9\xf0\x9f\x98\x80\xef\xbf\xbd\ntruefalse\n");
 }
 
 } // namespace

@@ -88,7 +88,7 @@ Expected Rules(double a, double b)
     if (unordered) {
         return {c, false, true, false, false, false, false};
     }
-    return {c, a == b, a != b, a < b, a <= b, a > b, a >= b};
+    return {c, a == b, a != b, a<b, a <= b, a> b, a >= b};
 }
 
 template <typename F, typename Make>
@@ -144,9 +144,12 @@ TEST(ProtocolDefaults, EachComparableDefaultCallsCompareOnce)
         bool lt, eq, gt; // result for 1 vs 2, 2 vs 2, 3 vs 2
     };
     const Case cases[] = {
-        {"==", &C::equals, false, true, false},    {"!=", &C::notEquals, true, false, true},
-        {">", &C::greater, false, false, true},    {">=", &C::greaterOrEqual, false, true, true},
-        {"<", &C::less, true, false, false},       {"<=", &C::lessOrEqual, true, true, false},
+        {"==", &C::equals, false, true, false},
+        {"!=", &C::notEquals, true, false, true},
+        {">", &C::greater, false, false, true},
+        {">=", &C::greaterOrEqual, false, true, true},
+        {"<", &C::less, true, false, false},
+        {"<=", &C::lessOrEqual, true, true, false},
         {"Equatable ==", &EquatableTrait<Counted>::equals, false, true, false},
         {"Equatable !=", &EquatableTrait<Counted>::notEquals, true, false, true},
     };
@@ -230,16 +233,28 @@ void CheckCountable(std::mt19937_64& random)
     using U = std::make_unsigned_t<Rep>;
     static_assert(Countable<T>);
     auto reference = [](T v, Int64 n) {
-        return static_cast<T>(static_cast<Rep>(static_cast<U>(static_cast<U>(static_cast<Rep>(v)) + static_cast<U>(n))));
+        return static_cast<T>(
+            static_cast<Rep>(static_cast<U>(static_cast<U>(static_cast<Rep>(v)) + static_cast<U>(n))));
     };
-    const Int64 edges[] = {0, 1, -1, 2, std::numeric_limits<Int64>::max(), std::numeric_limits<Int64>::min(),
-                           Int64{1} << 32, (Int64{1} << 32) + 1, 255, 256, -256, 65536};
+    const Int64 edges[] = {0,
+                           1,
+                           -1,
+                           2,
+                           std::numeric_limits<Int64>::max(),
+                           std::numeric_limits<Int64>::min(),
+                           Int64{1} << 32,
+                           (Int64{1} << 32) + 1,
+                           255,
+                           256,
+                           -256,
+                           65536};
     const Rep values[] = {0, 1, std::numeric_limits<Rep>::max(), std::numeric_limits<Rep>::min(), static_cast<Rep>(-1)};
     for (Rep v : values) {
         for (Int64 n : edges) {
             EXPECT_EQ(CountableTrait<T>::next(static_cast<T>(v), n), reference(static_cast<T>(v), n)) << +v << " " << n;
         }
-        const Int64 position = std::is_signed_v<Rep> ? static_cast<Int64>(v) : static_cast<Int64>(static_cast<UInt64>(v));
+        const Int64 position = std::is_signed_v<Rep> ? static_cast<Int64>(v)
+                                                     : static_cast<Int64>(static_cast<UInt64>(v));
         EXPECT_EQ(CountableTrait<T>::position(static_cast<T>(v)), position);
     }
     for (int i = 0; i < 2000; ++i) {

@@ -83,13 +83,13 @@ TEST(RuntimeEntryPoints, EachThrowsItsClassWithItsText)
         {"rt$ThrowArithmeticException_msg", [] { QvThrowArithmeticExceptionMsg(QV_STR("Divided by zero!")); },
          "ArithmeticException", "ArithmeticException: Divided by zero!"},
         {"rt$ThrowError", [] { QvThrowError(QV_STR("fatal")); }, "Error", "Error: fatal"},
-        {"rt$ThrowIndexOutOfBoundsException", [] { QvThrowIndexOutOfBoundsException(); },
-         "IndexOutOfBoundsException", "IndexOutOfBoundsException"},
+        {"rt$ThrowIndexOutOfBoundsException", [] { QvThrowIndexOutOfBoundsException(); }, "IndexOutOfBoundsException",
+         "IndexOutOfBoundsException"},
         {"rt$ThrowNegativeArraySizeException", [] { QvThrowNegativeArraySizeException(); },
          "NegativeArraySizeException", "NegativeArraySizeException"},
         {"rt$ThrowOverflowException", [] { QvThrowOverflowException(); }, "OverflowException", "OverflowException"},
-        {"rt$CreateOverflowException_msg", [] { Throw(QvCreateOverflowException(QV_STR("add"))); },
-         "OverflowException", "OverflowException: add"},
+        {"rt$CreateOverflowException_msg", [] { Throw(QvCreateOverflowException(QV_STR("add"))); }, "OverflowException",
+         "OverflowException: add"},
         {"rt$CreateArithmeticException_msg", [] { Throw(QvCreateArithmeticException(QV_STR("x"))); },
          "ArithmeticException", "ArithmeticException: x"},
         {"kind 0", [] { throwImplicitException(0, nullptr); }, "OutOfMemoryError", "OutOfMemoryError"},
@@ -267,8 +267,9 @@ TEST(RealStackTrace, APackageMethodAndAFreeFunctionWithoutTheConstructorFrames)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "An exception has occurred:");
     EXPECT_EQ(lines[1], "IllegalStateException: m");
-    EXPECT_EQ(lines[2], "\t at Worker::run(runtime_entry_points_test.cpp:" +
-                            std::to_string(TracedPackage::g_constructionLine) + ")");
+    EXPECT_EQ(lines[2],
+              "\t at Worker::run(runtime_entry_points_test.cpp:" + std::to_string(TracedPackage::g_constructionLine) +
+                  ")");
     EXPECT_EQ(lines[3], "\t at main(runtime_entry_points_test.cpp:" + std::to_string(TracedPackage::g_callLine) + ")");
     // The error form keeps the constructor frames.
     const std::string error = CapturedStderr([] { New<OutOfMemoryError>()->printStackTrace(); });

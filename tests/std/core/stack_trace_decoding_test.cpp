@@ -59,8 +59,11 @@ TEST(StackTraceDecoding, FramesCountByWholeTriples)
 TEST(StackTraceDecoding, FramesWithoutAPositionAreDropped)
 {
     const std::vector<QvScriptedFrame> frames = {
-        {"A", "unknown", "", -1}, {"A", "noPosition", "", 0}, {"A", "lineZero", "z.qv", 0},
-        {"A", "kept", "k.qv", 5}, {"A", "lineMinusOneWithFile", "m.qv", -1},
+        {"A", "unknown", "", -1},
+        {"A", "noPosition", "", 0},
+        {"A", "lineZero", "z.qv", 0},
+        {"A", "kept", "k.qv", 5},
+        {"A", "lineMinusOneWithFile", "m.qv", -1},
     };
     RawArray<UInt64>* raw = RawTrace(frames);
     Array<StackTraceElement*> trace = getStackTraceImpl(raw);

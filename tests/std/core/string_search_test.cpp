@@ -81,7 +81,8 @@ void ExpectAgreement(const std::string& text, const std::string& pattern)
             << "start " << start;
     }
     std::vector<int64_t> expected = NaiveOccurrences(text, pattern);
-    ASSERT_EQ(QV_CORE_CountString(Bytes(text), Bytes(pattern), Size(text), Size(pattern)), static_cast<int64_t>(expected.size()));
+    ASSERT_EQ(QV_CORE_CountString(Bytes(text), Bytes(pattern), Size(text), Size(pattern)),
+              static_cast<int64_t>(expected.size()));
     ASSERT_EQ(NativeOccurrences(text, pattern), expected);
 }
 
@@ -136,10 +137,18 @@ TEST(StringSearch, RandomPeriodicInputs)
 TEST(StringSearch, PeriodicAndAdversarialPatterns)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"aaaaaaaaaa", "aa"},          {"aaaaaaaaab", "aaab"},     {"abababababab", "abab"},
-        {"abaabaabaaba", "abaaba"},    {"aabaabaabaab", "aabaab"}, {"ab", "abc"},
-        {"", "a"},                     {"a", "a"},                 {"abcabcabd", "abcabd"},
-        {"bbbbbbbbbbba", "ba"},        {"zzazzazzaz", "zaz"},      {"abcdabcdabce", "bcdabce"},
+        {"aaaaaaaaaa", "aa"},
+        {"aaaaaaaaab", "aaab"},
+        {"abababababab", "abab"},
+        {"abaabaabaaba", "abaaba"},
+        {"aabaabaabaab", "aabaab"},
+        {"ab", "abc"},
+        {"", "a"},
+        {"a", "a"},
+        {"abcabcabd", "abcabd"},
+        {"bbbbbbbbbbba", "ba"},
+        {"zzazzazzaz", "zaz"},
+        {"abcdabcdabce", "bcdabce"},
         {"\xff\x00\xff\x00\xff", std::string("\xff\x00", 2)},
     };
     for (const auto& [text, pattern] : cases) {
@@ -199,7 +208,11 @@ TEST(StringBytes, MemcmpIsZeroExactlyOnEqualBytes)
 TEST(StringBytes, SizeCountsNonContinuationBytes)
 {
     const std::vector<std::pair<std::string, int64_t>> cases = {
-        {"", 0}, {"abc", 3}, {"\xc3\xa9!", 2}, {"\xe2\x82\xac\xf0\x9f\x98\x80", 2}, {"\x80\x80\xbf", 0},
+        {"", 0},
+        {"abc", 3},
+        {"\xc3\xa9!", 2},
+        {"\xe2\x82\xac\xf0\x9f\x98\x80", 2},
+        {"\x80\x80\xbf", 0},
         {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9x",
          17},

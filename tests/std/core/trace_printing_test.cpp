@@ -38,7 +38,8 @@ using TracePrinting::UnnamableException;
 using Frames = std::vector<QvScriptedFrame>;
 
 // The constructor frames the runtime reports below every throwable.
-const QvScriptedFrame kInitOfIllegalState = {"IllegalStateException", "IllegalStateException::init", "exception.qv", 11};
+const QvScriptedFrame kInitOfIllegalState = {"IllegalStateException", "IllegalStateException::init", "exception.qv",
+                                             11};
 const QvScriptedFrame kInitOfException = {"Exception", "Exception::init", "exception.qv", 12};
 
 // A throwable of class C constructed while the runtime reports these frames.
@@ -74,10 +75,11 @@ TEST(ExceptionTrace, TheWorkedExample)
 {
     auto* e = Scripted<IllegalStateException>(
         {kInitOfIllegalState, kInitOfException, {"Worker", "run", "w", 7}, {"", "main", "m", 3}}, NewString("m"));
-    EXPECT_EQ(Printed(e), "An exception has occurred:\n"
-                          "IllegalStateException: m\n"
-                          "\t at Worker::run(w:7)\n"
-                          "\t at main(m:3)\n");
+    EXPECT_EQ(Printed(e),
+              "An exception has occurred:\n"
+              "IllegalStateException: m\n"
+              "\t at Worker::run(w:7)\n"
+              "\t at main(m:3)\n");
 }
 
 TEST(ExceptionTrace, HeaderAndFrameForms)
@@ -88,12 +90,15 @@ TEST(ExceptionTrace, HeaderAndFrameForms)
         const char* printed;
     };
     const Case cases[] = {
-        {"an empty message prints the class name alone", {{"A", "f", "a.qv", 1}},
+        {"an empty message prints the class name alone",
+         {{"A", "f", "a.qv", 1}},
          "An exception has occurred:\nException\n\t at A::f(a.qv:1)\n"},
-        {"no frames: the two header lines", {{"", "", "", -1}, {"A", "hidden", "", 0}},
+        {"no frames: the two header lines",
+         {{"", "", "", -1}, {"A", "hidden", "", 0}},
          "An exception has occurred:\nException\n"},
         {"a frame with file only", {{"", "", "f.qv", 4}}, "An exception has occurred:\nException\n\t at f.qv:4\n"},
-        {"a frame with a position of line 0", {{"", "g", "g.qv", 0}},
+        {"a frame with a position of line 0",
+         {{"", "g", "g.qv", 0}},
          "An exception has occurred:\nException\n\t at g(g.qv:0)\n"},
         {"constructor frames are left out wherever they are",
          {kInitOfException, {"A", "f", "a.qv", 1}, {"MyException", "MyException::init", "x.qv", 2}},
@@ -106,8 +111,11 @@ TEST(ExceptionTrace, HeaderAndFrameForms)
 
 TEST(ExceptionTrace, ACauseCountsTheFramesItSharesWithTheExceptionItCaused)
 {
-    const Frames shared = {{"S", "s1", "s.qv", 1}, {"S", "s2", "s.qv", 2}, {"S", "s3", "s.qv", 3},
-                           {"S", "s4", "s.qv", 4}, {"", "main", "m.qv", 5}};
+    const Frames shared = {{"S", "s1", "s.qv", 1},
+                           {"S", "s2", "s.qv", 2},
+                           {"S", "s3", "s.qv", 3},
+                           {"S", "s4", "s.qv", 4},
+                           {"", "main", "m.qv", 5}};
     Frames outerFrames = {kInitOfException, {"Outer", "fail", "o.qv", 9}};
     outerFrames.insert(outerFrames.end(), shared.begin(), shared.end());
     // The cause's own frame at the same position as one of the outer's, but another line.
@@ -116,18 +124,19 @@ TEST(ExceptionTrace, ACauseCountsTheFramesItSharesWithTheExceptionItCaused)
     auto* outer = Scripted<IllegalStateException>(outerFrames, NewString("outer"));
     auto* cause = Scripted<TimeoutException>(causeFrames, NewString("slow"));
     outer->innerCause = cause;
-    EXPECT_EQ(Printed(outer), "An exception has occurred:\n"
-                              "IllegalStateException: outer\n"
-                              "\t at Outer::fail(o.qv:9)\n"
-                              "\t at S::s1(s.qv:1)\n"
-                              "\t at S::s2(s.qv:2)\n"
-                              "\t at S::s3(s.qv:3)\n"
-                              "\t at S::s4(s.qv:4)\n"
-                              "\t at main(m.qv:5)\n"
-                              "Caused by: TimeoutException: slow\n"
-                              "\t at Inner::read(i.qv:20)\n"
-                              "\t at Outer::fail(o.qv:8)\n"
-                              "\t ... 5 more\n");
+    EXPECT_EQ(Printed(outer),
+              "An exception has occurred:\n"
+              "IllegalStateException: outer\n"
+              "\t at Outer::fail(o.qv:9)\n"
+              "\t at S::s1(s.qv:1)\n"
+              "\t at S::s2(s.qv:2)\n"
+              "\t at S::s3(s.qv:3)\n"
+              "\t at S::s4(s.qv:4)\n"
+              "\t at main(m.qv:5)\n"
+              "Caused by: TimeoutException: slow\n"
+              "\t at Inner::read(i.qv:20)\n"
+              "\t at Outer::fail(o.qv:8)\n"
+              "\t ... 5 more\n");
 }
 
 TEST(ExceptionTrace, ACauseCyclePrintsEachExceptionOnce)
@@ -174,10 +183,12 @@ TEST(ExceptionTrace, ASubclassNameReachesTheHeaderAndAFailingOnePropagates)
 
 TEST(ErrorTrace, OneBlockWithEveryFrameAndAnEmptyLastLine)
 {
-    auto* error = Scripted<OutOfMemoryError>(
-        {{"OutOfMemoryError", "OutOfMemoryError::init", "error.qv", 5}, kInitOfException, {"", "", "f.qv", 4},
-         {"A", "f", "a.qv", 1}, {"", "main", "m.qv", 2}},
-        NewString("full"));
+    auto* error = Scripted<OutOfMemoryError>({{"OutOfMemoryError", "OutOfMemoryError::init", "error.qv", 5},
+                                              kInitOfException,
+                                              {"", "", "f.qv", 4},
+                                              {"A", "f", "a.qv", 1},
+                                              {"", "main", "m.qv", 2}},
+                                             NewString("full"));
     const std::string message = "OutOfMemoryError: full\n"
                                 "\t at OutOfMemoryError.OutOfMemoryError::init(error.qv:5)\n"
                                 "\t at Exception.Exception::init(exception.qv:12)\n"
@@ -215,8 +226,9 @@ TEST(StackOverflowErrorTrace, AnEmptyTracePrintsItsHeaderAndFoldLines)
 {
     // Every frame without a position is dropped: no frame line, no failure.
     auto* error = ScriptedFolded<StackOverflowError>({{"", "", "", -1}, {"A", "f", "", 0}}, 1);
-    EXPECT_EQ(Printed(error), "An exception has occurred:\nStackOverflowError\n"
-                              "\t ... Some frames are not displayed ...\n");
+    EXPECT_EQ(Printed(error),
+              "An exception has occurred:\nStackOverflowError\n"
+              "\t ... Some frames are not displayed ...\n");
     EXPECT_EQ(Printed(ScriptedFolded<StackOverflowError>({}, 2)),
               "An exception has occurred:\nStackOverflowError\n\t ... Some frames are not displayed ...\n");
     EXPECT_EQ(Printed(Scripted<StackOverflowError>({{"", "", "", -1}})),

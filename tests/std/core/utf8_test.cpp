@@ -52,12 +52,15 @@ TEST(Utf8Validation, EveryMessageWithItsStorageIndex)
         {{0xC1, 0xBF}, "Invalid UTF-8: byte sequence starting at index '@' is not a valid 2-byte UTF-8 encoding."},
         {{0xC3, 0x41}, "Invalid UTF-8: byte sequence starting at index '@' is not a valid 2-byte UTF-8 encoding."},
         {{0xE0, 0x80, 0x80}, "Invalid UTF-8: overlong encoding at index '@' (code point should use 2 bytes, not 3)."},
-        {{0xE0, 0x80, 0x41}, "Invalid UTF-8: byte sequence starting at index '@' is not a valid 3-byte UTF-8 encoding."},
+        {{0xE0, 0x80, 0x41},
+         "Invalid UTF-8: byte sequence starting at index '@' is not a valid 3-byte UTF-8 encoding."},
         {{0xED, 0xA0, 0x80}, "Invalid UTF-8: surrogate code point U+D800-U+DFFF is not allowed at index '@'."},
-        {{0xF0, 0x80, 0x80, 0x80}, "Invalid UTF-8: overlong encoding at index '@' (code point should use 3 bytes, not 4)."},
+        {{0xF0, 0x80, 0x80, 0x80},
+         "Invalid UTF-8: overlong encoding at index '@' (code point should use 3 bytes, not 4)."},
         {{0xF4, 0x90, 0x80, 0x80}, "Invalid UTF-8: code point at index '@' exceeds Unicode maximum U+10FFFF."},
         {{0xF5, 0x80, 0x80, 0x80}, "Invalid UTF-8: code point at index '@' exceeds Unicode maximum U+10FFFF."},
-        {{0xF0, 0x90, 0x41, 0x80}, "Invalid UTF-8: byte sequence starting at index '@' is not a valid 4-byte UTF-8 encoding."},
+        {{0xF0, 0x90, 0x41, 0x80},
+         "Invalid UTF-8: byte sequence starting at index '@' is not a valid 4-byte UTF-8 encoding."},
         {{0x80}, "Invalid UTF-8: unexpected continuation byte '128' at index '@' (missing leading byte)."},
         {{0xF8}, "Invalid UTF-8: byte '248' at index '@' is not a valid UTF-8 leading byte."},
         {{0xFF, 0x80}, "Invalid UTF-8: byte '255' at index '@' is not a valid UTF-8 leading byte."},
@@ -122,10 +125,17 @@ TEST(Utf8Validation, SequenceChecksAndTheirTwins)
         UInt32 rune; // 0: invalid
     };
     const Case cases[] = {
-        {{0xC3, 0xA9}, 2, 0xE9},       {{0xC1, 0xA9}, 2, 0},          {{0xDF, 0xBF}, 2, 0x7FF},
-        {{0xE2, 0x82, 0xAC}, 3, 0x20AC}, {{0xED, 0x9F, 0xBF}, 3, 0xD7FF}, {{0xED, 0xA0, 0x80}, 3, 0},
-        {{0xE0, 0x9F, 0xBF}, 3, 0},    {{0xF0, 0x9F, 0x98, 0x80}, 4, 0x1F600},
-        {{0xF4, 0x8F, 0xBF, 0xBF}, 4, 0x10FFFF}, {{0xF4, 0x90, 0x80, 0x80}, 4, 0}, {{0xF0, 0x8F, 0xBF, 0xBF}, 4, 0},
+        {{0xC3, 0xA9}, 2, 0xE9},
+        {{0xC1, 0xA9}, 2, 0},
+        {{0xDF, 0xBF}, 2, 0x7FF},
+        {{0xE2, 0x82, 0xAC}, 3, 0x20AC},
+        {{0xED, 0x9F, 0xBF}, 3, 0xD7FF},
+        {{0xED, 0xA0, 0x80}, 3, 0},
+        {{0xE0, 0x9F, 0xBF}, 3, 0},
+        {{0xF0, 0x9F, 0x98, 0x80}, 4, 0x1F600},
+        {{0xF4, 0x8F, 0xBF, 0xBF}, 4, 0x10FFFF},
+        {{0xF4, 0x90, 0x80, 0x80}, 4, 0},
+        {{0xF0, 0x8F, 0xBF, 0xBF}, 4, 0},
         {{0xF0, 0x9F, 0x98}, 4, 0},
     };
     using Check = Rune (*)(const RawArray<UInt8>*, Int64, Int64);
@@ -155,14 +165,22 @@ State Step(State s, UInt8 b)
     auto in = [b](int lo, int hi) { return b >= lo && b <= hi; };
     switch (s) {
         case kStart:
-            if (b <= 0x7F) return kStart;
-            if (in(0xC2, 0xDF)) return kTail1;
-            if (b == 0xE0) return kE0;
-            if (b == 0xED) return kED;
-            if (in(0xE1, 0xEF)) return kTail2;
-            if (b == 0xF0) return kF0;
-            if (in(0xF1, 0xF3)) return kTail3;
-            if (b == 0xF4) return kF4;
+            if (b <= 0x7F)
+                return kStart;
+            if (in(0xC2, 0xDF))
+                return kTail1;
+            if (b == 0xE0)
+                return kE0;
+            if (b == 0xED)
+                return kED;
+            if (in(0xE1, 0xEF))
+                return kTail2;
+            if (b == 0xF0)
+                return kF0;
+            if (in(0xF1, 0xF3))
+                return kTail3;
+            if (b == 0xF4)
+                return kF4;
             return kReject;
         case kTail1: return in(0x80, 0xBF) ? kStart : kReject;
         case kTail2: return in(0x80, 0xBF) ? kTail1 : kReject;
@@ -181,17 +199,25 @@ State Step(State s, UInt8 b)
 Utf8Fault::Kind ExpectedKind(const std::vector<UInt8>& d, size_t i)
 {
     const UInt8 b0 = d[i];
-    if (b0 >= 0x80 && b0 <= 0xBF) return Utf8Fault::UnexpectedContinuation;
-    if (b0 >= 0xF8) return Utf8Fault::InvalidLead;
+    if (b0 >= 0x80 && b0 <= 0xBF)
+        return Utf8Fault::UnexpectedContinuation;
+    if (b0 >= 0xF8)
+        return Utf8Fault::InvalidLead;
     const size_t n = b0 >= 0xF0 ? 4 : (b0 >= 0xE0 ? 3 : 2);
-    if (d.size() - i < n) return Utf8Fault::Truncated;
+    if (d.size() - i < n)
+        return Utf8Fault::Truncated;
     for (size_t k = 1; k < n; ++k) {
-        if (d[i + k] < 0x80 || d[i + k] > 0xBF) return Utf8Fault::NotAnEncoding;
+        if (d[i + k] < 0x80 || d[i + k] > 0xBF)
+            return Utf8Fault::NotAnEncoding;
     }
-    if (b0 == 0xC0 || b0 == 0xC1) return Utf8Fault::NotAnEncoding;
-    if (b0 == 0xE0) return Utf8Fault::Overlong3;
-    if (b0 == 0xED) return Utf8Fault::Surrogate;
-    if (b0 == 0xF0) return Utf8Fault::Overlong4;
+    if (b0 == 0xC0 || b0 == 0xC1)
+        return Utf8Fault::NotAnEncoding;
+    if (b0 == 0xE0)
+        return Utf8Fault::Overlong3;
+    if (b0 == 0xED)
+        return Utf8Fault::Surrogate;
+    if (b0 == 0xF0)
+        return Utf8Fault::Overlong4;
     return Utf8Fault::AboveMaximum;
 }
 
@@ -222,9 +248,9 @@ Reference Automaton(const std::vector<UInt8>& d)
 
 UInt8 BiasedByte(std::mt19937_64& random)
 {
-    static const UInt8 interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                                        0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5,
-                                        0xF7, 0xF8, 0xFF};
+    static const UInt8 interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                        0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                        0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
     switch (random() % 4) {
         case 0: return interesting[random() % sizeof interesting];
         case 1: return static_cast<UInt8>(0x80 + random() % 0x40); // continuation
@@ -259,8 +285,13 @@ TEST(Utf8Validation, AgreesWithAnIndependentAutomatonOnRandomBytes)
 
 TEST(Utf8Validation, BlockPathAndByteWalkAgreeForFaultsAtEveryOffset)
 {
-    const std::vector<std::vector<UInt8>> faults = {{0x80}, {0xC3}, {0xE2, 0x82}, {0xED, 0xA0, 0x80}, {0xF8},
-                                                    {0xC3, 0xA9, 0xFF}, {0xF0, 0x9F, 0x98, 0x80, 0xC0, 0x80}};
+    const std::vector<std::vector<UInt8>> faults = {{0x80},
+                                                    {0xC3},
+                                                    {0xE2, 0x82},
+                                                    {0xED, 0xA0, 0x80},
+                                                    {0xF8},
+                                                    {0xC3, 0xA9, 0xFF},
+                                                    {0xF0, 0x9F, 0x98, 0x80, 0xC0, 0x80}};
     for (Int64 prefix = 0; prefix < 8; ++prefix) {
         for (size_t offset = 0; offset <= 64; ++offset) {
             for (const auto& fault : faults) {
@@ -404,7 +435,8 @@ TEST(AsciiClasses, RuneAndByteAgreeWithTheCLocaleOver0To255)
         both(R::isAscii(r), B::isAscii(b), ascii, "isAscii");
         both(R::isAsciiLetter(r), B::isAsciiLetter(b), ascii && std::isalpha(v), "isAsciiLetter");
         both(R::isAsciiNumber(r), B::isAsciiNumber(b), ascii && std::isdigit(v), "isAsciiNumber");
-        both(R::isAsciiNumberOrLetter(r), B::isAsciiNumberOrLetter(b), ascii && std::isalnum(v), "isAsciiNumberOrLetter");
+        both(R::isAsciiNumberOrLetter(r), B::isAsciiNumberOrLetter(b), ascii && std::isalnum(v),
+             "isAsciiNumberOrLetter");
         both(R::isAsciiHex(r), B::isAsciiHex(b), ascii && std::isxdigit(v), "isAsciiHex");
         both(R::isAsciiOct(r), B::isAsciiOct(b), v >= '0' && v <= '7', "isAsciiOct");
         both(R::isAsciiLowerCase(r), B::isAsciiLowerCase(b), ascii && std::islower(v), "isAsciiLowerCase");

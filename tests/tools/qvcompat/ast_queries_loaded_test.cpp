@@ -5,8 +5,8 @@
 #include "tests/tools/qvcompat/rule_harness.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 
-using QvCompatTest::LoadedPair;
 using Quorvel::AST::Ty;
+using QvCompatTest::LoadedPair;
 
 namespace {
 
@@ -14,7 +14,7 @@ TEST(LoadedQueriesTest, ReturnTypesAndDeprecation)
 {
     LoadedPair pair("package p\npublic func f(): Int64 { 1 }\n@Deprecated[strict: true]\npublic func d(): Unit {}\n"
                     "@Deprecated\npublic func soft(): Unit {}\npublic let v: Int64 = 1\n",
-        "package p\n");
+                    "package p\n");
     ASSERT_TRUE(pair.loaded);
     auto ret = GetReturnTy(pair.Find(true, "f"));
     ASSERT_TRUE(ret);

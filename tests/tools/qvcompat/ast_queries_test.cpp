@@ -38,11 +38,16 @@ TEST(AstQueriesTest, KindTestsReadTheKindByte)
         bool (*test)(Ptr<const Node>);
         ASTKind kind;
     };
-    const Case cases[] = {{IsFuncDecl, ASTKind::FUNC_DECL}, {IsClassDecl, ASTKind::CLASS_DECL},
-        {IsInterfaceDecl, ASTKind::INTERFACE_DECL}, {IsExtendDecl, ASTKind::EXTEND_DECL},
-        {IsEnumDecl, ASTKind::ENUM_DECL}, {IsStructDecl, ASTKind::STRUCT_DECL},
-        {IsTypeAliasDecl, ASTKind::TYPE_ALIAS_DECL}, {IsVarDecl, ASTKind::VAR_DECL}, {IsPropDecl, ASTKind::PROP_DECL},
-        {IsImportSpec, ASTKind::IMPORT_SPEC}};
+    const Case cases[] = {{IsFuncDecl, ASTKind::FUNC_DECL},
+                          {IsClassDecl, ASTKind::CLASS_DECL},
+                          {IsInterfaceDecl, ASTKind::INTERFACE_DECL},
+                          {IsExtendDecl, ASTKind::EXTEND_DECL},
+                          {IsEnumDecl, ASTKind::ENUM_DECL},
+                          {IsStructDecl, ASTKind::STRUCT_DECL},
+                          {IsTypeAliasDecl, ASTKind::TYPE_ALIAS_DECL},
+                          {IsVarDecl, ASTKind::VAR_DECL},
+                          {IsPropDecl, ASTKind::PROP_DECL},
+                          {IsImportSpec, ASTKind::IMPORT_SPEC}};
     for (const Case& c : cases) {
         Node node(c.kind);
         Node other(ASTKind::NODE);
@@ -58,8 +63,8 @@ TEST(AstQueriesTest, AttributeTests)
         bool (*test)(Ptr<const Node>);
         unsigned int bit;
     };
-    const Case cases[] = {{IsGlobalDecl, 4}, {HasAttribute5, 5}, {IsStaticDecl, 9}, {IsPublicDecl, 10},
-        {IsProtectedDecl, 12}, {IsOpenDecl, 19}, {HasAttribute21, 21}, {IsMutDecl, 23}};
+    const Case cases[] = {{IsGlobalDecl, 4},     {HasAttribute5, 5}, {IsStaticDecl, 9},    {IsPublicDecl, 10},
+                          {IsProtectedDecl, 12}, {IsOpenDecl, 19},   {HasAttribute21, 21}, {IsMutDecl, 23}};
     for (const Case& c : cases) {
         VarDecl empty;
         VarDecl with;

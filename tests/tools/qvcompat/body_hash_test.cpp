@@ -132,8 +132,9 @@ TEST(BodyHashTest, ReferenceToDeclarationWithoutTypeThrows)
 
 TEST(BodyHashTest, LoadedConstBodiesCompareByContent)
 {
-    LoadedPair pair("package p\npublic const func twice(x: Int64): Int64 { x * 2 }\npublic const func same(): Int64 { 1 }\n"
-                    "public func plain(): Int64 { 1 }\n",
+    LoadedPair pair(
+        "package p\npublic const func twice(x: Int64): Int64 { x * 2 }\npublic const func same(): Int64 { 1 }\n"
+        "public func plain(): Int64 { 1 }\n",
         "package p\npublic const func twice(x: Int64): Int64 {\n    x + x\n}\npublic const func same(): Int64 {\n 1 }\n"
         "public func plain(): Int64 { 2 }\n");
     ASSERT_TRUE(pair.loaded);

@@ -64,8 +64,8 @@ TEST(CheckerTableTest, SpotChecksOfRowsAndIds)
         {60, "CheckImportSpecsChanged", {207, 208, 209}},
         {72, "CheckClassOpenMemberOrder", {248, 249}},
         {83, "CheckClassMemberDeprecatedChanged", {273, 274, 275, 276, 277, 278}},
-        {84, "CheckClassMemberFuncs", {14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 250,
-                                          252, 253, 254, 255}},
+        {84, "CheckClassMemberFuncs", {14, 16, 17, 18, 19, 20, 21,  22,  23,  24,  25, 26,
+                                       27, 28, 29, 30, 31, 32, 250, 252, 253, 254, 255}},
         {87, "CheckClassMemberVars", {285, 297, 299, 300, 301, 302, 303, 304}},
     };
     for (const Row& row : rows) {
@@ -136,18 +136,32 @@ TEST(CheckerTableTest, EveryRowPinned)
         {&CheckClassGenerics, "CheckClassGenerics", 100, {77, 78, 79, 80, 81, 82, 83}},
         {&CheckInterfaceGenerics, "CheckInterfaceGenerics", 100, {84, 85, 86, 87, 88, 89, 90}},
         {&CheckInterfaceMemberFuncGenerics, "CheckInterfaceMemberFuncGenerics", 100, {56, 57, 58, 59, 60, 61, 62}},
-        {&CheckInterfaceMemberFuncs, "CheckInterfaceMemberFuncs", 100, {14, 19, 20, 21, 22, 23, 25, 26, 28, 30, 31, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 110, 111, 112, 113, 114}},
-        {&CheckInterfaceMemberProps, "CheckInterfaceMemberProps", 100, {14, 16, 17, 19, 20, 21, 22, 23, 25, 26, 28, 30, 31, 102, 105, 106, 107, 109, 110, 115, 116, 117, 118}},
+        {&CheckInterfaceMemberFuncs, "CheckInterfaceMemberFuncs", 100, {14,  19,  20,  21,  22,  23,  25,  26,  28,
+                                                                        30,  31,  91,  92,  93,  94,  95,  96,  97,
+                                                                        98,  99,  100, 101, 102, 103, 104, 105, 106,
+                                                                        107, 108, 110, 111, 112, 113, 114}},
+        {&CheckInterfaceMemberProps, "CheckInterfaceMemberProps", 100, {14,  16,  17,  19,  20,  21,  22,  23,
+                                                                        25,  26,  28,  30,  31,  102, 105, 106,
+                                                                        107, 109, 110, 115, 116, 117, 118}},
         {&CheckExtendGenerics, "CheckExtendGenerics", 100, {119, 120, 121, 122, 123, 124, 125}},
         {&CheckExtendMemberFuncGenerics, "CheckExtendMemberFuncGenerics", 100, {56, 57, 58, 59, 60, 61, 62}},
-        {&CheckExtendMemberFuncs, "CheckExtendMemberFuncs", 100, {14, 16, 17, 19, 20, 21, 22, 23, 25, 26, 28, 30, 31, 126, 128, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 248}},
-        {&CheckExtendMemberProps, "CheckExtendMemberProps", 100, {14, 16, 17, 19, 20, 21, 22, 23, 25, 26, 28, 30, 31, 127, 129, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 248}},
+        {&CheckExtendMemberFuncs, "CheckExtendMemberFuncs", 100, {14,  16,  17,  19,  20,  21,  22,  23,  25,  26,
+                                                                  28,  30,  31,  126, 128, 130, 131, 132, 133, 134,
+                                                                  135, 136, 137, 138, 139, 140, 141, 142, 143, 248}},
+        {&CheckExtendMemberProps, "CheckExtendMemberProps", 100, {14,  16,  17,  19,  20,  21,  22,  23,  25,
+                                                                  26,  28,  30,  31,  127, 129, 144, 145, 146,
+                                                                  147, 148, 149, 150, 151, 152, 153, 154, 248}},
         {&CheckStructAddedMembers, "CheckStructAddedMembers", 100, {155, 156, 157, 158}},
-        {&CheckStructMemberFuncs, "CheckStructMemberFuncs", 100, {14, 16, 17, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30, 31, 32, 159, 160, 161, 162, 168, 169, 170, 171, 172, 173, 252, 253, 254}},
+        {&CheckStructMemberFuncs, "CheckStructMemberFuncs", 100, {14,  16,  17,  19,  20,  21,  22,  23,  24,  25,
+                                                                  26,  28,  29,  30,  31,  32,  159, 160, 161, 162,
+                                                                  168, 169, 170, 171, 172, 173, 252, 253, 254}},
         {&CheckStructMemberFuncGenerics, "CheckStructMemberFuncGenerics", 100, {56, 57, 58, 59, 60, 61, 62}},
         {&CheckStructMemberProps, "CheckStructMemberProps", 100, {19, 174, 175, 176, 177, 178}},
         {&CheckEnumAddedMembers, "CheckEnumAddedMembers", 100, {179, 180, 181, 182}},
-        {&CheckEnumMemberFuncs, "CheckEnumMemberFuncs", 100, {14, 16, 17, 19, 20, 21, 22, 23, 25, 26, 28, 30, 31, 188, 189, 190, 191}},
+        {&CheckEnumMemberFuncs,
+         "CheckEnumMemberFuncs",
+         100,
+         {14, 16, 17, 19, 20, 21, 22, 23, 25, 26, 28, 30, 31, 188, 189, 190, 191}},
         {&CheckEnumMemberFuncGenerics, "CheckEnumMemberFuncGenerics", 100, {56, 57, 58, 59, 60, 61, 62}},
         {&CheckEnumMemberProps, "CheckEnumMemberProps", 100, {19, 183, 184, 185, 186, 187}},
         {&CheckClassMemberFuncGenerics, "CheckClassMemberFuncGenerics", 100, {56, 57, 58, 59, 60, 61, 62}},
@@ -174,7 +188,10 @@ TEST(CheckerTableTest, EveryRowPinned)
         {&CheckClassModifiers, "CheckClassModifiers", 100, {220, 221, 222, 223, 224, 225, 226}},
         {&CheckInterfaceModifiers, "CheckInterfaceModifiers", 100, {227, 228, 229, 230}},
         {&CheckStructMemberVarsAddedOrDeleted, "CheckStructMemberVarsAddedOrDeleted", 100, {232, 233, 235, 284}},
-        {&CheckStructMemberVarModifiers, "CheckStructMemberVarModifiers", 100, {163, 164, 165, 166, 167, 236, 237, 238, 239}},
+        {&CheckStructMemberVarModifiers,
+         "CheckStructMemberVarModifiers",
+         100,
+         {163, 164, 165, 166, 167, 236, 237, 238, 239}},
         {&CheckClassMemberOverridingAdded, "CheckClassMemberOverridingAdded", 100, {240, 241, 242, 243, 244, 245}},
         {&CheckClassOpenMemberAdded, "CheckClassOpenMemberAdded", 100, {246, 247}},
         {&CheckClassOpenMemberOrder, "CheckClassOpenMemberOrder", 100, {248, 249}},
@@ -189,7 +206,8 @@ TEST(CheckerTableTest, EveryRowPinned)
         {&CheckClassMemberPropStaticChanged, "CheckClassMemberPropStaticChanged", 100, {270, 271}},
         {&CheckClassMemberPropMutDeleted, "CheckClassMemberPropMutDeleted", 100, {272}},
         {&CheckClassMemberDeprecatedChanged, "CheckClassMemberDeprecatedChanged", 100, {273, 274, 275, 276, 277, 278}},
-        {&CheckClassMemberFuncs, "CheckClassMemberFuncs", 100, {14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 250, 252, 253, 254, 255}},
+        {&CheckClassMemberFuncs, "CheckClassMemberFuncs", 100, {14, 16, 17, 18, 19, 20, 21,  22,  23,  24,  25, 26,
+                                                                27, 28, 29, 30, 31, 32, 250, 252, 253, 254, 255}},
         {&CheckClassMemberProps, "CheckClassMemberProps", 100, {19, 309}},
         {&CheckStructMemberVars, "CheckStructMemberVars", 100, {4, 234, 279, 280, 281, 282, 283, 285}},
         {&CheckClassMemberVars, "CheckClassMemberVars", 100, {285, 297, 299, 300, 301, 302, 303, 304}},
@@ -213,7 +231,8 @@ TEST(CheckerTableTest, EveryRowPinned)
 // Hand-made rule functions that record the order they ran in.
 std::vector<std::string> ranLog;
 
-template <int N, bool RESULT> bool Recording(Dsl&, const Diff&, Logger&, const Checker& self)
+template <int N, bool RESULT>
+bool Recording(Dsl&, const Diff&, Logger&, const Checker& self)
 {
     ranLog.push_back(std::to_string(N) + "@" + std::to_string(self.priority));
     return RESULT;

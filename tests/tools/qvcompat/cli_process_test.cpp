@@ -40,8 +40,9 @@ const std::string NO_REAL_HOME = ERROR + "Can not find realpath of QUORVEL_HOME,
 const std::string INFO = "\x1b[32minfo\x1b[0m: ";
 // A run that reaches the comparison and finds no old interface file: the front end's line, then
 // the checker's two.
-const std::string LOAD_HINT = INFO + "Check if the .qvo file of the package and all packages it depends on exists in "
-                                     "QUORVEL_PATH or QUORVEL_HOME, or use '--import-path' to specify the .qvo file path.\n";
+const std::string LOAD_HINT = INFO +
+    "Check if the .qvo file of the package and all packages it depends on exists in "
+    "QUORVEL_PATH or QUORVEL_HOME, or use '--import-path' to specify the .qvo file path.\n";
 std::string CannotLoad(const std::string& path)
 {
     return ERROR + "cannot open interface file '" + path + "'\n" + ERROR + "Cannot load file " + path + "\n";
@@ -75,14 +76,10 @@ protected:
     std::vector<std::string> EnvFor(Home h) const
     {
         switch (h) {
-            case Home::VALID:
-                return {"QUORVEL_HOME=" + home.path.string()};
-            case Home::ABSENT:
-                return {};
-            case Home::MISSING_DIR:
-                return {"QUORVEL_HOME=" + (home.path / "missing").string()};
-            case Home::EMPTY_VALUE:
-                return {"QUORVEL_HOME="};
+            case Home::VALID: return {"QUORVEL_HOME=" + home.path.string()};
+            case Home::ABSENT: return {};
+            case Home::MISSING_DIR: return {"QUORVEL_HOME=" + (home.path / "missing").string()};
+            case Home::EMPTY_VALUE: return {"QUORVEL_HOME="};
         }
         return {};
     }
@@ -108,24 +105,60 @@ TEST_F(CliProcessTest, CommandLineTable)
         {"empty argument is illegal", Home::VALID, {""}, TRY, ERROR + "Illegal option: \n", 1},
         {"version word with suffix", Home::VALID, {"-vx"}, TRY, ERROR + "Illegal option: -vx\n", 1},
         {"version option is a value", Home::VALID, {"--old", "-v", "--new", "b.qvo"}, usage, OLD_MISSING, 1},
-        {"value option before flag", Home::VALID, {"--old", "--api"}, "",
-            ERROR + "Option that requires an argument: --old\n", 1},
-        {"value option before value option", Home::VALID, {"--new", "--old", "a.qvo"}, "",
-            ERROR + "Option that requires an argument: --new\n", 1},
-        {"value option last", Home::VALID, {"--old", "a.qvo", "--new"}, "",
-            ERROR + "Option that requires an argument: --new\n", 1},
-        {"import path without value", Home::VALID, {"--import-path", "--abi"}, "",
-            ERROR + "Option that requires an argument: --import-path\n", 1},
-        {"old given twice", Home::VALID, {"--old", "a.qvo", "--old", "b.qvo"}, "",
-            ERROR + "Argument: --old, used more than once!\n", 1},
-        {"new given twice", Home::VALID, {"--new", "a.qvo", "--api", "--new", "b.qvo"}, "",
-            ERROR + "Argument: --new, used more than once!\n", 1},
-        {"empty first old value", Home::VALID, {"--old", "", "--old", "a.qvo", "--new", "b.qvo"}, LOAD_HINT,
-            CannotLoad("a.qvo"), 1},
-        {"import paths repeat", Home::VALID, {"--import-path", "x", "--import-path", "x", "--old", "a.qvo", "--new", "b.qvo"},
-            LOAD_HINT, CannotLoad("a.qvo"), 1},
-        {"flags repeat", Home::VALID, {"--api", "--api", "--abi", "--new", "b.qvo", "--old", "a.qvo"}, LOAD_HINT,
-            CannotLoad("a.qvo"), 1},
+        {"value option before flag",
+         Home::VALID,
+         {"--old", "--api"},
+         "",
+         ERROR + "Option that requires an argument: --old\n",
+         1},
+        {"value option before value option",
+         Home::VALID,
+         {"--new", "--old", "a.qvo"},
+         "",
+         ERROR + "Option that requires an argument: --new\n",
+         1},
+        {"value option last",
+         Home::VALID,
+         {"--old", "a.qvo", "--new"},
+         "",
+         ERROR + "Option that requires an argument: --new\n",
+         1},
+        {"import path without value",
+         Home::VALID,
+         {"--import-path", "--abi"},
+         "",
+         ERROR + "Option that requires an argument: --import-path\n",
+         1},
+        {"old given twice",
+         Home::VALID,
+         {"--old", "a.qvo", "--old", "b.qvo"},
+         "",
+         ERROR + "Argument: --old, used more than once!\n",
+         1},
+        {"new given twice",
+         Home::VALID,
+         {"--new", "a.qvo", "--api", "--new", "b.qvo"},
+         "",
+         ERROR + "Argument: --new, used more than once!\n",
+         1},
+        {"empty first old value",
+         Home::VALID,
+         {"--old", "", "--old", "a.qvo", "--new", "b.qvo"},
+         LOAD_HINT,
+         CannotLoad("a.qvo"),
+         1},
+        {"import paths repeat",
+         Home::VALID,
+         {"--import-path", "x", "--import-path", "x", "--old", "a.qvo", "--new", "b.qvo"},
+         LOAD_HINT,
+         CannotLoad("a.qvo"),
+         1},
+        {"flags repeat",
+         Home::VALID,
+         {"--api", "--api", "--abi", "--new", "b.qvo", "--old", "a.qvo"},
+         LOAD_HINT,
+         CannotLoad("a.qvo"),
+         1},
         {"old missing", Home::VALID, {"--new", "b.qvo"}, usage, OLD_MISSING, 1},
         {"new missing", Home::VALID, {"--old", "a.qvo"}, usage, NEW_MISSING, 1},
         {"only flags", Home::VALID, {"--api"}, usage, OLD_MISSING, 1},
@@ -133,8 +166,12 @@ TEST_F(CliProcessTest, CommandLineTable)
         {"suffix followed by more", Home::VALID, {"--old", "a.qvo.bak", "--new", "b.qvo"}, usage, OLD_MISSING, 1},
         {"suffix in capitals", Home::VALID, {"--old", "a.qvo", "--new", "b.QVO"}, usage, NEW_MISSING, 1},
         {"path is just the suffix", Home::VALID, {"--old", ".qvo", "--new", ".qvo"}, LOAD_HINT, CannotLoad(".qvo"), 1},
-        {"files need not exist", Home::VALID, {"--old", "/nonexistent/a.qvo", "--new", "b.qvo"}, LOAD_HINT,
-            CannotLoad("/nonexistent/a.qvo"), 1},
+        {"files need not exist",
+         Home::VALID,
+         {"--old", "/nonexistent/a.qvo", "--new", "b.qvo"},
+         LOAD_HINT,
+         CannotLoad("/nonexistent/a.qvo"),
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,16 +239,18 @@ TEST_F(CliProcessTest, ModulesDirectoryCasesGoOnToTheRun)
 // reports nothing: what is kept stays reachable).
 TEST_F(CliProcessTest, ComparisonRunPrintsItsReportAndExitsCleanly)
 {
-    const std::string oldFile =
-        home.Write("old.qvo", "package p\npublic func gone(): Unit {}\npublic func kept(): Unit {}\n");
+    const std::string oldFile = home.Write("old.qvo",
+                                           "package p\npublic func gone(): Unit {}\npublic func kept(): Unit {}\n");
     const std::string newFile = home.Write("new.qvo", "package p\npublic func kept(): Unit {}\n");
     const std::pair<std::string, std::string> modes[] = {{"--api", "API"}, {"--abi", "ABI"}};
     for (const auto& [mode, tag] : modes) {
         SCOPED_TRACE(mode);
         ProcessResult r = RunQvCompat({"--old", oldFile, "--new", newFile, mode}, EnvFor(Home::VALID));
-        EXPECT_EQ(r.out, "Incompatible!\n\n[" + tag +
-                "] Function declaration visible outside the module deleted or made private.\n"
-                "  func_decl gone: [BEFORE] " + oldFile + ":2:1-2:28\n");
+        EXPECT_EQ(r.out,
+                  "Incompatible!\n\n[" + tag +
+                      "] Function declaration visible outside the module deleted or made private.\n"
+                      "  func_decl gone: [BEFORE] " +
+                      oldFile + ":2:1-2:28\n");
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
     }

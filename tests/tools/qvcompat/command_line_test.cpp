@@ -81,7 +81,8 @@ TEST(BuildEnvironmentMapTest, Entries)
 
 TEST_F(CommandLineTest, ValuesAndFlagsFillTheRecord)
 {
-    auto r = Parse({"--import-path", "/b", "--new", "n.qvo", "--import-path", "/a", "--old", "o.qvo", "--import-path", "/b"},
+    auto r = Parse(
+        {"--import-path", "/b", "--new", "n.qvo", "--import-path", "/a", "--old", "o.qvo", "--import-path", "/b"},
         Env());
     EXPECT_EQ(r.status, PARSE_CONTINUE);
     EXPECT_EQ(r.record.oldPath, "o.qvo");

@@ -18,10 +18,10 @@ TEST(ConsoleTest, ErrorLinesTakeOneToThreePieces)
     });
     EXPECT_EQ(c.out, "");
     EXPECT_EQ(c.err,
-        "\x1b[31merror\x1b[0m: one\n"
-        "\x1b[31merror\x1b[0m: Argument: --old\n"
-        "\x1b[31merror\x1b[0m: Argument: --old, used more than once!\n"
-        "\x1b[31merror\x1b[0m: \n");
+              "\x1b[31merror\x1b[0m: one\n"
+              "\x1b[31merror\x1b[0m: Argument: --old\n"
+              "\x1b[31merror\x1b[0m: Argument: --old, used more than once!\n"
+              "\x1b[31merror\x1b[0m: \n");
 }
 
 TEST(ConsoleTest, InfoLineGoesToStandardOutput)

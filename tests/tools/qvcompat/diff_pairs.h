@@ -105,8 +105,8 @@ inline const TextPair TWO_SIDES_REPORTED = {
     "package p\npublic class Shape {}\n"};
 
 // Kept declarations visible on one side only, and on both.
-inline const TextPair VISIBILITY_CHANGED = {"visibility_changed",
-    "package p\npublic func f(): Unit {}\nfunc g(): Unit {}\npublic class C {}\n",
+inline const TextPair VISIBILITY_CHANGED = {
+    "visibility_changed", "package p\npublic func f(): Unit {}\nfunc g(): Unit {}\npublic class C {}\n",
     "package p\ninternal func f(): Unit {}\npublic func g(): Unit {}\npublic class C {}\n"};
 
 // Every pair above.

@@ -21,7 +21,8 @@ TEST(DiffTest, IdenticalPackagesPairEverything)
     const Diff& diff = *pair.diff;
     EXPECT_TRUE(diff.GetDeletedDecls().empty());
     EXPECT_TRUE(diff.GetAddedDecls().empty());
-    EXPECT_EQ(LoadedPair::Lines(diff.GetModifiedDecls()), "ClassDecl Shape\nEnumDecl Color\nFuncDecl area\nStructDecl Point\n");
+    EXPECT_EQ(LoadedPair::Lines(diff.GetModifiedDecls()),
+              "ClassDecl Shape\nEnumDecl Color\nFuncDecl area\nStructDecl Point\n");
     EXPECT_EQ(diff.GetModifiedDecls(), LoadedPair::Keys(diff.GetModifiedDeclMap()));
     for (const auto& [oldDecl, newDecl] : diff.GetModifiedDeclMap()) {
         SCOPED_TRACE(DescribeDecl(oldDecl));
@@ -51,7 +52,8 @@ TEST(DiffTest, KindChangeIsDeletedPlusAdded)
     auto oldA = pair.Find(true, "A");
     EXPECT_EQ(oldA->mangledName, pair.Find(false, "A")->mangledName);
     EXPECT_EQ(pair.diff->ToString(),
-        "Diff report:\nPotentially Modified decls: \nAdded decls: \n - StructDecl A\nDeleted decls: \n - ClassDecl A\n");
+              "Diff report:\nPotentially Modified decls: \nAdded decls: \n - StructDecl A\nDeleted decls: \n - "
+              "ClassDecl A\n");
     EXPECT_FALSE(pair.diff->HasMemberDiff(oldA));
     EXPECT_TRUE(pair.diff->GetModifiedMemberMap(oldA).empty());
     EXPECT_TRUE(pair.diff->GetDeletedMembers(oldA).empty());
@@ -213,11 +215,12 @@ TEST(DiffTest, ToStringAndDescribeDecl)
 {
     LoadedPair pair(DEBUG_TEXTS);
     ASSERT_TRUE(pair.loaded);
-    EXPECT_EQ(pair.diff->ToString(), "Diff report:\nPotentially Modified decls: \n - FuncDecl kept\nAdded decls: \n"
-                                     " - VarDecl `type`\nDeleted decls: \n - FuncDecl gone\n");
+    EXPECT_EQ(pair.diff->ToString(),
+              "Diff report:\nPotentially Modified decls: \n - FuncDecl kept\nAdded decls: \n"
+              " - VarDecl `type`\nDeleted decls: \n - FuncDecl gone\n");
     EXPECT_EQ(QvTest::CaptureOutput([&] { pair.diff->Dump(); }).out,
-        "\nDeleted decls: \n  gone\n\nAdded decls: \n  `type`\n\nPotentially Modified decls: \n"
-        "  kept() -> Unit - kept() -> Unit\n\n");
+              "\nDeleted decls: \n  gone\n\nAdded decls: \n  `type`\n\nPotentially Modified decls: \n"
+              "  kept() -> Unit - kept() -> Unit\n\n");
 
     FuncParamList list;
     FuncBody body;
@@ -254,12 +257,16 @@ TEST(DiffReportTest, LoadedSidesPrintBeforeAndAfter)
     std::string oldPath = (pair.dir.path / "old.qvo").string();
     std::string newPath = (pair.dir.path / "new.qvo").string();
     EXPECT_EQ(printed,
-        "Incompatible!\n\n"
-        "[API/ABI] Class declaration visible outside the module deleted or made private.\n"
-        "  class_decl Shape: [BEFORE] " + oldPath + ":3:1-3:22\n"
-        "  class_decl Shape: [AFTER] " + newPath + ":2:1-2:22\n"
-        "[API/ABI] Function declaration visible outside the module deleted or made private.\n"
-        "  func_decl gone: [BEFORE] src/more.qv:1:1-1:28\n");
+              "Incompatible!\n\n"
+              "[API/ABI] Class declaration visible outside the module deleted or made private.\n"
+              "  class_decl Shape: [BEFORE] " +
+                  oldPath +
+                  ":3:1-3:22\n"
+                  "  class_decl Shape: [AFTER] " +
+                  newPath +
+                  ":2:1-2:22\n"
+                  "[API/ABI] Function declaration visible outside the module deleted or made private.\n"
+                  "  func_decl gone: [BEFORE] src/more.qv:1:1-1:28\n");
 }
 
 } // namespace

@@ -97,7 +97,8 @@ TEST_F(DslTest, AliasArgumentsSubstituteIntoAGenericClass)
     Side newDecls = declare(newSide);
     Ty* i64 = Prim(TypeKind::INT64);
     Ty* boxedInt = oldSide.manager.GetTypeAliasTy(*oldDecls.boxed, {i64});
-    EXPECT_EQ(GetTypeString(&oldSide.manager, boxedInt), Ty::ToString(oldSide.manager.GetClassTy(*oldDecls.box, {i64})));
+    EXPECT_EQ(GetTypeString(&oldSide.manager, boxedInt),
+              Ty::ToString(oldSide.manager.GetClassTy(*oldDecls.box, {i64})));
     EXPECT_TRUE(dsl.IsSameType(boxedInt, newSide.manager.GetClassTy(*newDecls.box, {i64})));
     EXPECT_FALSE(dsl.IsSameType(boxedInt, newSide.manager.GetClassTy(*newDecls.box, {Prim(TypeKind::FLOAT64)})));
     // The alias applied to its own parameter stays generic: written as it stands.
@@ -110,7 +111,8 @@ TEST_F(DslTest, FunctionTypesAreTakenApart)
     TypeAliasTy* oldAlias = oldSide.AliasTy(oldSide.Alias("Id", Prim(TypeKind::INT64)));
     Ty* oldFunc = oldSide.manager.GetFunctionTy({oldAlias, Prim(TypeKind::BOOLEAN)}, oldAlias);
     EXPECT_EQ(GetTypeString(&oldSide.manager, oldFunc), "(Int64, Bool) -> Int64");
-    Ty* newFunc = newSide.manager.GetFunctionTy({Prim(TypeKind::INT64), Prim(TypeKind::BOOLEAN)}, Prim(TypeKind::INT64));
+    Ty* newFunc = newSide.manager.GetFunctionTy({Prim(TypeKind::INT64), Prim(TypeKind::BOOLEAN)},
+                                                Prim(TypeKind::INT64));
     EXPECT_TRUE(dsl.IsSameType(oldFunc, newFunc));
     // Without parameters.
     Ty* noParams = oldSide.manager.GetFunctionTy({}, oldAlias);
@@ -217,14 +219,20 @@ TEST_F(DslTest, MemberLayout)
         return &var;
     };
     // Public members: the mangled names decide, whatever the types.
-    EXPECT_TRUE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PUBLIC}, "$a"), member(newSide, f64, {Attribute::PUBLIC}, "$a"), false));
-    EXPECT_FALSE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PUBLIC}, "$a"), member(newSide, i64, {Attribute::PUBLIC}, "$b"), false));
+    EXPECT_TRUE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PUBLIC}, "$a"),
+                                 member(newSide, f64, {Attribute::PUBLIC}, "$a"), false));
+    EXPECT_FALSE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PUBLIC}, "$a"),
+                                  member(newSide, i64, {Attribute::PUBLIC}, "$b"), false));
     // Protected ones only in a class.
-    EXPECT_TRUE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PROTECTED}, "$a"), member(newSide, f64, {Attribute::PROTECTED}, "$a"), true));
-    EXPECT_FALSE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PROTECTED}, "$a"), member(newSide, f64, {Attribute::PROTECTED}, "$a"), false));
+    EXPECT_TRUE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PROTECTED}, "$a"),
+                                 member(newSide, f64, {Attribute::PROTECTED}, "$a"), true));
+    EXPECT_FALSE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PROTECTED}, "$a"),
+                                  member(newSide, f64, {Attribute::PROTECTED}, "$a"), false));
     // Only one side public: compared by type.
-    EXPECT_TRUE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PUBLIC}, "$a"), member(newSide, i64, {}, "$b"), false));
-    EXPECT_FALSE(dsl.IsSameMember(member(oldSide, i64, {Attribute::PUBLIC}, "$a"), member(newSide, f64, {}, "$a"), false));
+    EXPECT_TRUE(
+        dsl.IsSameMember(member(oldSide, i64, {Attribute::PUBLIC}, "$a"), member(newSide, i64, {}, "$b"), false));
+    EXPECT_FALSE(
+        dsl.IsSameMember(member(oldSide, i64, {Attribute::PUBLIC}, "$a"), member(newSide, f64, {}, "$a"), false));
     // Attribute 5 on both variables: the initial value counts too.
     auto& x = oldSide.Var("k", i64, Literal("1"));
     auto& y = newSide.Var("k", i64, Literal("2"));
@@ -318,8 +326,10 @@ TEST_F(DslTest, InheritedMembers)
 {
     Ty* i64 = Prim(TypeKind::INT64);
     // interface Base { func f(Int64) {}; func g(Int64); func h(Int64) {} }
-    auto& base = oldSide.Interface("Base", {oldSide.MemberFunc("f", {i64}), oldSide.MemberFunc("g", {i64}, {Attribute::ABSTRACT}),
-                                               oldSide.MemberFunc("h", {i64})});
+    auto& base = oldSide.Interface("Base",
+                                   {oldSide.MemberFunc("f", {i64}),
+                                    oldSide.MemberFunc("g", {i64}, {Attribute::ABSTRACT}),
+                                    oldSide.MemberFunc("h", {i64})});
     // class Mid <: Base { func h(Int64) abstract } hides Base's h.
     auto& mid = oldSide.Class("Mid", {oldSide.MemberFunc("h", {i64}, {Attribute::ABSTRACT})});
     World::Inherit(mid, base);
@@ -331,7 +341,8 @@ TEST_F(DslTest, InheritedMembers)
     FuncDecl* h = oldSide.MemberFunc("h", {i64});
     FuncDecl* otherF = oldSide.MemberFunc("f", {Prim(TypeKind::FLOAT64)});
     std::vector<std::unique_ptr<Decl>> keep;
-    for (Decl* member : {static_cast<Decl*>(f), static_cast<Decl*>(g), static_cast<Decl*>(h), static_cast<Decl*>(otherF)}) {
+    for (Decl* member :
+         {static_cast<Decl*>(f), static_cast<Decl*>(g), static_cast<Decl*>(h), static_cast<Decl*>(otherF)}) {
         keep.emplace_back(member);
     }
 

@@ -18,10 +18,11 @@ TEST(EntryTest, MissingOldFileFailsTheRun)
     int status = -1;
     QvTest::Captured c = QvTest::CaptureOutput([&] { status = checker.Run(); });
     EXPECT_EQ(c.out,
-        "\x1b[32minfo\x1b[0m: Check if the .qvo file of the package and all packages it depends on exists in "
-        "QUORVEL_PATH or QUORVEL_HOME, or use '--import-path' to specify the .qvo file path.\n");
+              "\x1b[32minfo\x1b[0m: Check if the .qvo file of the package and all packages it depends on exists in "
+              "QUORVEL_PATH or QUORVEL_HOME, or use '--import-path' to specify the .qvo file path.\n");
     EXPECT_EQ(c.err,
-        ERROR + "cannot open interface file '/nonexistent/a.qvo'\n" + ERROR + "Cannot load file /nonexistent/a.qvo\n");
+              ERROR + "cannot open interface file '/nonexistent/a.qvo'\n" + ERROR +
+                  "Cannot load file /nonexistent/a.qvo\n");
     EXPECT_EQ(status, 1);
 }
 

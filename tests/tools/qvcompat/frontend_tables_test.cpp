@@ -184,9 +184,17 @@ TEST(ProgramConstantsTest, SingleCharacterEdgeCases)
 TEST(ProgramConstantsTest, ColoursAreCopiesOfTheSingleton)
 {
     const std::string* colours[] = {
-        &ANSI_COLOR_RESET, &ANSI_COLOR_BRIGHT, &ANSI_COLOR_BLACK, &ANSI_COLOR_RED,
-        &ANSI_COLOR_GREEN, &ANSI_COLOR_YELLOW, &ANSI_COLOR_BLUE, &ANSI_COLOR_MAGENTA,
-        &ANSI_COLOR_CYAN, &ANSI_COLOR_WHITE, &ANSI_COLOR_WHITE_BACKGROUND_BLACK_FOREGROUND,
+        &ANSI_COLOR_RESET,
+        &ANSI_COLOR_BRIGHT,
+        &ANSI_COLOR_BLACK,
+        &ANSI_COLOR_RED,
+        &ANSI_COLOR_GREEN,
+        &ANSI_COLOR_YELLOW,
+        &ANSI_COLOR_BLUE,
+        &ANSI_COLOR_MAGENTA,
+        &ANSI_COLOR_CYAN,
+        &ANSI_COLOR_WHITE,
+        &ANSI_COLOR_WHITE_BACKGROUND_BLACK_FOREGROUND,
     };
     static_assert(std::size(colours) == ColorSingleton::COUNT);
     for (std::size_t i = 0; i < std::size(colours); ++i) {
@@ -202,8 +210,7 @@ TEST(DiagPrefixesTest, BuiltFromColours)
     EXPECT_EQ(WARNING_PREFIX, "\x1b[33mwarning\x1b[0m: ");
     EXPECT_EQ(DEBUG_PREFIX, "\x1b[32mdebug\x1b[0m: ");
     EXPECT_EQ(INTERNAL_ERROR_PREFIX, "\x1b[31mInternal Compiler Error: \x1b[0m");
-    EXPECT_EQ(INTERNAL_ERROR_REPORT_TEXT,
-        "\nPlease report this to Quorvel team and include the project. Error Code: ");
+    EXPECT_EQ(INTERNAL_ERROR_REPORT_TEXT, "\nPlease report this to Quorvel team and include the project. Error Code: ");
 }
 
 TEST(ManglingTablesTest, EveryStdPackageHasItsReviewedCode)
@@ -221,10 +228,18 @@ TEST(ManglingTablesTest, EveryStdPackageHasItsReviewedCode)
         EXPECT_EQ(codes.count(skipped), 0u) << skipped;
     }
     const std::pair<const char*, const char*> known[] = {
-        {"std.ad", "aa"}, {"std.env", "ay"}, {"std.process", "ba"}, {"std.net.native", "bo"},
-        {"std.convert.native", "bq"}, {"std.objectpool.native", "bs"}, {"std.unittest.common", "by"},
-        {"std.unittest.native", "ca"}, {"std.core", "at"}, {"std.binary", "ar"},
-        {"std.crypto.cipher", "cn"}, {"std.concurrent", "cr"},
+        {"std.ad", "aa"},
+        {"std.env", "ay"},
+        {"std.process", "ba"},
+        {"std.net.native", "bo"},
+        {"std.convert.native", "bq"},
+        {"std.objectpool.native", "bs"},
+        {"std.unittest.common", "by"},
+        {"std.unittest.native", "ca"},
+        {"std.core", "at"},
+        {"std.binary", "ar"},
+        {"std.crypto.cipher", "cn"},
+        {"std.concurrent", "cr"},
     };
     for (const auto& [package, code] : known) {
         EXPECT_EQ(MangleUtils::STD_PKG_MANGLE.at(package), code) << package;
@@ -235,7 +250,7 @@ TEST(ManglingTablesTest, EveryStdPackageHasItsReviewedCode)
 TEST(ManglingTablesTest, PrimitiveCodes)
 {
     const std::map<std::uint32_t, std::string> expected = {
-        {1, "u"}, {2, "a"}, {3, "s"}, {4, "i"}, {5, "l"}, {6, "q"}, {8, "h"}, {9, "t"}, {10, "j"},
+        {1, "u"},  {2, "a"},  {3, "s"},   {4, "i"},  {5, "l"},  {6, "q"},  {8, "h"},  {9, "t"},  {10, "j"},
         {11, "m"}, {12, "r"}, {13, "Dh"}, {14, "f"}, {15, "d"}, {17, "c"}, {18, "n"}, {19, "b"},
     };
     ASSERT_EQ(MangleUtils::PRIMITIVE_TYPE_MANGLE.size(), expected.size());
@@ -263,12 +278,12 @@ TEST(ManglingTablesTest, PrimitivePrefixSet)
 TEST(ManglingTablesTest, OperatorCodes)
 {
     const std::map<std::string, std::string> expected = {
-        {"[]", "ix"}, {"!", "nt"}, {"-", "ng"}, {"**", "pw"}, {"*", "ml"}, {"/", "dv"}, {"%", "rm"},
-        {"+", "pl"}, {"<<", "ls"}, {">>", "rs"}, {"<", "lt"}, {">", "gt"}, {"<=", "le"}, {">=", "ge"},
-        {"==", "eq"}, {"!=", "ne"}, {"&", "an"}, {"^", "eo"}, {"|", "or"}, {"()", "cl"},
+        {"[]", "ix"}, {"!", "nt"},  {"-", "ng"},  {"**", "pw"}, {"*", "ml"}, {"/", "dv"},  {"%", "rm"},
+        {"+", "pl"},  {"<<", "ls"}, {">>", "rs"}, {"<", "lt"},  {">", "gt"}, {"<=", "le"}, {">=", "ge"},
+        {"==", "eq"}, {"!=", "ne"}, {"&", "an"},  {"^", "eo"},  {"|", "or"}, {"()", "cl"},
     };
-    std::map<std::string, std::string> actual(
-        MangleUtils::OPERATOR_TYPE_MANGLE.begin(), MangleUtils::OPERATOR_TYPE_MANGLE.end());
+    std::map<std::string, std::string> actual(MangleUtils::OPERATOR_TYPE_MANGLE.begin(),
+                                              MangleUtils::OPERATOR_TYPE_MANGLE.end());
     EXPECT_EQ(actual, expected);
     for (const char* absent : {"&&", "||", "=", "+=", "~"}) {
         EXPECT_EQ(MangleUtils::OPERATOR_TYPE_MANGLE.count(absent), 0u) << absent;
@@ -278,7 +293,7 @@ TEST(ManglingTablesTest, OperatorCodes)
 TEST(TokenTablesTest, CompoundAssignMap)
 {
     const std::map<std::uint32_t, std::uint32_t> expected = {
-        {31, 12}, {32, 13}, {33, 9}, {34, 8}, {35, 11}, {36, 10}, {37, 16},
+        {31, 12}, {32, 13}, {33, 9},  {34, 8},  {35, 11}, {36, 10}, {37, 16},
         {38, 17}, {39, 22}, {40, 23}, {41, 24}, {42, 26}, {43, 27},
     };
     EXPECT_EQ(AST::COMPOUND_ASSIGN_EXPR_MAP, expected);

@@ -45,8 +45,8 @@ TEST(IntrinsicTablesTest, EveryMapHoldsItsReviewedNamesAndKinds)
 TEST(IntrinsicTablesTest, Sizes)
 {
     const std::map<std::string, std::size_t> sizes = {
-        {"CORE_INTRINSIC_FUNCS", 64}, {"OVERFLOW_INTRINSIC_FUNCS", 36}, {"REFLECTION_INTRINSIC_FUNCS", 87},
-        {"INTEROP_INTRINSIC_FUNCS", 4}, {"JS_INTEROP_INTRINSIC_FUNCS", 1}, {"SYNC_INTRINSIC_FUNCS", 22},
+        {"CORE_INTRINSIC_FUNCS", 64},    {"OVERFLOW_INTRINSIC_FUNCS", 36},  {"REFLECTION_INTRINSIC_FUNCS", 87},
+        {"INTEROP_INTRINSIC_FUNCS", 4},  {"JS_INTEROP_INTRINSIC_FUNCS", 1}, {"SYNC_INTRINSIC_FUNCS", 22},
         {"RUNTIME_INTRINSIC_FUNCS", 20}, {"MATH_INTRINSIC_FUNCS", 16},
     };
     for (const auto& [name, map] : Maps()) {
@@ -93,7 +93,7 @@ TEST(IntrinsicTablesTest, NameTextsAreTheReviewedOnes)
         actual.push_back(*text);
     }
     EXPECT_EQ(std::multiset<std::string>(actual.begin(), actual.end()),
-        std::multiset<std::string>(expected.begin(), expected.end()));
+              std::multiset<std::string>(expected.begin(), expected.end()));
     std::set<std::string> texts(actual.begin(), actual.end());
     EXPECT_EQ(texts.size(), 263u);
     EXPECT_EQ(texts.count("exclusiveScopeImpl"), 0u);

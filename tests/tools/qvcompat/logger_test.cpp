@@ -21,7 +21,8 @@ constexpr int OLD_TAG = 7;
 constexpr int NEW_TAG = 8;
 
 // A declaration of a side with its source range; `raw` makes its identifier raw.
-template <typename T> T& MakeDecl(World& nodes, std::string name, int tag, Position begin, Position end, bool raw = false)
+template <typename T>
+T& MakeDecl(World& nodes, std::string name, int tag, Position begin, Position end, bool raw = false)
 {
     T& decl = Placed(nodes.Declare<T>(name), tag, begin, end);
     decl.identifier.isRaw = raw;
@@ -108,23 +109,29 @@ TEST_P(LoggerModeTest, GoldenReport)
     logger.Report(97, {&reference, &strayFile}, false);
     logger.Report(231, {}, false);
 
-    std::string expected = std::string("Incompatible!\n\n") +
-        "[" + mode.tag9 + "] Class declaration visible outside the module deleted or made private.\n"
+    std::string expected = std::string("Incompatible!\n\n") + "[" + mode.tag9 +
+        "] Class declaration visible outside the module deleted or made private.\n"
         "  class_decl Shape: [BEFORE] /home/lib/src/shape.qv:3:1-9:2\n"
         "  class_decl Shape: [AFTER] /home/lib2/src/shape.qv:4:1-10:2\n"
-        "[" + mode.tag1 + "] Changed location of private variable declaration visible outside the module.\n"
+        "[" +
+        mode.tag1 +
+        "] Changed location of private variable declaration visible outside the module.\n"
         "  func_decl `type`: [BEFORE] /home/lib/src/more.qv:2:5-2:30\n"
         "  enum_constructor_decl Red: [AFTER] /home/lib2/src/shape.qv:12:7-12:16\n"
-        "[" + mode.tag97 + "] " + "Added member function without a default implementation of interface." + "\n"
+        "[" +
+        mode.tag97 + "] " + "Added member function without a default implementation of interface." +
+        "\n"
         "  [BEFORE] /home/lib/src/more.qv:5:9-5:12\n"
         "  var_decl x: [BEFORE] /home/lib/src/shape.qv:1:1-1:10\n"
-        "[" + RuleTagWord(231, mode.api, mode.abi) + "] " + "Package name or package access level changed." + "\n";
+        "[" +
+        RuleTagWord(231, mode.api, mode.abi) + "] " + "Package name or package access level changed." + "\n";
     EXPECT_EQ(sides.Write(logger), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LoggerModeTest,
-    testing::Values(ModeCase{true, true, "API/ABI", "ABI", "API"}, ModeCase{true, false, "API", "ABI", "API"},
-        ModeCase{false, true, "ABI", "ABI", "ABI"}));
+                         testing::Values(ModeCase{true, true, "API/ABI", "ABI", "API"},
+                                         ModeCase{true, false, "API", "ABI", "API"},
+                                         ModeCase{false, true, "ABI", "ABI", "ABI"}));
 
 TEST(LoggerTest, FilePathFallsBackToFileZeroThenToAClearWord)
 {

@@ -49,7 +49,8 @@ T* Named(T* decl, const std::string& name, const std::vector<Quorvel::AST::Attri
 }
 
 // Gives a node its side's tag and its source range (a declaration's identifier sits at its start).
-template <typename T> T& Placed(T& node, int tag, Quorvel::Position begin, Quorvel::Position end)
+template <typename T>
+T& Placed(T& node, int tag, Quorvel::Position begin, Quorvel::Position end)
 {
     node.tag = tag;
     node.begin = begin;
@@ -70,8 +71,8 @@ inline Quorvel::OwnedPtr<Quorvel::AST::Type> TypeNode(Quorvel::AST::Ty* ty, cons
 }
 
 // A parameter for a parameter list to own.
-inline Quorvel::OwnedPtr<Quorvel::AST::FuncParam> Param(
-    std::string name, bool named = false, bool withDefault = false, bool member = false)
+inline Quorvel::OwnedPtr<Quorvel::AST::FuncParam> Param(std::string name, bool named = false, bool withDefault = false,
+                                                        bool member = false)
 {
     auto param = Quorvel::MakeOwned<Quorvel::AST::FuncParam>();
     param->identifier = Id(std::move(name));
@@ -110,14 +111,16 @@ inline Quorvel::AST::Expr* Call(const std::string& callee)
 class World {
 public:
     // Any node, default-made.
-    template <typename T> T& Make()
+    template <typename T>
+    T& Make()
     {
         auto* node = new T();
         nodes.emplace_back(node);
         return *node;
     }
     // A declaration with a name and attributes.
-    template <typename T> T& Declare(const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs = {})
+    template <typename T>
+    T& Declare(const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs = {})
     {
         return *Named(&Make<T>(), name, attrs);
     }
@@ -149,7 +152,7 @@ public:
 
     // `func name(params...)`, one parameter list (of parameters named p) per entry of `lists`.
     Quorvel::AST::FuncDecl& Func(const std::string& name, std::vector<std::vector<Quorvel::AST::Ty*>> lists,
-        const std::vector<Quorvel::AST::Attribute>& attrs = {})
+                                 const std::vector<Quorvel::AST::Attribute>& attrs = {})
     {
         auto& func = Declare<Quorvel::AST::FuncDecl>(name, attrs);
         func.funcBody = Quorvel::OwnedPtr<Quorvel::AST::FuncBody>(new Quorvel::AST::FuncBody());
@@ -166,7 +169,7 @@ public:
     }
     // A member function with one list of unnamed parameters, for the caller's body to own.
     static Quorvel::AST::FuncDecl* MemberFunc(const std::string& name, std::vector<Quorvel::AST::Ty*> params,
-        const std::vector<Quorvel::AST::Attribute>& attrs = {})
+                                              const std::vector<Quorvel::AST::Attribute>& attrs = {})
     {
         auto* func = Named(new Quorvel::AST::FuncDecl(), name, attrs);
         func->funcBody = Quorvel::OwnedPtr<Quorvel::AST::FuncBody>(new Quorvel::AST::FuncBody());
@@ -181,7 +184,8 @@ public:
     }
 
     // A class-like declaration with an empty body.
-    template <typename DeclT> DeclT& TypeDecl(const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs = {})
+    template <typename DeclT>
+    DeclT& TypeDecl(const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs = {})
     {
         auto& decl = Declare<DeclT>(name, attrs);
         using BodyT = std::remove_reference_t<decltype(*decl.body)>;
@@ -191,7 +195,7 @@ public:
     // A class-like declaration with these members and its own type.
     template <typename DeclT>
     DeclT& Bodied(const std::string& name, std::vector<Quorvel::AST::Decl*> members,
-        const std::vector<Quorvel::AST::Attribute>& attrs = {})
+                  const std::vector<Quorvel::AST::Attribute>& attrs = {})
     {
         auto& decl = TypeDecl<DeclT>(name, attrs);
         for (Quorvel::AST::Decl* member : members) {
@@ -201,12 +205,12 @@ public:
         return decl;
     }
     Quorvel::AST::InterfaceDecl& Interface(const std::string& name, std::vector<Quorvel::AST::Decl*> members,
-        const std::vector<Quorvel::AST::Attribute>& attrs = {})
+                                           const std::vector<Quorvel::AST::Attribute>& attrs = {})
     {
         return Bodied<Quorvel::AST::InterfaceDecl>(name, std::move(members), attrs);
     }
     Quorvel::AST::ClassDecl& Class(const std::string& name, std::vector<Quorvel::AST::Decl*> members,
-        const std::vector<Quorvel::AST::Attribute>& attrs = {})
+                                   const std::vector<Quorvel::AST::Attribute>& attrs = {})
     {
         return Bodied<Quorvel::AST::ClassDecl>(name, std::move(members), attrs);
     }
@@ -217,7 +221,7 @@ public:
     }
 
     Quorvel::AST::VarDecl& Var(const std::string& name, Quorvel::AST::Ty* ty, Quorvel::AST::Expr* initializer = nullptr,
-        const std::vector<Quorvel::AST::Attribute>& attrs = {})
+                               const std::vector<Quorvel::AST::Attribute>& attrs = {})
     {
         auto& var = Declare<Quorvel::AST::VarDecl>(name, attrs);
         var.ty = ty;
@@ -248,9 +252,8 @@ inline bool RunsAbi(Mode mode)
 inline const char* RuleName(RuleId id)
 {
     switch (id) {
-#define QV_RULE_CASE(Name, number, flags, message)                                                                     \
-    case RuleId::Name:                                                                                                 \
-        return #Name;
+#define QV_RULE_CASE(Name, number, flags, message) \
+    case RuleId::Name: return #Name;
         QV_RULES(QV_RULE_CASE)
 #undef QV_RULE_CASE
     }
@@ -332,11 +335,13 @@ public:
     }
 
     // A declaration of the old side; `visible` puts it into the old visible set.
-    template <typename T> T& Old(const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs, bool visible)
+    template <typename T>
+    T& Old(const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs, bool visible)
     {
         return Side<T>(oldSide, name, attrs, visible, OLD_TAG);
     }
-    template <typename T> T& New(const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs, bool visible)
+    template <typename T>
+    T& New(const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs, bool visible)
     {
         return Side<T>(newSide, name, attrs, visible, NEW_TAG);
     }
@@ -353,7 +358,8 @@ public:
     std::vector<Entry> Run(RuleFunction rule, Mode mode = Mode::BOTH) { return RunRule(rule, diff, mode, &lastResult); }
 
     // Two nodes in the order of the diff's sets (pointer order).
-    template <typename T> static std::pair<T*, T*> InSetOrder(T& a, T& b)
+    template <typename T>
+    static std::pair<T*, T*> InSetOrder(T& a, T& b)
     {
         return std::less<Quorvel::AST::Decl*>{}(&a, &b) ? std::pair<T*, T*>{&a, &b} : std::pair<T*, T*>{&b, &a};
     }
@@ -367,7 +373,8 @@ public:
 
 private:
     template <typename T>
-    T& Side(World& world, const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs, bool visible, int tag)
+    T& Side(World& world, const std::string& name, const std::vector<Quorvel::AST::Attribute>& attrs, bool visible,
+            int tag)
     {
         T& decl = world.Declare<T>(name, attrs);
         decl.tag = tag;
@@ -389,7 +396,7 @@ public:
 
     // `dependencies` are further interface files (name, text) in the import path of both loads.
     LoadedPair(const std::string& oldText, const std::string& newText,
-        const std::vector<std::pair<std::string, std::string>>& dependencies = {}, const Edit& beforeDiff = {})
+               const std::vector<std::pair<std::string, std::string>>& dependencies = {}, const Edit& beforeDiff = {})
     {
         const std::string oldPath = dir.Write("old.qvo", oldText);
         const std::string newPath = dir.Write("new.qvo", newText);
@@ -405,7 +412,7 @@ public:
         }
         if (loaded) {
             diff = std::make_unique<Diff>(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
-                newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
+                                          newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
             diff->Build();
         }
     }
@@ -437,7 +444,7 @@ public:
 
     // The first member of a top-level declaration (Find) with this raw name, else null.
     static Quorvel::Ptr<Quorvel::AST::Decl> FindMember(Quorvel::AST::Package& package, const std::string& owner,
-        const std::string& member)
+                                                       const std::string& member)
     {
         for (const auto& file : package.files) {
             for (const auto& decl : file->decls) {
@@ -579,7 +586,7 @@ inline void ExpectComparerCases(const Comparer& comparer, const std::vector<Comp
         LoadedPair pair(c.oldText, c.newText);
         ASSERT_TRUE(pair.loaded);
         const DeclPair decls{FindByPath(pair, true, c.oldPath),
-            FindByPath(pair, false, c.newPath.empty() ? c.oldPath : c.newPath), pair.diff.get()};
+                             FindByPath(pair, false, c.newPath.empty() ? c.oldPath : c.newPath), pair.diff.get()};
         ASSERT_TRUE(decls.oldDecl && decls.newDecl);
         for (bool flagBefore : {true, false}) {
             Dsl dsl(pair.diff->oldTypeManager, pair.diff->newTypeManager, RunsApi(c.mode), RunsAbi(c.mode));

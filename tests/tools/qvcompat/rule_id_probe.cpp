@@ -16,7 +16,8 @@ bool ProbeRule(Dsl& dsl, const Diff&, Logger& logger, const Checker&)
 
 std::vector<CheckerTableRow> ProbeTable()
 {
-    return {
+    return
+    {
 #if defined(PROBE_BARE_NUMBER_ROW)
         QV_CHECKER(ProbeRule, 100, 231),
 #elif defined(PROBE_UNKNOWN_SYMBOL)
@@ -25,7 +26,7 @@ std::vector<CheckerTableRow> ProbeTable()
         QV_CHECKER_PENDING(ProbeRule, 100, RuleId::PackageChanged),
 #else
         QV_CHECKER(ProbeRule, 100, RuleId::PackageChanged),
-        QV_CHECKER_PENDING(ProbeRuleStillMissing, 100, RuleId::PackageChanged),
+            QV_CHECKER_PENDING(ProbeRuleStillMissing, 100, RuleId::PackageChanged),
 #endif
     };
 }

@@ -16,8 +16,8 @@ namespace {
 using namespace Quorvel::AST;
 
 using QvCompatTest::Entry;
-using QvCompatTest::Mode;
 using QvCompatTest::HandDiff;
+using QvCompatTest::Mode;
 
 const std::vector<Attribute> PUBLIC{Attribute::PUBLIC};
 const std::vector<Attribute> PRIVATE{Attribute::PRIVATE};
@@ -46,7 +46,8 @@ struct DeletedCase {
     std::vector<RuleId> expected;
 };
 
-template <typename T> void RunDeletedCase(const DeletedCase& c)
+template <typename T>
+void RunDeletedCase(const DeletedCase& c)
 {
     HandDiff bench;
     bench.Deleted(bench.Old<T>("x", c.attrs, c.visible));
@@ -70,7 +71,8 @@ TEST(TopLevelRulesTest, DeletedWithoutSuccessor)
     RunDeletedCase<EnumDecl>({"visible private enum", CheckEnumDeclDeleted, PRIVATE, true, {}});
     RunDeletedCase<ClassDecl>({"public class", CheckClassDeclDeleted, PUBLIC, true, {RuleId::ClassDeleted}});
     RunDeletedCase<ClassDecl>({"visible private class", CheckClassDeclDeleted, PRIVATE, true, {}});
-    RunDeletedCase<InterfaceDecl>({"public interface", CheckInterfaceDeclDeleted, PUBLIC, true, {RuleId::InterfaceDeleted}});
+    RunDeletedCase<InterfaceDecl>(
+        {"public interface", CheckInterfaceDeclDeleted, PUBLIC, true, {RuleId::InterfaceDeleted}});
     RunDeletedCase<InterfaceDecl>({"visible private interface", CheckInterfaceDeclDeleted, PRIVATE, true, {}});
     // A kind the rule does not handle.
     RunDeletedCase<ClassDecl>({"class under the struct rule", CheckStructDeclDeleted, PUBLIC, true, {}});
@@ -99,7 +101,8 @@ TEST(TopLevelRulesTest, OneEntryPerSameNamedVisibleSuccessor)
     bench.Added(bench.New<VarDecl>("v", PUBLIC, false));
     bench.Added(bench.New<FuncDecl>("v", PUBLIC, true));
     bench.Added(bench.New<VarDecl>("w", PUBLIC, true));
-    EXPECT_EQ(bench.Run(CheckVarDeclDeleted),
+    EXPECT_EQ(
+        bench.Run(CheckVarDeclDeleted),
         (std::vector<Entry>{{RuleId::PrivateGlobalVarMoved, {"old:v"}}, {RuleId::PrivateGlobalVarMoved, {"old:v"}}}));
 }
 
@@ -127,7 +130,7 @@ TEST(TopLevelRulesTest, InterfaceMadeNonPublicReportsOnlyThePublicDeletedRule)
     bench.Deleted(bench.Old<InterfaceDecl>("I", PUBLIC, true));
     bench.Added(bench.New<InterfaceDecl>("I", NONE, true));
     EXPECT_EQ(bench.Run(CheckInterfaceDeclDeleted),
-        (std::vector<Entry>{{RuleId::InterfacePublicDeleted, {"old:I", "new:I"}}}));
+              (std::vector<Entry>{{RuleId::InterfacePublicDeleted, {"old:I", "new:I"}}}));
 }
 
 TEST(TopLevelRulesTest, PrivateInterfaceMovedGivesLocationRule)
@@ -148,8 +151,8 @@ TEST(TopLevelRulesTest, EntriesFollowTheDeletedSetOrder)
     bench.Deleted(b);
     auto [first, second] = HandDiff::InSetOrder(a, b);
     EXPECT_EQ(bench.Run(CheckClassDeclDeleted),
-        (std::vector<Entry>{{RuleId::ClassDeleted, {"old:" + first->identifier.Val()}},
-            {RuleId::ClassDeleted, {"old:" + second->identifier.Val()}}}));
+              (std::vector<Entry>{{RuleId::ClassDeleted, {"old:" + first->identifier.Val()}},
+                                  {RuleId::ClassDeleted, {"old:" + second->identifier.Val()}}}));
 }
 
 // Imports: `import a.b.<name>`, paired by path.
@@ -170,7 +173,7 @@ TEST(TopLevelRulesTest, ImportsDeletedAddedAndReplaced)
     bench.Deleted(replacedOld);
     bench.Added(replacedNew);
     EXPECT_EQ(bench.Run(CheckImportSpecsChanged),
-        (std::vector<Entry>{{RuleId::ImportDeleted, {"old:C"}}, {RuleId::ImportAdded, {"new:D"}}}));
+              (std::vector<Entry>{{RuleId::ImportDeleted, {"old:C"}}, {RuleId::ImportAdded, {"new:D"}}}));
     // Only ABI cares for the added one.
     EXPECT_EQ(bench.Run(CheckImportSpecsChanged, Mode::API), (std::vector<Entry>{{RuleId::ImportDeleted, {"old:C"}}}));
 }
@@ -182,7 +185,8 @@ TEST(TopLevelRulesTest, ImportsWithoutSuccessor)
     bench.Deleted(MakeImport(bench.Old<ImportSpec>("Q", NONE, false), {"y"}));
     auto entries = bench.Run(CheckImportSpecsChanged);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.rule < b.rule; });
-    EXPECT_EQ(entries, (std::vector<Entry>{{RuleId::ImportDeleted, {"old:P"}}, {RuleId::NonPublicImportDeleted, {"old:Q"}}}));
+    EXPECT_EQ(entries,
+              (std::vector<Entry>{{RuleId::ImportDeleted, {"old:P"}}, {RuleId::NonPublicImportDeleted, {"old:Q"}}}));
     // NonPublicImportDeleted is ABI only.
     EXPECT_EQ(bench.Run(CheckImportSpecsChanged, Mode::API), (std::vector<Entry>{{RuleId::ImportDeleted, {"old:P"}}}));
 }
@@ -206,7 +210,7 @@ TEST(TopLevelRulesTest, SecondImportOfTheSamePathCountsAsAdded)
     auto [first, second] = HandDiff::InSetOrder(d, e);
     (void)first;
     EXPECT_EQ(bench.Run(CheckImportSpecsChanged),
-        (std::vector<Entry>{{RuleId::ImportAdded, {"new:" + second->identifier.Val()}}}));
+              (std::vector<Entry>{{RuleId::ImportAdded, {"new:" + second->identifier.Val()}}}));
 }
 
 TEST(TopLevelRulesTest, KeptImportMadePublic)
@@ -265,12 +269,12 @@ TEST(TopLevelRulesTest, TypeAliasModified)
     };
     // Same aliased type: passes; another one: TypeAliasChanged; the new side's visibility is not asked.
     bench.Modified(aliasOf(bench.Old<TypeAliasDecl>("Same", PUBLIC, true), TypeKind::INT64),
-        aliasOf(bench.New<TypeAliasDecl>("Same", PUBLIC, true), TypeKind::INT64));
+                   aliasOf(bench.New<TypeAliasDecl>("Same", PUBLIC, true), TypeKind::INT64));
     bench.Modified(aliasOf(bench.Old<TypeAliasDecl>("Changed", PUBLIC, true), TypeKind::INT64),
-        aliasOf(bench.New<TypeAliasDecl>("Changed", NONE, false), TypeKind::FLOAT64));
+                   aliasOf(bench.New<TypeAliasDecl>("Changed", NONE, false), TypeKind::FLOAT64));
     // An alias not visible in the old version is not compared.
     bench.Modified(aliasOf(bench.Old<TypeAliasDecl>("Hidden", NONE, false), TypeKind::INT64),
-        aliasOf(bench.New<TypeAliasDecl>("Hidden", PUBLIC, true), TypeKind::BOOLEAN));
+                   aliasOf(bench.New<TypeAliasDecl>("Hidden", PUBLIC, true), TypeKind::BOOLEAN));
     EXPECT_EQ(bench.Run(CheckTypeAliasDeclsChanged), (std::vector<Entry>{{RuleId::TypeAliasChanged, {"old:Changed"}}}));
 }
 
@@ -282,13 +286,13 @@ TEST(TopLevelRulesTest, PackageNameOrAccessChanged)
         bool passes;
     };
     for (const Case& c : {Case{"lib", AccessLevel::PUBLIC, true}, Case{"lib2", AccessLevel::PUBLIC, false},
-             Case{"li", AccessLevel::PUBLIC, false}, Case{"lib", AccessLevel::INTERNAL, false}}) {
+                          Case{"li", AccessLevel::PUBLIC, false}, Case{"lib", AccessLevel::INTERNAL, false}}) {
         HandDiff bench;
         bench.newPackage.fullPackageName = c.newName;
         bench.newPackage.accessible = c.newAccess;
         for (Mode mode : {Mode::BOTH, Mode::API, Mode::ABI}) {
-            const std::vector<Entry> expected =
-                c.passes ? std::vector<Entry>{} : std::vector<Entry>{{RuleId::PackageChanged, {}}};
+            const std::vector<Entry> expected = c.passes ? std::vector<Entry>{}
+                                                         : std::vector<Entry>{{RuleId::PackageChanged, {}}};
             EXPECT_EQ(bench.Run(CheckPackage, mode), expected) << c.newName;
         }
     }
@@ -306,23 +310,31 @@ TEST(TopLevelRulesTest, LoadedPairsTable)
                                    "private const func helper(x: Int64): Int64 { x * 2 }\n";
     const std::string helperMoved = "public package demo\npublic const func twice(x: Int64): Int64 { helper(x) }\n"
                                     "#file \"src/helpers.qv\"\nprivate const func helper(x: Int64): Int64 { x * 2 }\n";
-    QvCompatTest::ExpectRuleCases(CheckClassDeclDeleted,
+    QvCompatTest::ExpectRuleCases(
+        CheckClassDeclDeleted,
         {
             {"public class deleted", withLegacy, kept, Mode::BOTH, {{RuleId::ClassDeleted, {"old:Legacy"}}}},
             {"the same under --api", withLegacy, kept, Mode::API, {{RuleId::ClassDeleted, {"old:Legacy"}}}},
             {"a class added", kept, withLegacy, Mode::BOTH, {}},
         });
     QvCompatTest::ExpectRuleCases(CheckFuncDeclDeleted,
-        {
-            {"private helper moved", helperHere, helperMoved, Mode::ABI,
-                {{RuleId::PrivateGlobalFuncMoved, {"old:helper"}}}},
-            {"its rule is ABI only", helperHere, helperMoved, Mode::API, {}},
-        });
+                                  {
+                                      {"private helper moved",
+                                       helperHere,
+                                       helperMoved,
+                                       Mode::ABI,
+                                       {{RuleId::PrivateGlobalFuncMoved, {"old:helper"}}}},
+                                      {"its rule is ABI only", helperHere, helperMoved, Mode::API, {}},
+                                  });
     const std::string renamed = "public package demo2\npublic class Kept {}\n";
-    QvCompatTest::ExpectRuleCases(nullptr,
+    QvCompatTest::ExpectRuleCases(
+        nullptr,
         {
-            {"registry: a renamed package stops every later rule", withLegacy, renamed, Mode::BOTH,
-                {{RuleId::PackageChanged, {}}}},
+            {"registry: a renamed package stops every later rule",
+             withLegacy,
+             renamed,
+             Mode::BOTH,
+             {{RuleId::PackageChanged, {}}}},
             {"registry: the class rule alone", withLegacy, kept, Mode::BOTH, {{RuleId::ClassDeleted, {"old:Legacy"}}}},
         });
 }
@@ -350,10 +362,11 @@ TEST(TopLevelRulesTest, LongAliasChainReportsEveryAlias)
         for (int i = 0; i < length; ++i) {
             everyAlias.push_back({RuleId::TypeAliasChanged, {"old:A" + std::to_string(i)}});
         }
-        QvCompatTest::ExpectRuleCases(CheckTypeAliasDeclsChanged,
+        QvCompatTest::ExpectRuleCases(
+            CheckTypeAliasDeclsChanged,
             {
                 {"last target changed", AliasChain(length, "Int64"), AliasChain(length, "Int32"), Mode::BOTH,
-                    everyAlias},
+                 everyAlias},
                 {"unchanged", AliasChain(length, "Int64"), AliasChain(length, "Int64"), Mode::BOTH, {}},
             });
     }

@@ -47,8 +47,8 @@ public class A <: Root {
     init() { mode = Mode.On; size = Size(); hidden = Hidden() }
 }
 )"),
-        "ClassDecl A\nClassDecl Root\nEnumDecl Mode\nFuncDecl helper\nFuncDecl p\nInterfaceDecl Base\n"
-        "PropDecl r\nStructDecl Size\nVarDecl shown\n");
+              "ClassDecl A\nClassDecl Root\nEnumDecl Mode\nFuncDecl helper\nFuncDecl p\nInterfaceDecl Base\n"
+              "PropDecl r\nStructDecl Size\nVarDecl shown\n");
 }
 
 TEST(VisibilityTest, ProtectedFunctionsOfClassExtendsOnly)
@@ -61,12 +61,13 @@ public struct S { protected func b(): Unit {} }
 public class C {}
 extend C { protected func d(): Unit {} }
 )"),
-        "ClassDecl C\nEnumDecl E\nExtendDecl C\nFuncDecl d\nStructDecl S\n");
+              "ClassDecl C\nEnumDecl E\nExtendDecl C\nFuncDecl d\nStructDecl S\n");
 }
 
 TEST(VisibilityTest, ConstBodiesAndInitializersMakeWhatTheyUseVisible)
 {
-    EXPECT_EQ(VisibleOf(R"(package p
+    EXPECT_EQ(
+        VisibleOf(R"(package p
 func called(): Int64 { 1 }
 func notWalked(): Int64 { 2 }
 func fromInit(): Int64 { 3 }
@@ -86,7 +87,8 @@ public let k: ?K = None
 
 TEST(VisibilityTest, ExtendsByOwnerAndInterfaces)
 {
-    const std::pair<std::string, std::string> q = {"q.qvo", "public package q\npublic class Open {}\nclass Closed {}\n"};
+    const std::pair<std::string, std::string> q = {"q.qvo",
+                                                   "public package q\npublic class Open {}\nclass Closed {}\n"};
     EXPECT_EQ(VisibleOf(R"(package p
 import q.Open
 private interface Secret {}
@@ -97,8 +99,9 @@ extend Shown <: Secret {}
 extend Int64 <: Known {}
 extend Bool <: Secret {}
 extend Local {}
-)", {q}),
-        "ClassDecl Shown\nExtendDecl Int64\nExtendDecl Shown\n");
+)",
+                        {q}),
+              "ClassDecl Shown\nExtendDecl Int64\nExtendDecl Shown\n");
 }
 
 TEST(VisibilityTest, NullIsNotVisible)

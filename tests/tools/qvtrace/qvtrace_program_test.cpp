@@ -64,7 +64,7 @@ const Bytes& Valid()
     return stream;
 }
 
-}  // namespace
+} // namespace
 
 TEST(QvTraceProgram, PrintsLinesSummaryOrVerdict)
 {

@@ -70,7 +70,7 @@ Bytes Truncated(Bytes bytes, size_t size)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TraceDecoder, RecordsDecodeToTheirLines)
 {
@@ -100,7 +100,7 @@ TEST(TraceDecoder, MalformedStreamsGiveTheirFaultAndOffset)
     Bytes header = Stream().Get();
     Bytes padded = header;
     padded[20] = 1;
-    Bytes batch = Stream().Batch(1, 300).Get();  // 32: 1 1 1 0xAC 0x02
+    Bytes batch = Stream().Batch(1, 300).Get(); // 32: 1 1 1 0xAC 0x02
     const struct {
         const char* name;
         Bytes stream;
@@ -114,23 +114,28 @@ TEST(TraceDecoder, MalformedStreamsGiveTheirFaultAndOffset)
         {"truncated processor id", Stream().Raw({1, 1, 0x80}).Get(), {34, "truncated LEB128 number (processor id)"}},
         {"truncated batch ticks", Truncated(batch, 36), {35, "truncated LEB128 number (batch ticks)"}},
         {"bad batch header", Stream().Raw({1, 2, 0, 0}).Get(), {33, "bad batch header"}},
-        {"processor id beyond 32 bits", Stream().Raw({1, 1}).Leb(1ULL << 32).Leb(0).Get(),
+        {"processor id beyond 32 bits",
+         Stream().Raw({1, 1}).Leb(1ULL << 32).Leb(0).Get(),
          {34, "processor id beyond 32 bits"}},
         {"number beyond 64 bits",
          Stream().Batch(1, 0).Raw({0x08, 1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}).Get(),
          {39, "LEB128 number beyond 64 bits (event value)"}},
-        {"lying count byte", Stream().Batch(1, 0).Raw({0x08, 5, 1, 1}).Get(),
+        {"lying count byte",
+         Stream().Batch(1, 0).Raw({0x08, 5, 1, 1}).Get(),
          {37, "count byte 5 does not fit THREAD_RUN (1 values, 2 with a stack)"}},
-        {"count byte past the end", Stream().Batch(1, 0).Raw({0x0D, 3, 1, 5, 6}).Get(),
+        {"count byte past the end",
+         Stream().Batch(1, 0).Raw({0x0D, 3, 1, 5, 6}).Get(),
          {41, "truncated LEB128 number (event value)"}},
         {"truncated count byte", Stream().Batch(1, 0).Raw({0x08}).Get(), {37, "truncated count byte"}},
         {"unknown record kind", Stream().Batch(1, 0).Raw({0x99, 0}).Get(), {36, "unknown record kind 0x99"}},
         {"record kind 0", Stream().Batch(1, 0).Raw({0x00}).Get(), {36, "unknown record kind 0x00"}},
         {"stack without frames", Stream().Batch(1, 0).Raw({3, 1, 7, 0}).Get(), {39, "stack of 0 frames"}},
         {"stack of 16 frames", Stream().Batch(1, 0).Raw({3, 65, 7, 16}).Get(), {39, "stack of 16 frames"}},
-        {"stack count byte", Stream().Batch(1, 0).Raw({3, 9, 7, 1, 0, 2, 1, 0}).Get(),
+        {"stack count byte",
+         Stream().Batch(1, 0).Raw({3, 9, 7, 1, 0, 2, 1, 0}).Get(),
          {37, "stack count byte 9 does not fit its frames"}},
-        {"truncated stack frame", Stream().Batch(1, 0).Raw({3, 5, 7, 1, 0, 2}).Get(),
+        {"truncated stack frame",
+         Stream().Batch(1, 0).Raw({3, 5, 7, 1, 0, 2}).Get(),
          {42, "truncated LEB128 number (file id)"}},
         {"truncated string", Stream().Batch(1, 0).Raw({4, 2, 10, 'a', 'b'}).Get(), {39, "truncated string"}},
         {"bad footer", Stream().Batch(1, 0).Raw({2, 1, 0}).Get(), {37, "bad footer"}},
@@ -155,7 +160,8 @@ TEST(TraceDecoder, CheckFindsInconsistentStreams)
         {"delta 0", base().Event(0x08, {1}, 0).Footer(1).Get(), {64, "timestamp does not increase (tick delta 0)"}},
         {"string twice", base().String(2, "g").Footer(1).Get(), {64, "string 2 defined twice"}},
         {"string id 0", base().String(0, "g").Footer(1).Get(), {64, "string id 0"}},
-        {"stack twice", base().Stack(7, {{0, 2, 1, 0}}).Stack(7, {{0, 2, 1, 0}}).Footer(1).Get(),
+        {"stack twice",
+         base().Stack(7, {{0, 2, 1, 0}}).Stack(7, {{0, 2, 1, 0}}).Footer(1).Get(),
          {72, "stack 7 defined twice"}},
         {"stack id 0", base().Stack(0, {{0, 2, 1, 0}}).Footer(1).Get(), {64, "stack id 0"}},
         {"undefined string", base().Stack(7, {{0, 2, 3, 0}}).Footer(1).Get(), {64, "string 3 not defined"}},

@@ -69,4 +69,4 @@ private:
     Bytes bytes_;
 };
 
-}  // namespace QvTraceTesting
+} // namespace QvTraceTesting

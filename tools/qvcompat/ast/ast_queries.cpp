@@ -31,7 +31,8 @@ bool Carries(Ptr<const Node> node, Attribute attr)
 }
 
 // By node kind (the kind names the node's class), not by run-time type information.
-template <typename T> const T* As(Ptr<const Node> node)
+template <typename T>
+const T* As(Ptr<const Node> node)
 {
     return Quorvel::AST::NodeAs<T>(node.get());
 }
@@ -62,35 +63,104 @@ const Generic* CountedGeneric(Ptr<const Node> node)
 
 } // namespace
 
-bool IsFuncDecl(Ptr<const Node> node) { return HasKind(node, ASTKind::FUNC_DECL); }
-bool IsClassDecl(Ptr<const Node> node) { return HasKind(node, ASTKind::CLASS_DECL); }
-bool IsInterfaceDecl(Ptr<const Node> node) { return HasKind(node, ASTKind::INTERFACE_DECL); }
-bool IsExtendDecl(Ptr<const Node> node) { return HasKind(node, ASTKind::EXTEND_DECL); }
-bool IsEnumDecl(Ptr<const Node> node) { return HasKind(node, ASTKind::ENUM_DECL); }
-bool IsStructDecl(Ptr<const Node> node) { return HasKind(node, ASTKind::STRUCT_DECL); }
-bool IsTypeAliasDecl(Ptr<const Node> node) { return HasKind(node, ASTKind::TYPE_ALIAS_DECL); }
-bool IsVarDecl(Ptr<const Node> node) { return HasKind(node, ASTKind::VAR_DECL); }
-bool IsPropDecl(Ptr<const Node> node) { return HasKind(node, ASTKind::PROP_DECL); }
-bool IsImportSpec(Ptr<const Node> node) { return HasKind(node, ASTKind::IMPORT_SPEC); }
+bool IsFuncDecl(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::FUNC_DECL);
+}
+bool IsClassDecl(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::CLASS_DECL);
+}
+bool IsInterfaceDecl(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::INTERFACE_DECL);
+}
+bool IsExtendDecl(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::EXTEND_DECL);
+}
+bool IsEnumDecl(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::ENUM_DECL);
+}
+bool IsStructDecl(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::STRUCT_DECL);
+}
+bool IsTypeAliasDecl(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::TYPE_ALIAS_DECL);
+}
+bool IsVarDecl(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::VAR_DECL);
+}
+bool IsPropDecl(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::PROP_DECL);
+}
+bool IsImportSpec(Ptr<const Node> node)
+{
+    return HasKind(node, ASTKind::IMPORT_SPEC);
+}
 
 bool HasAttributeBit(Ptr<const Node> node, unsigned int bit)
 {
     return node && node->attributes.TestAttr(bit);
 }
 
-bool HasAttribute(Ptr<const Node> node, Attribute attr) { return Carries(node, attr); }
-bool IsGlobalDecl(Ptr<const Node> node) { return Carries(node, Attribute::GLOBAL); }
-bool HasAttribute5(Ptr<const Node> node) { return HasAttributeBit(node, ATTRIBUTE_5); }
-bool IsStaticDecl(Ptr<const Node> node) { return Carries(node, Attribute::STATIC); }
-bool IsPublicDecl(Ptr<const Node> node) { return Carries(node, Attribute::PUBLIC); }
-bool IsProtectedDecl(Ptr<const Node> node) { return Carries(node, Attribute::PROTECTED); }
-bool IsPublicOrProtectedDecl(Ptr<const Node> node) { return IsPublicDecl(node) || IsProtectedDecl(node); }
-bool IsOpenDecl(Ptr<const Node> node) { return Carries(node, Attribute::OPEN); }
-bool HasAttribute21(Ptr<const Node> node) { return HasAttributeBit(node, ATTRIBUTE_21); }
-bool IsMutDecl(Ptr<const Node> node) { return Carries(node, Attribute::MUT); }
-bool IsConstructorDecl(Ptr<const Node> node) { return Carries(node, Attribute::CONSTRUCTOR); }
-bool IsConstructorFunc(Ptr<const Node> node) { return IsFuncDecl(node) && IsConstructorDecl(node); }
-bool IsFuncOrPropDecl(Ptr<const Node> node) { return IsFuncDecl(node) || IsPropDecl(node); }
+bool HasAttribute(Ptr<const Node> node, Attribute attr)
+{
+    return Carries(node, attr);
+}
+bool IsGlobalDecl(Ptr<const Node> node)
+{
+    return Carries(node, Attribute::GLOBAL);
+}
+bool HasAttribute5(Ptr<const Node> node)
+{
+    return HasAttributeBit(node, ATTRIBUTE_5);
+}
+bool IsStaticDecl(Ptr<const Node> node)
+{
+    return Carries(node, Attribute::STATIC);
+}
+bool IsPublicDecl(Ptr<const Node> node)
+{
+    return Carries(node, Attribute::PUBLIC);
+}
+bool IsProtectedDecl(Ptr<const Node> node)
+{
+    return Carries(node, Attribute::PROTECTED);
+}
+bool IsPublicOrProtectedDecl(Ptr<const Node> node)
+{
+    return IsPublicDecl(node) || IsProtectedDecl(node);
+}
+bool IsOpenDecl(Ptr<const Node> node)
+{
+    return Carries(node, Attribute::OPEN);
+}
+bool HasAttribute21(Ptr<const Node> node)
+{
+    return HasAttributeBit(node, ATTRIBUTE_21);
+}
+bool IsMutDecl(Ptr<const Node> node)
+{
+    return Carries(node, Attribute::MUT);
+}
+bool IsConstructorDecl(Ptr<const Node> node)
+{
+    return Carries(node, Attribute::CONSTRUCTOR);
+}
+bool IsConstructorFunc(Ptr<const Node> node)
+{
+    return IsFuncDecl(node) && IsConstructorDecl(node);
+}
+bool IsFuncOrPropDecl(Ptr<const Node> node)
+{
+    return IsFuncDecl(node) || IsPropDecl(node);
+}
 
 std::pair<bool, bool> GetUnsafeAndCAttributes(Ptr<const Decl> decl)
 {
@@ -176,7 +246,8 @@ bool HasSameParamCount(Ptr<const Node> a, Ptr<const Node> b)
 namespace {
 
 // The parameters over all lists of a function that `keep` accepts; 0 for anything else.
-template <typename Keep> std::uint64_t CountParams(Ptr<const Node> node, Keep keep)
+template <typename Keep>
+std::uint64_t CountParams(Ptr<const Node> node, Keep keep)
 {
     const FuncDecl* func = AsFunc(node);
     if (func == nullptr) {
@@ -249,11 +320,13 @@ std::span<const OwnedPtr<Decl>> MemberDecls(const Decl& decl)
         case ASTKind::STRUCT_DECL: return bodied(As<Quorvel::AST::StructDecl>(&decl));
         case ASTKind::ENUM_DECL: {
             const auto* enumDecl = As<Quorvel::AST::EnumDecl>(&decl);
-            return enumDecl != nullptr ? std::span<const OwnedPtr<Decl>>(enumDecl->members) : std::span<const OwnedPtr<Decl>>();
+            return enumDecl != nullptr ? std::span<const OwnedPtr<Decl>>(enumDecl->members)
+                                       : std::span<const OwnedPtr<Decl>>();
         }
         case ASTKind::EXTEND_DECL: {
             const auto* extend = As<Quorvel::AST::ExtendDecl>(&decl);
-            return extend != nullptr ? std::span<const OwnedPtr<Decl>>(extend->members) : std::span<const OwnedPtr<Decl>>();
+            return extend != nullptr ? std::span<const OwnedPtr<Decl>>(extend->members)
+                                     : std::span<const OwnedPtr<Decl>>();
         }
         default: return {};
     }
@@ -376,8 +449,8 @@ std::int64_t CountInheritedTypes(Ptr<const InheritableDecl> decl, const Inherite
     return count;
 }
 
-std::unordered_set<std::string> CollectInheritedTypeNames(
-    Ptr<const InheritableDecl> decl, const InheritedTypePredicate& predicate)
+std::unordered_set<std::string> CollectInheritedTypeNames(Ptr<const InheritableDecl> decl,
+                                                          const InheritedTypePredicate& predicate)
 {
     std::unordered_set<std::string> names;
     for (const auto& type : decl->inheritedTypes) {

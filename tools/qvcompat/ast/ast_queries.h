@@ -104,7 +104,8 @@ bool IsSameImportPath(QvAst::Ptr<const QvAst::Node> a, QvAst::Ptr<const QvAst::N
 
 // Diff look-ups.
 QvAst::Ptr<QvAst::Decl> FindNewDecl(QvAst::Ptr<QvAst::Decl> oldDecl, const DeclMap& map);
-bool IsAppendedMember(QvAst::Ptr<QvAst::Decl> decl, const DeclSet& added, const std::vector<QvAst::Ptr<QvAst::Decl>>& members);
+bool IsAppendedMember(QvAst::Ptr<QvAst::Decl> decl, const DeclSet& added,
+                      const std::vector<QvAst::Ptr<QvAst::Decl>>& members);
 // The walk of IsAppendedMember over any member list (elements with get()) and any test of the
 // added members: from the list's end, true at `decl`, false at the first member not added.
 template <typename Members, typename IsAdded>
@@ -144,9 +145,10 @@ private:
 };
 
 // The declaration must not be null.
-std::int64_t CountInheritedTypes(QvAst::Ptr<const Quorvel::AST::InheritableDecl> decl, const InheritedTypePredicate& predicate);
-std::unordered_set<std::string> CollectInheritedTypeNames(
-    QvAst::Ptr<const Quorvel::AST::InheritableDecl> decl, const InheritedTypePredicate& predicate);
+std::int64_t CountInheritedTypes(QvAst::Ptr<const Quorvel::AST::InheritableDecl> decl,
+                                 const InheritedTypePredicate& predicate);
+std::unordered_set<std::string> CollectInheritedTypeNames(QvAst::Ptr<const Quorvel::AST::InheritableDecl> decl,
+                                                          const InheritedTypePredicate& predicate);
 std::unordered_set<std::string> CollectInterfaceNames(QvAst::Ptr<const QvAst::Node> node);
 
 // {first, ..., last - 1}.

@@ -8,7 +8,6 @@
 #include <string>
 #include <unordered_map>
 
-
 namespace Quorvel {
 
 static const std::string SPECIAL_CHARACTERS = "|;&$><\\!\n";

@@ -18,7 +18,7 @@ namespace Quorvel::AST {
 
 // Compound assignment token to the token of its binary operator (token-kind numbers).
 inline const std::map<std::uint32_t, std::uint32_t> COMPOUND_ASSIGN_EXPR_MAP = {
-    {31, 12}, {32, 13}, {33, 9}, {34, 8}, {35, 11}, {36, 10}, {37, 16},
+    {31, 12}, {32, 13}, {33, 9},  {34, 8},  {35, 11}, {36, 10}, {37, 16},
     {38, 17}, {39, 22}, {40, 23}, {41, 24}, {42, 26}, {43, 27},
 };
 
@@ -121,7 +121,8 @@ inline const std::string ANSI_COLOR_BLUE = ColorSingleton::getInstance().Get(Col
 inline const std::string ANSI_COLOR_MAGENTA = ColorSingleton::getInstance().Get(ColorSingleton::MAGENTA);
 inline const std::string ANSI_COLOR_CYAN = ColorSingleton::getInstance().Get(ColorSingleton::CYAN);
 inline const std::string ANSI_COLOR_WHITE = ColorSingleton::getInstance().Get(ColorSingleton::WHITE);
-inline const std::string ANSI_COLOR_WHITE_BACKGROUND_BLACK_FOREGROUND = ColorSingleton::getInstance().Get(ColorSingleton::WHITE_BACKGROUND_BLACK_FOREGROUND);
+inline const std::string ANSI_COLOR_WHITE_BACKGROUND_BLACK_FOREGROUND = ColorSingleton::getInstance().Get(
+    ColorSingleton::WHITE_BACKGROUND_BLACK_FOREGROUND);
 
 // Mangling prefixes and special names beyond the front end's (quorvel/mangle/mangle_tables.h).
 inline const std::string MANGLE_GLOBAL_VARIABLE_INIT_PREFIX = "GV";
@@ -162,9 +163,9 @@ namespace Quorvel::MangleUtils {
 
 // Operator text to its two-letter code.
 inline const std::unordered_map<std::string, std::string> OPERATOR_TYPE_MANGLE = {
-    {"[]", "ix"}, {"!", "nt"}, {"-", "ng"}, {"**", "pw"}, {"*", "ml"}, {"/", "dv"}, {"%", "rm"},
-    {"+", "pl"}, {"<<", "ls"}, {">>", "rs"}, {"<", "lt"}, {">", "gt"}, {"<=", "le"}, {">=", "ge"},
-    {"==", "eq"}, {"!=", "ne"}, {"&", "an"}, {"^", "eo"}, {"|", "or"}, {"()", "cl"},
+    {"[]", "ix"}, {"!", "nt"},  {"-", "ng"},  {"**", "pw"}, {"*", "ml"}, {"/", "dv"},  {"%", "rm"},
+    {"+", "pl"},  {"<<", "ls"}, {">>", "rs"}, {"<", "lt"},  {">", "gt"}, {"<=", "le"}, {">=", "ge"},
+    {"==", "eq"}, {"!=", "ne"}, {"&", "an"},  {"^", "eo"},  {"|", "or"}, {"()", "cl"},
 };
 
 } // namespace Quorvel::MangleUtils

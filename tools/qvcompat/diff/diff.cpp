@@ -209,7 +209,7 @@ void Diff::Build()
     InsertInOrder(addedDecls, added);
     // Every old declaration pairs with one new one at most.
     std::sort(modified.begin(), modified.end(),
-        [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.oldDecl, b.oldDecl); });
+              [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.oldDecl, b.oldDecl); });
     for (const auto& entry : modified) {
         modifiedDecls.insert_or_assign(modifiedDecls.end(), entry.oldDecl, entry.newDecl);
     }
@@ -377,8 +377,9 @@ void Diff::MatchExtends()
     std::unordered_map<std::string, std::vector<Ptr<Decl>>> addedByType;
     bool addedIndexed = false;
     for (const auto& oldDecl : deletedDecls) {
-        const auto* oldExtend =
-            oldDecl->astKind == ASTKind::EXTEND_DECL ? dynamic_cast<const ExtendDecl*>(oldDecl.get()) : nullptr;
+        const auto* oldExtend = oldDecl->astKind == ASTKind::EXTEND_DECL
+            ? dynamic_cast<const ExtendDecl*>(oldDecl.get())
+            : nullptr;
         if (oldExtend == nullptr) {
             continue;
         }

@@ -20,7 +20,7 @@ class TypeManager;
 class Diff {
 public:
     Diff(Quorvel::Ptr<Quorvel::AST::Package> oldPackage, Quorvel::Ptr<Quorvel::AST::Package> newPackage,
-        Quorvel::TypeManager* oldTypeManager, Quorvel::TypeManager* newTypeManager, int oldPackageTag);
+         Quorvel::TypeManager* oldTypeManager, Quorvel::TypeManager* newTypeManager, int oldPackageTag);
 
     // Fills every container; marks the ASTs (mangled names, tags, body hashes, moved extend
     // members, PRIVATE constructor parameters, emptied identification texts). Called once.
@@ -124,7 +124,7 @@ private:
     void CollectDecl(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys);
     // Keys the members of `decl` into `keys`; `members` gets its member list.
     void CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys,
-        std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& members);
+                            std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& members);
     void CompareMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl);
     // Pairs the imports into modifiedDecls and appends the pairs to `modified`.
     void CompareImports(std::vector<ModifiedEntry>& modified);
@@ -156,7 +156,8 @@ private:
     void WalkReferences(Quorvel::Ptr<const Quorvel::AST::Node> root);
     DeclAddressSet& VisibleSetOf(const Quorvel::AST::Node& node);
     // Calls `visit` with every record of `oldDecl`, in comparison order.
-    template <typename Visit> void ForEachMemberDiff(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Visit visit) const;
+    template <typename Visit>
+    void ForEachMemberDiff(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Visit visit) const;
 
     // Sorted by old declaration, the comparisons of one declaration in comparison order.
     std::vector<MemberDiffRecord> memberDiffs;

@@ -10,7 +10,8 @@ using namespace Quorvel::AST;
 
 namespace {
 
-template <typename T> bool Is(const Node& node)
+template <typename T>
+bool Is(const Node& node)
 {
     return dynamic_cast<const T*>(&node) != nullptr;
 }
@@ -96,9 +97,10 @@ void Diff::Dump() const
         std::cout << "  --none-- " << std::endl;
     }
     for (const auto& [oldDecl, newDecl] : modifiedDecls) {
-        std::cout << "  " << static_cast<const Quorvel::Identifier&>(oldDecl->identifier) << Ty::ToString(oldDecl->ty.get())
-                  << " - " << static_cast<const Quorvel::Identifier&>(newDecl->identifier)
-                  << Ty::ToString(newDecl->ty.get()) << std::endl;
+        std::cout << "  " << static_cast<const Quorvel::Identifier&>(oldDecl->identifier)
+                  << Ty::ToString(oldDecl->ty.get()) << " - "
+                  << static_cast<const Quorvel::Identifier&>(newDecl->identifier) << Ty::ToString(newDecl->ty.get())
+                  << std::endl;
     }
     std::cout << std::endl;
 }

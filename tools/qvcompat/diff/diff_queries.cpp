@@ -9,15 +9,17 @@ using Quorvel::AST::Decl;
 using Quorvel::AST::Node;
 
 Diff::Diff(Ptr<Quorvel::AST::Package> oldPackage, Ptr<Quorvel::AST::Package> newPackage,
-    Quorvel::TypeManager* oldTypeManager, Quorvel::TypeManager* newTypeManager, int oldPackageTag)
-    : oldPackage(oldPackage), newPackage(newPackage), oldTypeManager(oldTypeManager),
-      newTypeManager(newTypeManager), oldPackageTag(oldPackageTag)
+           Quorvel::TypeManager* oldTypeManager, Quorvel::TypeManager* newTypeManager, int oldPackageTag)
+    : oldPackage(oldPackage), newPackage(newPackage), oldTypeManager(oldTypeManager), newTypeManager(newTypeManager),
+      oldPackageTag(oldPackageTag)
 {
 }
 
-template <typename Visit> void Diff::ForEachMemberDiff(Ptr<Decl> oldDecl, Visit visit) const
+template <typename Visit>
+void Diff::ForEachMemberDiff(Ptr<Decl> oldDecl, Visit visit) const
 {
-    auto first = std::lower_bound(memberDiffs.begin(), memberDiffs.end(), oldDecl,
+    auto first = std::lower_bound(
+        memberDiffs.begin(), memberDiffs.end(), oldDecl,
         [](const MemberDiffRecord& record, Ptr<Decl> decl) { return std::less<Ptr<Decl>>{}(record.oldDecl, decl); });
     for (auto record = first; record != memberDiffs.end() && record->oldDecl == oldDecl; ++record) {
         visit(*record);

@@ -235,7 +235,8 @@ void Diff::HandleCallExpr(const Node& call)
     if (target == nullptr) {
         return;
     }
-    if (target->TestAttr(Attribute::CONSTRUCTOR) && target->outerDecl && !target->outerDecl->TestAttr(Attribute::PUBLIC)) {
+    if (target->TestAttr(Attribute::CONSTRUCTOR) && target->outerDecl &&
+        !target->outerDecl->TestAttr(Attribute::PUBLIC)) {
         MarkVisible(target->outerDecl);
     }
     if (target->TestAttr(Attribute::PUBLIC)) {

@@ -16,7 +16,8 @@ inline std::size_t FlatHomeSlot(std::uint64_t bits, std::size_t mask)
     return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
 }
 
-template <typename Key> class FlatIndex {
+template <typename Key>
+class FlatIndex {
 public:
     static constexpr std::uint32_t NONE = UINT32_MAX;
 

@@ -278,8 +278,7 @@ bool Dsl::IsSameMemberLayout(Decl& oldDecl, Decl& newDecl) const
 
 bool Dsl::IsSameMember(Ptr<Decl> x, Ptr<Decl> y, bool inClass) const
 {
-    if (x && y &&
-        ((IsPublicDecl(x) && IsPublicDecl(y)) || (inClass && IsProtectedDecl(x) && IsProtectedDecl(y)))) {
+    if (x && y && ((IsPublicDecl(x) && IsPublicDecl(y)) || (inClass && IsProtectedDecl(x) && IsProtectedDecl(y)))) {
         return x->mangledName == y->mangledName;
     }
     // A null entry stands for a member without type.
@@ -438,7 +437,8 @@ struct InheritanceWalk {
         return DeclOfTypeNode(node);
     }
 
-    template <typename Test> static bool AnySuper(Decl& decl, const Test& test)
+    template <typename Test>
+    static bool AnySuper(Decl& decl, const Test& test)
     {
         if (const auto* supers = InheritedTypesOf(decl)) {
             for (const auto& super : *supers) {
@@ -509,8 +509,8 @@ bool Dsl::OverridesAbstractMember(Ptr<Node> decl, Ptr<Node> member) const
     auto* inheritable = dynamic_cast<InheritableDecl*>(decl.get());
     auto* memberDecl = dynamic_cast<Decl*>(member.get());
     return inheritable != nullptr && memberDecl != nullptr &&
-        InheritanceWalk::AnySuper(
-            *inheritable, [&](Ptr<Type> super) { return InheritedMemberIsAbstract(super, memberDecl); });
+        InheritanceWalk::AnySuper(*inheritable,
+                                  [&](Ptr<Type> super) { return InheritedMemberIsAbstract(super, memberDecl); });
 }
 
 bool Dsl::IsSameOrSuperType(Ty* a, Ty* b) const

@@ -22,8 +22,8 @@ struct DeclPair;
 // by: aliases replaced by what they stand for (with their type arguments substituted into a
 // generic target), function types taken apart so that aliases inside them are replaced too.
 // `typeArgs` are substituted into a generic nominal type; top-level callers pass none.
-std::string GetTypeString(
-    Quorvel::TypeManager* manager, Quorvel::AST::Ty* ty, const std::vector<Quorvel::AST::Ty*>& typeArgs = {});
+std::string GetTypeString(Quorvel::TypeManager* manager, Quorvel::AST::Ty* ty,
+                          const std::vector<Quorvel::AST::Ty*>& typeArgs = {});
 
 class Dsl {
 public:

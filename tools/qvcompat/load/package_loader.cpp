@@ -21,7 +21,7 @@ PackageLoader::Parts::Parts(std::string qvoPath, std::string modulesDir)
 }
 
 void PackageLoader::Init(std::string qvoPath, std::string modulesDir, std::vector<std::string> searchPaths,
-    std::vector<std::string> importPaths)
+                         std::vector<std::string> importPaths)
 {
     parts = std::make_unique<Parts>(std::move(qvoPath), std::move(modulesDir));
     package = nullptr;
@@ -64,5 +64,6 @@ void PackageLoader::Release()
 
 void Logger::Print(PackageLoader& oldLoader, PackageLoader& newLoader) const
 {
-    Write(std::cout, ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
+    Write(std::cout,
+          ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
 }

@@ -18,7 +18,7 @@ public:
     PackageLoader& operator=(const PackageLoader&) = delete;
 
     void Init(std::string qvoPath, std::string modulesDir, std::vector<std::string> searchPaths,
-        std::vector<std::string> importPaths);
+              std::vector<std::string> importPaths);
     // True when the package was loaded and analysed.
     bool Load();
     void Release();

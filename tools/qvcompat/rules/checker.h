@@ -15,7 +15,7 @@ using RuleFunction = bool (*)(Dsl&, const Diff&, Logger&, const Checker&);
 
 struct Checker {
     Checker(std::function<bool(Dsl&, const Diff&, Logger&, const Checker&)> rule, std::uint64_t priority,
-        std::set<std::uint64_t> ruleIds)
+            std::set<std::uint64_t> ruleIds)
         : rule(std::move(rule)), ruleIds(std::move(ruleIds)), priority(priority)
     {
     }

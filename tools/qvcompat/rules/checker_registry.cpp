@@ -8,7 +8,8 @@ std::vector<Checker> CreateCheckersFrom(const std::vector<CheckerTableRow>& tabl
     std::vector<Checker> registry;
     for (const CheckerTableRow& row : table) {
         if (row.rule != nullptr) {
-            registry.emplace_back(row.rule, row.priority, std::set<std::uint64_t>(row.ruleIds.begin(), row.ruleIds.end()));
+            registry.emplace_back(row.rule, row.priority,
+                                  std::set<std::uint64_t>(row.ruleIds.begin(), row.ruleIds.end()));
         }
     }
     return registry;
@@ -22,7 +23,7 @@ std::vector<Checker> CreateCheckers()
 bool RunCheckers(std::vector<Checker>& registry, Dsl& dsl, const Diff& diff, Logger& logger)
 {
     std::stable_sort(registry.begin(), registry.end(),
-        [](const Checker& a, const Checker& b) { return a.priority < b.priority; });
+                     [](const Checker& a, const Checker& b) { return a.priority < b.priority; });
     if (registry.empty()) {
         return true;
     }

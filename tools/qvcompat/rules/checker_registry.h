@@ -35,18 +35,24 @@ struct PendingRuleFunction;
 
 // A table row of a declared rule function: its name from the token, the function, its priority
 // and its rules as RuleId symbols.
-#define QV_CHECKER(Function, priority, ...)                                                            \
-    CheckerTableRow{#Function, &Function, priority, RuleNumbers({__VA_ARGS__})}
+#define QV_CHECKER(Function, priority, ...)                        \
+    CheckerTableRow                                                \
+    {                                                              \
+#Function, &Function, priority, RuleNumbers({__VA_ARGS__}) \
+    }
 // A row whose function has not landed: no function, so not registered. It declares a variable of
 // an incomplete type under the function's name, so when the function is already declared (its
 // family's header is included) the row fails to compile instead of staying pending by mistake.
-#define QV_CHECKER_PENDING(Function, priority, ...)                                                    \
-    CheckerTableRow{#Function,                                                                         \
+#define QV_CHECKER_PENDING(Function, priority, ...)                                  \
+    CheckerTableRow                                                                  \
+    {                                                                                \
+#Function,                                                                         \
         [] {                                                                                           \
             [[maybe_unused]] extern const PendingRuleFunction Function;                                \
             return RuleFunction{nullptr};                                                              \
         }(),                                                                                           \
-        priority, RuleNumbers({__VA_ARGS__})}
+        priority, RuleNumbers({__VA_ARGS__}) \
+    }
 
 inline constexpr std::size_t CHECKER_TABLE_SIZE = 92;
 

@@ -61,8 +61,8 @@ struct AddedPlaces {
 // member, it is appended.
 template <typename Classified, typename SameKindDeleted>
 void PlaceAdded(const MemberDiffView& members, const std::vector<std::string_view>& oldNames,
-    const std::vector<std::string_view>& newNames, Classified classified, SameKindDeleted sameKindDeleted,
-    AddedPlaces& places)
+                const std::vector<std::string_view>& newNames, Classified classified, SameKindDeleted sameKindDeleted,
+                AddedPlaces& places)
 {
     const std::string_view* last = oldNames.empty() ? nullptr : &oldNames.back();
     const auto deleted = members.Deleted();
@@ -70,8 +70,9 @@ void PlaceAdded(const MemberDiffView& members, const std::vector<std::string_vie
         if (!classified(member)) {
             continue;
         }
-        const bool sameNamed = std::any_of(deleted.begin(), deleted.end(),
-            [&](const Ptr<Decl>& gone) { return sameKindDeleted(gone) && IsSameIdentifier(gone, member); });
+        const bool sameNamed = std::any_of(deleted.begin(), deleted.end(), [&](const Ptr<Decl>& gone) {
+            return sameKindDeleted(gone) && IsSameIdentifier(gone, member);
+        });
         if (sameNamed) {
             continue;
         }
@@ -150,14 +151,13 @@ void CheckAddedInterfaceMember(RuleChecks& checks, const Dsl& dsl, Ptr<Decl> own
     const bool func = IsFuncDecl(member);
     const bool withDefault = HasAttribute(member, Attribute::DEFAULT);
     const bool isStatic = IsStaticDecl(member);
-    const RuleId withoutDefault =
-        func ? RuleId::InterfaceMemberFuncWithoutDefaultAdded : RuleId::InterfaceMemberPropWithoutDefaultAdded;
+    const RuleId withoutDefault = func ? RuleId::InterfaceMemberFuncWithoutDefaultAdded
+                                       : RuleId::InterfaceMemberPropWithoutDefaultAdded;
     const RuleId withoutDefaultApi = func ? RuleId::InterfaceMemberFuncWithoutDefaultAddedApiOnly
                                           : RuleId::InterfaceMemberPropWithoutDefaultAddedApiOnly;
-    const RuleId overriding = func ? (isStatic ? RuleId::InterfaceOverridingStaticFuncAdded
-                                               : RuleId::InterfaceOverridingInstanceFuncAdded)
-                                   : (isStatic ? RuleId::InterfaceOverridingStaticPropAdded
-                                               : RuleId::InterfaceOverridingInstancePropAdded);
+    const RuleId overriding = func
+        ? (isStatic ? RuleId::InterfaceOverridingStaticFuncAdded : RuleId::InterfaceOverridingInstanceFuncAdded)
+        : (isStatic ? RuleId::InterfaceOverridingStaticPropAdded : RuleId::InterfaceOverridingInstancePropAdded);
     const RuleId addedDefault = func ? RuleId::InterfaceMemberFuncAdded : RuleId::InterfaceMemberPropAdded;
     if (inserted && !withDefault) {
         checks.Check(withoutDefault, {member}, false);
@@ -175,8 +175,8 @@ void CheckAddedInterfaceMember(RuleChecks& checks, const Dsl& dsl, Ptr<Decl> own
     checks.Check(withoutDefaultApi, {member}, withDefault && !overridesAbstract);
 }
 
-void CheckInterfaceFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self, bool& result,
-    Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members)
+void CheckInterfaceFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self, bool& result, Ptr<Decl> owner,
+                         Ptr<Decl> counterpart, const MemberDiffView& members)
 {
     CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
     RuleChecks checks(dsl, logger);
@@ -215,7 +215,7 @@ void CheckInterfaceFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Check
         c.Check(checks, RuleId::InterfaceMemberFuncDeprecatedChanged, !c.StrictDeprecationAdded());
         if (checks.IsOpen(RuleId::FuncReturnTypeChanged)) {
             c.Check(checks, RuleId::FuncReturnTypeChanged,
-                dsl.IsSameType(GetReturnTy(before).get(), GetReturnTy(after).get()));
+                    dsl.IsSameType(GetReturnTy(before).get(), GetReturnTy(after).get()));
         }
         if (AreBothConstOrFrozen(before, after)) {
             c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
@@ -236,19 +236,20 @@ bool CheckClassMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
-        CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
-        for (const auto& [before, after] : members.KeptPairs()) {
-            if (!IsFuncDecl(before) || !diff.IsVisibleOutsideModule(before)) {
-                continue;
-            }
-            CheckReturnType(dsl, logger, result, {before, after});
-            if (AreBothConstOrFrozen(before, after)) {
-                const MemberChange c{before, after};
-                c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
-            }
-        }
-    });
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, 0,
+                        [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
+                            CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
+                            for (const auto& [before, after] : members.KeptPairs()) {
+                                if (!IsFuncDecl(before) || !diff.IsVisibleOutsideModule(before)) {
+                                    continue;
+                                }
+                                CheckReturnType(dsl, logger, result, {before, after});
+                                if (AreBothConstOrFrozen(before, after)) {
+                                    const MemberChange c{before, after};
+                                    c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
+                                }
+                            }
+                        });
     return result && checks.Result();
 }
 
@@ -256,18 +257,19 @@ bool CheckClassMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl>, Ptr<Decl>, const MemberDiffView& members) {
-        for (const auto& [before, after] : members.KeptPairs()) {
-            if (!IsPropDecl(before) || !diff.IsVisibleOutsideModule(before) || !IsPropDecl(after)) {
-                continue;
-            }
-            if (checks.IsOpen(RuleId::ClassMemberPropReturnTypeChanged)) {
-                checks.Check(RuleId::ClassMemberPropReturnTypeChanged, {before, after},
-                    dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
-            }
-            CheckFrozenPropAccessors(dsl, logger, result, {before, after});
-        }
-    });
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, 0,
+                        [&](Ptr<Decl>, Ptr<Decl>, const MemberDiffView& members) {
+                            for (const auto& [before, after] : members.KeptPairs()) {
+                                if (!IsPropDecl(before) || !diff.IsVisibleOutsideModule(before) || !IsPropDecl(after)) {
+                                    continue;
+                                }
+                                if (checks.IsOpen(RuleId::ClassMemberPropReturnTypeChanged)) {
+                                    checks.Check(RuleId::ClassMemberPropReturnTypeChanged, {before, after},
+                                                 dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
+                                }
+                                CheckFrozenPropAccessors(dsl, logger, result, {before, after});
+                            }
+                        });
     return result && checks.Result();
 }
 
@@ -275,9 +277,9 @@ bool CheckInterfaceMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const
 {
     bool result = true;
     ForEachSelectedPair(diff, ASTKind::INTERFACE_DECL, PairTest::GLOBAL_BOTH, 0,
-        [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
-            CheckInterfaceFuncs(dsl, diff, logger, self, result, owner, counterpart, members);
-        });
+                        [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
+                            CheckInterfaceFuncs(dsl, diff, logger, self, result, owner, counterpart, members);
+                        });
     return result;
 }
 
@@ -285,27 +287,29 @@ bool CheckInterfaceMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::INTERFACE_DECL, PairTest::GLOBAL_OLD_ONLY, 0, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
-        for (const Ptr<Decl>& gone : members.Deleted()) {
-            if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {
-                checks.Check(RuleId::InterfaceMemberPropDeleted, {gone}, false);
-            }
-        }
-        for (const auto& [before, after] : members.KeptPairs()) {
-            if (!IsPropDecl(before) || !diff.IsVisibleOutsideModule(before) || !IsPropDecl(after)) {
-                continue;
-            }
-            const MemberChange c{before, after};
-            CheckStaticAndMutDeleted(checks, c);
-            c.Check(checks, RuleId::InterfaceMemberPropMutAdded, !c.Added(Attribute::MUT));
-            c.Check(checks, RuleId::InterfaceMemberPropDeprecatedChanged, !c.StrictDeprecationAdded());
-            c.Check(checks, RuleId::InterfaceMemberPropFrozenDeleted, !c.FrozenDeleted());
-            if (checks.IsOpen(RuleId::InterfaceMemberPropReturnTypeChanged)) {
-                c.Check(checks, RuleId::InterfaceMemberPropReturnTypeChanged,
-                    dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
-            }
-            CheckFrozenPropAccessors(dsl, logger, result, {before, after});
-        }
-    });
+    ForEachSelectedPair(diff, ASTKind::INTERFACE_DECL, PairTest::GLOBAL_OLD_ONLY, 0,
+                        [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
+                            for (const Ptr<Decl>& gone : members.Deleted()) {
+                                if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {
+                                    checks.Check(RuleId::InterfaceMemberPropDeleted, {gone}, false);
+                                }
+                            }
+                            for (const auto& [before, after] : members.KeptPairs()) {
+                                if (!IsPropDecl(before) || !diff.IsVisibleOutsideModule(before) || !IsPropDecl(after)) {
+                                    continue;
+                                }
+                                const MemberChange c{before, after};
+                                CheckStaticAndMutDeleted(checks, c);
+                                c.Check(checks, RuleId::InterfaceMemberPropMutAdded, !c.Added(Attribute::MUT));
+                                c.Check(checks, RuleId::InterfaceMemberPropDeprecatedChanged,
+                                        !c.StrictDeprecationAdded());
+                                c.Check(checks, RuleId::InterfaceMemberPropFrozenDeleted, !c.FrozenDeleted());
+                                if (checks.IsOpen(RuleId::InterfaceMemberPropReturnTypeChanged)) {
+                                    c.Check(checks, RuleId::InterfaceMemberPropReturnTypeChanged,
+                                            dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
+                                }
+                                CheckFrozenPropAccessors(dsl, logger, result, {before, after});
+                            }
+                        });
     return result && checks.Result();
 }

@@ -142,8 +142,8 @@ void CheckFrozen(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
     if (HasFrozenAnnotation(oldMember) && !HasFrozenAnnotation(newMember)) {
         RuleId id = IsConstructorFunc(oldMember) ? RuleId::ClassCtorFrozenDeleted
-            : IsFuncDecl(oldMember)       ? RuleId::ClassMemberFuncFrozenDeleted
-                                          : RuleId::ClassMemberPropFrozenDeleted;
+            : IsFuncDecl(oldMember)              ? RuleId::ClassMemberFuncFrozenDeleted
+                                                 : RuleId::ClassMemberPropFrozenDeleted;
         checks.Check(id, {oldMember, newMember}, false);
     }
 }
@@ -152,7 +152,7 @@ void CheckFuncVisibility(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newM
 {
     if (LostVisibility(oldMember, newMember)) {
         checks.Check(IsConstructorDecl(oldMember) ? RuleId::ClassCtorVisibilityChanged
-                                              : RuleId::ClassMemberFuncVisibilityChanged,
+                                                  : RuleId::ClassMemberFuncVisibilityChanged,
                      {oldMember}, false);
     }
 }
@@ -173,7 +173,8 @@ void CheckUnsafeAdded(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMemb
 
 void CheckConstAdded(RuleChecks& checks, Ptr<Decl> oldMember, Ptr<Decl> newMember)
 {
-    if (!IsStaticDecl(oldMember) && !IsConstructorDecl(oldMember) && !IsConstDecl(oldMember) && IsConstDecl(newMember)) {
+    if (!IsStaticDecl(oldMember) && !IsConstructorDecl(oldMember) && !IsConstDecl(oldMember) &&
+        IsConstDecl(newMember)) {
         checks.Check(RuleId::ClassMemberFuncConstAdded, {oldMember, newMember}, false);
     }
 }

@@ -65,7 +65,7 @@ bool RunDeletionRule(const DeletionRule& rule, const Dsl& dsl, const Diff& diff,
                 }
                 if (rule.checksLostPublic) {
                     checks.Check(RuleId::InterfacePublicDeleted, {oldDecl, newDecl},
-                        !(IsPublicDecl(oldDecl) && !IsPublicDecl(newDecl)));
+                                 !(IsPublicDecl(oldDecl) && !IsPublicDecl(newDecl)));
                 }
             }
         }
@@ -80,25 +80,28 @@ bool RunDeletionRule(const DeletionRule& rule, const Dsl& dsl, const Diff& diff,
 constexpr DeletionRule VAR_DELETION{
     .isKind = IsVarDecl, .deleted = RuleId::GlobalVarDeleted, .moved = RuleId::PrivateGlobalVarMoved};
 constexpr DeletionRule FUNC_DELETION{.isKind = IsFuncDecl,
-    .deleted = RuleId::GlobalFuncDeleted,
-    .moved = RuleId::PrivateGlobalFuncMoved,
-    .deletionNeedsPublic = true};
+                                     .deleted = RuleId::GlobalFuncDeleted,
+                                     .moved = RuleId::PrivateGlobalFuncMoved,
+                                     .deletionNeedsPublic = true};
 constexpr DeletionRule STRUCT_DELETION{.isKind = IsStructDecl,
-    .deleted = RuleId::StructDeleted,
-    .moved = RuleId::PrivateStructMoved,
-    .deletionNeedsPublic = true};
-constexpr DeletionRule ENUM_DELETION{
-    .isKind = IsEnumDecl, .deleted = RuleId::EnumDeleted, .moved = RuleId::PrivateEnumMoved, .deletionNeedsPublic = true};
+                                       .deleted = RuleId::StructDeleted,
+                                       .moved = RuleId::PrivateStructMoved,
+                                       .deletionNeedsPublic = true};
+constexpr DeletionRule ENUM_DELETION{.isKind = IsEnumDecl,
+                                     .deleted = RuleId::EnumDeleted,
+                                     .moved = RuleId::PrivateEnumMoved,
+                                     .deletionNeedsPublic = true};
 constexpr DeletionRule CLASS_DELETION{.isKind = IsClassDecl,
-    .deleted = RuleId::ClassDeleted,
-    .moved = RuleId::PrivateClassMoved,
-    .deletionNeedsPublic = true};
+                                      .deleted = RuleId::ClassDeleted,
+                                      .moved = RuleId::PrivateClassMoved,
+                                      .deletionNeedsPublic = true};
 constexpr DeletionRule INTERFACE_DELETION{.isKind = IsInterfaceDecl,
-    .deleted = RuleId::InterfaceDeleted,
-    .moved = RuleId::PrivateInterfaceMoved,
-    .deletionNeedsPublic = true,
-    .checksLostPublic = true};
-constexpr DeletionRule EXTEND_DELETION{.isKind = IsExtendDecl, .deleted = RuleId::ExtendDeleted, .byExtendedType = true};
+                                          .deleted = RuleId::InterfaceDeleted,
+                                          .moved = RuleId::PrivateInterfaceMoved,
+                                          .deletionNeedsPublic = true,
+                                          .checksLostPublic = true};
+constexpr DeletionRule EXTEND_DELETION{
+    .isKind = IsExtendDecl, .deleted = RuleId::ExtendDeleted, .byExtendedType = true};
 
 } // namespace
 

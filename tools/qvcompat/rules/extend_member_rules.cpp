@@ -42,7 +42,7 @@ Extended ExtendedKindOf(Ptr<Decl> extend)
 }
 
 void CheckDeletedFunc(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, const Diff& diff,
-    const MemberDiffView& members, Extended kind, Ptr<Decl> gone)
+                      const MemberDiffView& members, Extended kind, Ptr<Decl> gone)
 {
     bool found = false;
     for (const Ptr<Decl>& candidate : members.Added()) {
@@ -96,10 +96,10 @@ void CheckKeptFunc(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, E
     if (kind == Extended::CLASS) {
         const bool hidden = IsPublicOrProtectedDecl(c.before) && !IsPublicOrProtectedDecl(c.after);
         c.Check(checks, RuleId::ExtendMemberFuncVisibilityChanged,
-            !(hidden || (IsPublicDecl(c.before) && IsProtectedDecl(c.after))));
+                !(hidden || (IsPublicDecl(c.before) && IsProtectedDecl(c.after))));
     } else if (IsStaticDecl(c.before)) {
         c.Check(checks, RuleId::ExtendMemberFuncVisibilityChanged,
-            !(IsPublicDecl(c.before) && !IsPublicOrProtectedDecl(c.after)));
+                !(IsPublicDecl(c.before) && !IsPublicOrProtectedDecl(c.after)));
     } else {
         c.Check(checks, RuleId::ExtendMemberFuncPublicDeleted, !c.Deleted(Attribute::PUBLIC));
     }
@@ -124,7 +124,7 @@ void CheckKeptProp(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, E
     } else {
         const bool hidden = IsPublicOrProtectedDecl(c.before) && !IsPublicOrProtectedDecl(c.after);
         c.Check(checks, RuleId::ExtendMemberPropVisibilityChanged,
-            !(hidden || (IsPublicDecl(c.before) && IsProtectedDecl(c.after))));
+                !(hidden || (IsPublicDecl(c.before) && IsProtectedDecl(c.after))));
     }
     c.Check(checks, RuleId::ExtendMemberPropStaticAdded, !(c.ConstAdded() || c.Added(Attribute::STATIC)));
     if (kind != Extended::CLASS && c.NeitherStatic()) {
@@ -135,7 +135,7 @@ void CheckKeptProp(RuleChecks& checks, Dsl& dsl, Logger& logger, bool& result, E
     c.Check(checks, RuleId::ExtendMemberPropFrozenDeleted, !c.FrozenDeleted());
     if (checks.IsOpen(RuleId::ExtendMemberPropReturnTypeChanged)) {
         c.Check(checks, RuleId::ExtendMemberPropReturnTypeChanged,
-            dsl.IsSameType(GetTy(c.before).get(), GetTy(c.after).get()));
+                dsl.IsSameType(GetTy(c.before).get(), GetTy(c.after).get()));
     }
     CheckFrozenPropAccessors(dsl, logger, result, {c.before, c.after});
 }
@@ -148,7 +148,7 @@ void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
 }
 
 void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair,
-    const MemberDiffView& members)
+                      const MemberDiffView& members)
 {
     const Diff& diff = *pair.diff;
     const Ptr<Decl> extend = pair.oldDecl;
@@ -167,7 +167,8 @@ void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
             })) {
             continue;
         }
-        const RuleId rule = IsStaticDecl(member) ? RuleId::ExtendStaticMemberFuncAdded : RuleId::ExtendInstanceMemberFuncAdded;
+        const RuleId rule = IsStaticDecl(member) ? RuleId::ExtendStaticMemberFuncAdded
+                                                 : RuleId::ExtendInstanceMemberFuncAdded;
         if (checks.IsOpen(rule)) {
             checks.Check(rule, {member}, !dsl.IsOverridingMember(extend, member));
         }
@@ -183,11 +184,13 @@ void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
 bool CheckExtendMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
 {
     bool result = true;
-    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::VISIBLE, 0, [&](Ptr<Decl> extend, Ptr<Decl> counterpart, const MemberDiffView& members) {
-        CheckExtendFuncs(dsl, logger, self, result, {extend, counterpart, &diff}, members);
+    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::VISIBLE, 0,
+                        [&](Ptr<Decl> extend, Ptr<Decl> counterpart, const MemberDiffView& members) {
+                            CheckExtendFuncs(dsl, logger, self, result, {extend, counterpart, &diff}, members);
+                        });
+    const bool anyDeleted = std::any_of(diff.deletedDecls.begin(), diff.deletedDecls.end(), [&](const Ptr<Decl>& decl) {
+        return IsExtendDecl(decl) && diff.IsVisibleOutsideModule(decl);
     });
-    const bool anyDeleted = std::any_of(diff.deletedDecls.begin(), diff.deletedDecls.end(),
-        [&](const Ptr<Decl>& decl) { return IsExtendDecl(decl) && diff.IsVisibleOutsideModule(decl); });
     if (!anyDeleted) {
         return result;
     }
@@ -209,39 +212,42 @@ bool CheckExtendMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Ch
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::GLOBAL_OLD_ONLY, 0, [&](Ptr<Decl> extend, Ptr<Decl>, const MemberDiffView& members) {
-        const Extended kind = ExtendedKindOf(extend);
-        for (const Ptr<Decl>& gone : members.Deleted()) {
-            if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {
-                checks.Check(RuleId::ExtendMemberPropDeleted, {gone}, false);
-            }
-        }
-        for (const auto& [before, after] : members.KeptPairs()) {
-            if (IsPropDecl(before) && diff.IsVisibleOutsideModule(before) && IsPropDecl(after)) {
-                CheckKeptProp(checks, dsl, logger, result, kind, MemberChange{before, after});
-            }
-        }
-        if (kind == Extended::CLASS) {
-            // Protected properties of a class extend once more, visible or not.
-            for (const auto& [before, after] : members.KeptPairs()) {
-                if (IsPropDecl(before) && IsProtectedDecl(before) && IsPropDecl(after)) {
-                    const MemberChange c{before, after};
-                    c.Check(checks, RuleId::ExtendMemberPropFrozenDeleted, !c.FrozenDeleted());
-                }
-            }
-        }
-        const auto deleted = members.Deleted();
-        for (const Ptr<Decl>& member : members.Added()) {
-            if (!IsPropDecl(member) || std::any_of(deleted.begin(), deleted.end(), [&](const Ptr<Decl>& gone) {
-                    return IsPropDecl(gone) && IsSameIdentifier(gone, member);
-                })) {
-                continue;
-            }
-            const RuleId rule = IsStaticDecl(member) ? RuleId::ExtendStaticPropAdded : RuleId::ExtendInstancePropAdded;
-            if (checks.IsOpen(rule)) {
-                checks.Check(rule, {member}, !dsl.IsOverridingMember(extend, member));
-            }
-        }
-    });
+    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::GLOBAL_OLD_ONLY, 0,
+                        [&](Ptr<Decl> extend, Ptr<Decl>, const MemberDiffView& members) {
+                            const Extended kind = ExtendedKindOf(extend);
+                            for (const Ptr<Decl>& gone : members.Deleted()) {
+                                if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {
+                                    checks.Check(RuleId::ExtendMemberPropDeleted, {gone}, false);
+                                }
+                            }
+                            for (const auto& [before, after] : members.KeptPairs()) {
+                                if (IsPropDecl(before) && diff.IsVisibleOutsideModule(before) && IsPropDecl(after)) {
+                                    CheckKeptProp(checks, dsl, logger, result, kind, MemberChange{before, after});
+                                }
+                            }
+                            if (kind == Extended::CLASS) {
+                                // Protected properties of a class extend once more, visible or not.
+                                for (const auto& [before, after] : members.KeptPairs()) {
+                                    if (IsPropDecl(before) && IsProtectedDecl(before) && IsPropDecl(after)) {
+                                        const MemberChange c{before, after};
+                                        c.Check(checks, RuleId::ExtendMemberPropFrozenDeleted, !c.FrozenDeleted());
+                                    }
+                                }
+                            }
+                            const auto deleted = members.Deleted();
+                            for (const Ptr<Decl>& member : members.Added()) {
+                                if (!IsPropDecl(member) ||
+                                    std::any_of(deleted.begin(), deleted.end(), [&](const Ptr<Decl>& gone) {
+                                        return IsPropDecl(gone) && IsSameIdentifier(gone, member);
+                                    })) {
+                                    continue;
+                                }
+                                const RuleId rule = IsStaticDecl(member) ? RuleId::ExtendStaticPropAdded
+                                                                         : RuleId::ExtendInstancePropAdded;
+                                if (checks.IsOpen(rule)) {
+                                    checks.Check(rule, {member}, !dsl.IsOverridingMember(extend, member));
+                                }
+                            }
+                        });
     return result && checks.Result();
 }

@@ -34,7 +34,8 @@ bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const C
                 break;
             }
         }
-        checks.Check(IsPublicDecl(oldImport) ? RuleId::ImportDeleted : RuleId::NonPublicImportDeleted, {oldImport}, found);
+        checks.Check(IsPublicDecl(oldImport) ? RuleId::ImportDeleted : RuleId::NonPublicImportDeleted, {oldImport},
+                     found);
     }
     for (const Ptr<Decl>& newImport : diff.addedDecls) {
         if (IsImportSpec(newImport) && !ContainsNode(paired, newImport)) {
@@ -67,7 +68,7 @@ bool CheckTypeAliasDeclsChanged(Dsl& dsl, const Diff& diff, Logger& logger, cons
         }
         if (checks.IsOpen(RuleId::TypeAliasChanged)) {
             checks.Check(RuleId::TypeAliasChanged, {oldAlias},
-                dsl.IsSameType(GetAliasedTy(oldAlias), GetAliasedTy(newAlias)));
+                         dsl.IsSameType(GetAliasedTy(oldAlias), GetAliasedTy(newAlias)));
         }
     }
     return checks.Result();

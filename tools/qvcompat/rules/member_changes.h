@@ -13,7 +13,10 @@ struct MemberChange {
     Quorvel::Ptr<Quorvel::AST::Decl> after;
 
     bool Added(Quorvel::AST::Attribute attr) const { return !HasAttribute(before, attr) && HasAttribute(after, attr); }
-    bool Deleted(Quorvel::AST::Attribute attr) const { return HasAttribute(before, attr) && !HasAttribute(after, attr); }
+    bool Deleted(Quorvel::AST::Attribute attr) const
+    {
+        return HasAttribute(before, attr) && !HasAttribute(after, attr);
+    }
     bool ConstAdded() const { return !IsConstDecl(before) && IsConstDecl(after); }
     bool ConstDeleted() const { return IsConstDecl(before) && !IsConstDecl(after); }
     // Exactly one of the two is const.

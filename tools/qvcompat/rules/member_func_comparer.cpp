@@ -23,7 +23,8 @@ namespace {
 
 // Calls visit(p) for every member-variable parameter of the first list, in order, until visit
 // answers true; whether it did.
-template <typename Visit> bool AnyMemberVarParam(Ptr<const Decl> ctor, Visit visit)
+template <typename Visit>
+bool AnyMemberVarParam(Ptr<const Decl> ctor, Visit visit)
 {
     const std::uint64_t count = GetParamCount(ctor);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -85,7 +86,8 @@ std::optional<RuleId> DeletionRule(Ptr<const Decl> owner, Ptr<const Decl> delete
 
 bool IsPrimaryCtorReplaced(Ptr<Decl> ctor, std::span<const Ptr<Decl>> otherSide, KeptMemberRange keptMembers)
 {
-    if (std::any_of(otherSide.begin(), otherSide.end(), [](const Ptr<Decl>& member) { return IsConstructorFunc(member); })) {
+    if (std::any_of(otherSide.begin(), otherSide.end(),
+                    [](const Ptr<Decl>& member) { return IsConstructorFunc(member); })) {
         return true;
     }
     for (const Ptr<Decl>& var : keptMembers) {
@@ -103,7 +105,7 @@ void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
 }
 
 void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair,
-    const MemberDiffView& members)
+                      const MemberDiffView& members)
 {
     const Diff& diff = *pair.diff;
     const Ptr<Decl> owner = pair.oldDecl;
@@ -181,7 +183,8 @@ void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
 
     // Added constructors with member-variable parameters that replace nothing.
     for (const Ptr<Decl>& ctor : added) {
-        if (IsConstructorFunc(ctor) && HasMemberVarParam(ctor) && !IsPrimaryCtorReplaced(ctor, deleted, members.Kept())) {
+        if (IsConstructorFunc(ctor) && HasMemberVarParam(ctor) &&
+            !IsPrimaryCtorReplaced(ctor, deleted, members.Kept())) {
             checks.Check(RuleId::PrimaryCtorAdded, {ctor}, false);
         }
     }

@@ -28,10 +28,10 @@ struct Checker;
 void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair);
 // The same on the member views of pair.oldDecl the caller already holds (pair.diff->Members).
 void CheckMemberFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair,
-    const MemberDiffView& members);
+                      const MemberDiffView& members);
 
 // Whether constructor `ctor` has a counterpart: `otherSide` (members of the other package) holds a
 // constructor function, or one of ctor's member-variable parameters names a member variable
 // declared by a constructor parameter among `keptMembers` (old members present on both sides).
 bool IsPrimaryCtorReplaced(Quorvel::Ptr<Quorvel::AST::Decl> ctor,
-    std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> otherSide, KeptMemberRange keptMembers);
+                           std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> otherSide, KeptMemberRange keptMembers);

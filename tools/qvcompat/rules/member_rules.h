@@ -37,4 +37,4 @@ class MemberDiffView;
 void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair);
 // The same on the member views of pair.oldDecl the caller already holds (pair.diff->Members).
 void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& result, const DeclPair& pair,
-    const MemberDiffView& members);
+                      const MemberDiffView& members);

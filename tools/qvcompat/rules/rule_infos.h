@@ -362,7 +362,7 @@ constexpr std::array<RuleInfo, RULE_COUNT> BuildRuleInfos()
 {
     using namespace RuleFlag;
     return {{
-#define QV_RULE_INFO(Name, id, flags, message) RuleInfo{id, ((flags) & API) != 0, ((flags) & ABI) != 0, message},
+#define QV_RULE_INFO(Name, id, flags, message) RuleInfo{id, ((flags)&API) != 0, ((flags)&ABI) != 0, message},
         QV_RULES(QV_RULE_INFO)
 #undef QV_RULE_INFO
     }};

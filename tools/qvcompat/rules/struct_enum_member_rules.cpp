@@ -71,9 +71,9 @@ const OwnerRules STRUCT_RULES{
     .instanceFuncAdded = RuleId::StructOverridingInstanceFuncAdded,
     .instancePropAdded = RuleId::StructOverridingInstancePropAdded,
     .func = {RuleId::StructMemberFuncModifierChanged, RuleId::StructMemberFuncMutDeleted,
-        RuleId::StructMemberFuncDeprecatedAdded, RuleId::StructMemberFuncFrozenDeleted},
+             RuleId::StructMemberFuncDeprecatedAdded, RuleId::StructMemberFuncFrozenDeleted},
     .init = {RuleId::StructInitModifierChanged, RuleId::StructInitMutDeleted, RuleId::StructInitDeprecatedAdded,
-        RuleId::StructInitFrozenDeleted},
+             RuleId::StructInitFrozenDeleted},
     .propDeleted = RuleId::StructMemberPropDeleted,
     .propModifier = RuleId::StructMemberPropModifierChanged,
     .propDeprecation = RuleId::StructMemberPropDeprecatedAdded,
@@ -83,7 +83,7 @@ const OwnerRules STRUCT_RULES{
 };
 
 const FuncRules ENUM_FUNC_RULES{RuleId::EnumMemberFuncModifierChanged, std::nullopt,
-    RuleId::EnumMemberFuncDeprecatedAdded, RuleId::EnumMemberFuncFrozenDeleted};
+                                RuleId::EnumMemberFuncDeprecatedAdded, RuleId::EnumMemberFuncFrozenDeleted};
 
 const OwnerRules ENUM_RULES{
     .kind = ASTKind::ENUM_DECL,
@@ -107,32 +107,34 @@ bool ReplacesDeleted(const Dsl& dsl, Ptr<Decl> added, std::span<const Ptr<Decl>>
 {
     if (IsFuncDecl(added)) {
         return std::any_of(deleted.begin(), deleted.end(),
-            [&](const Ptr<Decl>& gone) { return IsFuncDecl(gone) && dsl.IsSameSignature(added, gone); });
+                           [&](const Ptr<Decl>& gone) { return IsFuncDecl(gone) && dsl.IsSameSignature(added, gone); });
     }
     return std::any_of(deleted.begin(), deleted.end(),
-        [&](const Ptr<Decl>& gone) { return IsPropDecl(gone) && IsSameIdentifier(added, gone); });
+                       [&](const Ptr<Decl>& gone) { return IsPropDecl(gone) && IsSameIdentifier(added, gone); });
 }
 
 bool RunAddedMembers(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger& logger)
 {
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, rules.kind, PairTest::OLD_ONLY, PairUnchanged::MEMBERS, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
-        // Functions first, then properties.
-        for (bool funcs : {true, false}) {
-            for (const Ptr<Decl>& member : members.Added()) {
-                if ((funcs ? !IsFuncDecl(member) : !IsPropDecl(member)) ||
-                    ReplacesDeleted(dsl, member, members.Deleted())) {
-                    continue;
-                }
-                const bool isStatic = IsStaticDecl(member);
-                const RuleId rule = funcs ? (isStatic ? rules.staticFuncAdded : rules.instanceFuncAdded)
-                                          : (isStatic ? rules.staticPropAdded : rules.instancePropAdded);
-                if (checks.IsOpen(rule)) {
-                    checks.Check(rule, {member}, !dsl.IsOverridingMember(owner, member));
-                }
-            }
-        }
-    });
+    ForEachSelectedPair(diff, rules.kind, PairTest::OLD_ONLY, PairUnchanged::MEMBERS,
+                        [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
+                            // Functions first, then properties.
+                            for (bool funcs : {true, false}) {
+                                for (const Ptr<Decl>& member : members.Added()) {
+                                    if ((funcs ? !IsFuncDecl(member) : !IsPropDecl(member)) ||
+                                        ReplacesDeleted(dsl, member, members.Deleted())) {
+                                        continue;
+                                    }
+                                    const bool isStatic = IsStaticDecl(member);
+                                    const RuleId rule = funcs
+                                        ? (isStatic ? rules.staticFuncAdded : rules.instanceFuncAdded)
+                                        : (isStatic ? rules.staticPropAdded : rules.instancePropAdded);
+                                    if (checks.IsOpen(rule)) {
+                                        checks.Check(rule, {member}, !dsl.IsOverridingMember(owner, member));
+                                    }
+                                }
+                            }
+                        });
     return checks.Result();
 }
 
@@ -140,30 +142,32 @@ bool RunMemberFuncs(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, rules.kind, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
-        CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
-        for (const auto& [before, after] : members.KeptPairs()) {
-            if (!IsFuncDecl(before) || !diff.IsVisibleOutsideModule(before)) {
-                continue;
+    ForEachSelectedPair(
+        diff, rules.kind, PairTest::GLOBAL_BOTH, 0,
+        [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
+            CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
+            for (const auto& [before, after] : members.KeptPairs()) {
+                if (!IsFuncDecl(before) || !diff.IsVisibleOutsideModule(before)) {
+                    continue;
+                }
+                const MemberChange c{before, after};
+                const FuncRules& ids = IsConstructorDecl(before) ? rules.init : rules.func;
+                // Three separate checks under one rule, so one member can collect three entries.
+                c.Check(checks, ids.modifier, !c.Deleted(Attribute::PUBLIC));
+                c.Check(checks, ids.modifier, !(c.ConstDeleted() || c.Deleted(Attribute::STATIC)));
+                c.Check(checks, ids.modifier,
+                        !(c.Added(Attribute::UNSAFE) || c.Added(Attribute::MUT) || c.Added(Attribute::STATIC)));
+                if (ids.mutDeleted) {
+                    c.Check(checks, *ids.mutDeleted, !c.Deleted(Attribute::MUT));
+                }
+                c.Check(checks, ids.deprecation, !c.StrictDeprecationAdded());
+                c.Check(checks, ids.frozen, !c.FrozenDeleted());
+                CheckReturnType(dsl, logger, result, {before, after});
+                if (AreBothConstOrFrozen(before, after)) {
+                    c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
+                }
             }
-            const MemberChange c{before, after};
-            const FuncRules& ids = IsConstructorDecl(before) ? rules.init : rules.func;
-            // Three separate checks under one rule, so one member can collect three entries.
-            c.Check(checks, ids.modifier, !c.Deleted(Attribute::PUBLIC));
-            c.Check(checks, ids.modifier, !(c.ConstDeleted() || c.Deleted(Attribute::STATIC)));
-            c.Check(checks, ids.modifier,
-                !(c.Added(Attribute::UNSAFE) || c.Added(Attribute::MUT) || c.Added(Attribute::STATIC)));
-            if (ids.mutDeleted) {
-                c.Check(checks, *ids.mutDeleted, !c.Deleted(Attribute::MUT));
-            }
-            c.Check(checks, ids.deprecation, !c.StrictDeprecationAdded());
-            c.Check(checks, ids.frozen, !c.FrozenDeleted());
-            CheckReturnType(dsl, logger, result, {before, after});
-            if (AreBothConstOrFrozen(before, after)) {
-                c.Check(checks, RuleId::ConstOrFrozenFuncBodyChanged, c.SameBody());
-            }
-        }
-    });
+        });
     return result && checks.Result();
 }
 
@@ -171,34 +175,36 @@ bool RunMemberProps(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, rules.kind, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
-        auto visibleProp = [&diff](const Ptr<Decl>& member) {
-            return IsPropDecl(member) && diff.IsVisibleOutsideModule(member);
-        };
-        for (const Ptr<Decl>& gone : members.Deleted()) {
-            if (!visibleProp(gone) || !checks.IsOpen(rules.propDeleted)) {
-                continue;
+    ForEachSelectedPair(
+        diff, rules.kind, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
+            auto visibleProp = [&diff](const Ptr<Decl>& member) {
+                return IsPropDecl(member) && diff.IsVisibleOutsideModule(member);
+            };
+            for (const Ptr<Decl>& gone : members.Deleted()) {
+                if (!visibleProp(gone) || !checks.IsOpen(rules.propDeleted)) {
+                    continue;
+                }
+                const auto added = members.Added();
+                checks.Check(rules.propDeleted, {gone},
+                             std::any_of(added.begin(), added.end(), [&](const Ptr<Decl>& member) {
+                                 return visibleProp(member) && IsSameIdentifier(member, gone);
+                             }));
             }
-            const auto added = members.Added();
-            checks.Check(rules.propDeleted, {gone}, std::any_of(added.begin(), added.end(), [&](const Ptr<Decl>& member) {
-                return visibleProp(member) && IsSameIdentifier(member, gone);
-            }));
-        }
-        for (const auto& [before, after] : members.KeptPairs()) {
-            if (!visibleProp(before) || !IsPropDecl(after)) {
-                continue;
+            for (const auto& [before, after] : members.KeptPairs()) {
+                if (!visibleProp(before) || !IsPropDecl(after)) {
+                    continue;
+                }
+                const MemberChange c{before, after};
+                c.Check(checks, rules.propModifier, !c.Deleted(Attribute::PUBLIC));
+                c.Check(checks, rules.propModifier, !rules.propModifierChanged(c));
+                c.Check(checks, rules.propDeprecation, !c.StrictDeprecationAdded());
+                c.Check(checks, rules.propFrozen, !c.FrozenDeleted());
+                if (checks.IsOpen(rules.propType)) {
+                    c.Check(checks, rules.propType, dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
+                }
+                CheckFrozenPropAccessors(dsl, logger, result, {before, after});
             }
-            const MemberChange c{before, after};
-            c.Check(checks, rules.propModifier, !c.Deleted(Attribute::PUBLIC));
-            c.Check(checks, rules.propModifier, !rules.propModifierChanged(c));
-            c.Check(checks, rules.propDeprecation, !c.StrictDeprecationAdded());
-            c.Check(checks, rules.propFrozen, !c.FrozenDeleted());
-            if (checks.IsOpen(rules.propType)) {
-                c.Check(checks, rules.propType, dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
-            }
-            CheckFrozenPropAccessors(dsl, logger, result, {before, after});
-        }
-    });
+        });
     return result && checks.Result();
 }
 

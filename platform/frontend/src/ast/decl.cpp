@@ -64,8 +64,14 @@ std::vector<Ptr<Decl>> Pointers(const std::vector<OwnedPtr<Decl>>& list)
 }
 } // namespace
 
-std::vector<Ptr<Decl>> EnumDecl::GetMemberDeclPtrs() const { return Pointers(members); }
+std::vector<Ptr<Decl>> EnumDecl::GetMemberDeclPtrs() const
+{
+    return Pointers(members);
+}
 
-std::vector<Ptr<Decl>> ExtendDecl::GetMemberDeclPtrs() const { return Pointers(members); }
+std::vector<Ptr<Decl>> ExtendDecl::GetMemberDeclPtrs() const
+{
+    return Pointers(members);
+}
 
 } // namespace Quorvel::AST

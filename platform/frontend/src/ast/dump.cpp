@@ -102,7 +102,8 @@ std::string Details(const Node& node)
             d += " typeKind=" + std::to_string(prim->kind);
         }
     } else if (auto lit = dynamic_cast<const LitConstExpr*>(&node)) {
-        d += std::string(" ") + LitKindWord(lit->kind) + " value=" + Quote(lit->stringValue) + " raw=" + Quote(lit->rawString);
+        d += std::string(" ") + LitKindWord(lit->kind) + " value=" + Quote(lit->stringValue) +
+            " raw=" + Quote(lit->rawString);
     } else if (auto ref = dynamic_cast<const RefExpr*>(&node)) {
         d += " name=" + ref->ref.identifier.GetRawText();
         flag(ref->isThis, "this");
@@ -151,6 +152,9 @@ void DumpNode(const char* role, int index, const Node& node, const SourceManager
 
 } // namespace
 
-void DumpTree(const Node& root, const SourceManager& sm, std::ostream& out) { DumpNode("root", -1, root, sm, out, 0); }
+void DumpTree(const Node& root, const SourceManager& sm, std::ostream& out)
+{
+    DumpNode("root", -1, root, sm, out, 0);
+}
 
 } // namespace Quorvel::AST

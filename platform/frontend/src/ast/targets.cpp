@@ -5,11 +5,26 @@
 
 namespace Quorvel::AST {
 
-Ptr<Node> RefType::GetTarget() const { return Ptr<Node>(target.get()); }
-Ptr<Node> QualifiedType::GetTarget() const { return Ptr<Node>(target.get()); }
-Ptr<Node> RefExpr::GetTarget() const { return Ptr<Node>(ref.target.get()); }
-Ptr<Node> MemberAccessExpr::GetTarget() const { return Ptr<Node>(target.get()); }
-Ptr<Node> CallExpr::GetTarget() const { return Ptr<Node>(resolvedFunction.get()); }
+Ptr<Node> RefType::GetTarget() const
+{
+    return Ptr<Node>(target.get());
+}
+Ptr<Node> QualifiedType::GetTarget() const
+{
+    return Ptr<Node>(target.get());
+}
+Ptr<Node> RefExpr::GetTarget() const
+{
+    return Ptr<Node>(ref.target.get());
+}
+Ptr<Node> MemberAccessExpr::GetTarget() const
+{
+    return Ptr<Node>(target.get());
+}
+Ptr<Node> CallExpr::GetTarget() const
+{
+    return Ptr<Node>(resolvedFunction.get());
+}
 
 std::string TypeArgsText(const std::vector<OwnedPtr<Type>>& args)
 {

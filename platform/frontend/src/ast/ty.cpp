@@ -9,10 +9,10 @@ namespace Quorvel::AST {
 namespace {
 
 constexpr std::array<const char*, 36> KIND_NAMES = {
-    "Invalid", "Unit", "Int8", "Int16", "Int32", "Int64", "IntNative", "IdealInt", "UInt8", "UInt16",
-    "UInt32", "UInt64", "UIntNative", "Float16", "Float32", "Float64", "IdealFloat", "Rune", "Nothing",
-    "Bool", "RawArray", "VArray", "Func", "Tuple", "Struct", "Enum", "CPointer", "CString", "Class",
-    "Interface", "TypeAlias", "Generic", "Any", "Array", "Initial", "?",
+    "Invalid", "Unit",   "Int8",      "Int16",      "Int32",   "Int64",   "IntNative", "IdealInt",   "UInt8",
+    "UInt16",  "UInt32", "UInt64",    "UIntNative", "Float16", "Float32", "Float64",   "IdealFloat", "Rune",
+    "Nothing", "Bool",   "RawArray",  "VArray",     "Func",    "Tuple",   "Struct",    "Enum",       "CPointer",
+    "CString", "Class",  "Interface", "TypeAlias",  "Generic", "Any",     "Array",     "Initial",    "?",
 };
 
 } // namespace

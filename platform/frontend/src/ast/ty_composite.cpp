@@ -15,7 +15,8 @@ std::string TypeArgsSuffix(const std::vector<Ty*>& args)
     return text + ">";
 }
 
-FuncTy::FuncTy(std::vector<Ty*> params, Ty* ret, bool c) : Ty(TypeKind::FUNC), paramTys(std::move(params)), retTy(ret), isC(c)
+FuncTy::FuncTy(std::vector<Ty*> params, Ty* ret, bool c)
+    : Ty(TypeKind::FUNC), paramTys(std::move(params)), retTy(ret), isC(c)
 {
     typeArgs = paramTys;
     typeArgs.push_back(retTy);
@@ -31,7 +32,10 @@ std::string FuncTy::String() const
     return isC ? "CFunc<" + text + ">" : text;
 }
 
-TupleTy::TupleTy(std::vector<Ty*> elements) : Ty(TypeKind::TUPLE) { typeArgs = std::move(elements); }
+TupleTy::TupleTy(std::vector<Ty*> elements) : Ty(TypeKind::TUPLE)
+{
+    typeArgs = std::move(elements);
+}
 
 TypeAliasTy::TypeAliasTy(TypeAliasDecl* decl, std::string full, std::vector<Ty*> args)
     : Ty(TypeKind::TYPE_ALIAS, full), declPtr(decl), fullName(std::move(full))
@@ -39,13 +43,19 @@ TypeAliasTy::TypeAliasTy(TypeAliasDecl* decl, std::string full, std::vector<Ty*>
     typeArgs = std::move(args);
 }
 
-std::string TypeAliasTy::String() const { return "TypeAlias-" + fullName + TypeArgsSuffix(typeArgs); }
+std::string TypeAliasTy::String() const
+{
+    return "TypeAlias-" + fullName + TypeArgsSuffix(typeArgs);
+}
 
 GenericsTy::GenericsTy(GenericParamDecl* d, std::string s, std::string paramName)
     : Ty(TypeKind::GENERICS, std::move(paramName)), decl(d), scope(std::move(s))
 {
 }
 
-std::string GenericsTy::String() const { return "Generics-" + (scope.empty() ? name : scope + "." + name); }
+std::string GenericsTy::String() const
+{
+    return "Generics-" + (scope.empty() ? name : scope + "." + name);
+}
 
 } // namespace Quorvel::AST

@@ -12,7 +12,10 @@ ClassLikeTy::ClassLikeTy(TypeKind k, Decl* decl, std::string full, std::vector<T
     typeArgs = std::move(args);
 }
 
-std::string ClassLikeTy::String() const { return KindName(kind) + "-" + fullName + TypeArgsSuffix(typeArgs); }
+std::string ClassLikeTy::String() const
+{
+    return KindName(kind) + "-" + fullName + TypeArgsSuffix(typeArgs);
+}
 
 ClassTy::ClassTy(ClassDecl* decl, std::string full, std::vector<Ty*> args)
     : ClassLikeTy(TypeKind::CLASS, decl, std::move(full), std::move(args)), declPtr(decl)

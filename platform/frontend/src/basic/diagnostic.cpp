@@ -17,7 +17,10 @@ void DiagnosticEngine::Error(const Position& pos, const std::string& message)
     Emit(path + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.column) + ": " + message);
 }
 
-void DiagnosticEngine::Error(const std::string& message) { Emit(message); }
+void DiagnosticEngine::Error(const std::string& message)
+{
+    Emit(message);
+}
 
 void DiagnosticEngine::Emit(const std::string& line)
 {

@@ -22,7 +22,10 @@ NodeArena::NodeArena(std::size_t cap)
     throw std::bad_alloc();
 }
 
-NodeArena::~NodeArena() { munmap(base, capacity); }
+NodeArena::~NodeArena()
+{
+    munmap(base, capacity);
+}
 
 void* NodeArena::Allocate(std::size_t size, std::size_t alignment)
 {
@@ -39,10 +42,19 @@ void* NodeArena::Allocate(std::size_t size, std::size_t alignment)
     return p;
 }
 
-NodeArena::Scope::Scope(NodeArena& arena) : previous(currentArena) { currentArena = &arena; }
+NodeArena::Scope::Scope(NodeArena& arena) : previous(currentArena)
+{
+    currentArena = &arena;
+}
 
-NodeArena::Scope::~Scope() { currentArena = previous; }
+NodeArena::Scope::~Scope()
+{
+    currentArena = previous;
+}
 
-NodeArena* NodeArena::Current() { return currentArena; }
+NodeArena* NodeArena::Current()
+{
+    return currentArena;
+}
 
 } // namespace Quorvel

@@ -26,13 +26,15 @@ public:
         return copy;
     }
 
-    template <typename T> OwnedPtr<T> Own(const OwnedPtr<T>& src)
+    template <typename T>
+    OwnedPtr<T> Own(const OwnedPtr<T>& src)
     {
         OwnedPtr<Node> copy = Copy(src.get());
         return OwnedPtr<T>(static_cast<T*>(copy.release()));
     }
 
-    template <typename T> std::vector<OwnedPtr<T>> OwnList(const std::vector<OwnedPtr<T>>& src)
+    template <typename T>
+    std::vector<OwnedPtr<T>> OwnList(const std::vector<OwnedPtr<T>>& src)
     {
         std::vector<OwnedPtr<T>> out;
         out.reserve(src.size());
@@ -83,7 +85,8 @@ private:
     const VisitFunc& visitor;
 };
 
-template <typename T> OwnedPtr<T> Fresh()
+template <typename T>
+OwnedPtr<T> Fresh()
 {
     return OwnedPtr<T>(new T());
 }

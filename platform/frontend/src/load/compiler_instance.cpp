@@ -4,9 +4,7 @@
 namespace Quorvel {
 
 CompilerInstance::CompilerInstance(CompilerInvocation& invocation, DiagnosticEngine& diag)
-    : invocation(invocation),
-      diag(diag),
-      ownedTypeManager(std::make_unique<TypeManager>()),
+    : invocation(invocation), diag(diag), ownedTypeManager(std::make_unique<TypeManager>()),
       typeManager(ownedTypeManager.get()),
       importManager(arena, sourceManager, diag, *typeManager, invocation.frontendOptions)
 {

@@ -21,7 +21,7 @@ int NextPackageTag()
 }
 
 ImportManager::ImportManager(NodeArena& arena, SourceManager& sources, DiagnosticEngine& diag, TypeManager& types,
-    const FrontendOptions& options)
+                             const FrontendOptions& options)
     : arena(arena), sources(sources), diag(diag), types(types), options(options)
 {
 }
@@ -29,7 +29,7 @@ ImportManager::ImportManager(NodeArena& arena, SourceManager& sources, Diagnosti
 ImportManager::~ImportManager() = default;
 
 bool ImportManager::BuildIndex(const std::string& modulesDir, const GlobalOptions& globalOptions,
-    const std::vector<Ptr<Package>>& packages)
+                               const std::vector<Ptr<Package>>& packages)
 {
     for (const auto& p : packages) {
         if (!p) {
@@ -61,14 +61,15 @@ Ptr<Package> ImportManager::LoadPackageFromQvo(const std::string& fullPackageNam
 }
 
 Package* ImportManager::Load(const std::string& expectedName, const std::string& path, const std::string& absPath,
-    const Position& requestedAt)
+                             const Position& requestedAt)
 {
     auto wrongPackage = [&](const Package& pkg) {
         if (expectedName == ANY_PACKAGE_NAME || pkg.fullPackageName == expectedName) {
             return false;
         }
-        diag.Error(requestedAt, "interface file '" + path + "' holds package '" + pkg.fullPackageName +
-            "', not '" + expectedName + "'");
+        diag.Error(requestedAt,
+                   "interface file '" + path + "' holds package '" + pkg.fullPackageName + "', not '" + expectedName +
+                       "'");
         return true;
     };
     if (failedPaths.count(absPath) != 0) {
@@ -77,8 +78,8 @@ Package* ImportManager::Load(const std::string& expectedName, const std::string&
     }
     if (auto it = byPath.find(absPath); it != byPath.end()) {
         if (inProgress.count(it->second) != 0) {
-            diag.Error(requestedAt, "package '" + it->second->fullPackageName + "' imports itself through '" +
-                path + "'");
+            diag.Error(requestedAt,
+                       "package '" + it->second->fullPackageName + "' imports itself through '" + path + "'");
             return nullptr;
         }
         return wrongPackage(*it->second) ? nullptr : it->second;
@@ -192,8 +193,7 @@ bool ImportManager::LoadDependencies(Package& pkg)
                 continue;
             }
             // `import a.b` names package a.b when there is no package a.
-            if (!spec->content.isWildcard && byName.count(name) == 0 &&
-                FindInterfaceFile(name, directories).empty()) {
+            if (!spec->content.isWildcard && byName.count(name) == 0 && FindInterfaceFile(name, directories).empty()) {
                 std::string whole = name + "." + spec->content.identifier.Val();
                 if (byName.count(whole) != 0 || !FindInterfaceFile(whole, directories).empty()) {
                     name = whole;

@@ -7,7 +7,7 @@
 namespace Quorvel {
 
 std::vector<std::string> LookupDirectories(const std::vector<std::string>& importPaths,
-    const std::vector<std::string>& searchPaths, const std::string& modulesDir)
+                                           const std::vector<std::string>& searchPaths, const std::string& modulesDir)
 {
     std::vector<std::string> dirs;
     for (const auto* list : {&importPaths, &searchPaths}) {

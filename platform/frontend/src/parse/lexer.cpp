@@ -11,8 +11,14 @@ namespace Quorvel {
 
 namespace {
 
-constexpr bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsIdentStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Bytes of identifiers, one table look-up per byte.
 constexpr std::array<bool, 256> IDENT_CHARS = [] {
@@ -22,8 +28,14 @@ constexpr std::array<bool, 256> IDENT_CHARS = [] {
     }
     return table;
 }();
-bool IsIdentChar(char c) { return IDENT_CHARS[static_cast<unsigned char>(c)]; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsIdentChar(char c)
+{
+    return IDENT_CHARS[static_cast<unsigned char>(c)];
+}
+bool IsHex(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // The length of the operator or punctuation mark at `p` (`avail` bytes left), 0 when there is
 // none. The longest one is taken; '>' is never joined (the parser joins `>>`, `>=` where they are
@@ -102,8 +114,8 @@ bool IsKeywordText(std::string_view w)
                 w == "else" || w == "true" || w == "this" || w == "This";
         case 5: return w == "const" || w == "class" || w == "where" || w == "false" || w == "super";
         case 6:
-            return w == "import" || w == "public" || w == "static" || w == "sealed" || w == "unsafe" ||
-                w == "struct" || w == "extend" || w == "return";
+            return w == "import" || w == "public" || w == "static" || w == "sealed" || w == "unsafe" || w == "struct" ||
+                w == "extend" || w == "return";
         case 7: return w == "package" || w == "private";
         case 8: return w == "internal" || w == "abstract" || w == "override";
         case 9: return w == "protected" || w == "interface";
@@ -408,7 +420,8 @@ bool Lexer::LexNumber(Token& tok)
             ++pos;
         }
         std::string_view suffix = src.substr(sufStart, pos - sufStart);
-        static constexpr std::array<std::string_view, 8> INT_SUFFIXES = {"i8", "i16", "i32", "i64", "u8", "u16", "u32", "u64"};
+        static constexpr std::array<std::string_view, 8> INT_SUFFIXES = {"i8", "i16", "i32", "i64",
+                                                                         "u8", "u16", "u32", "u64"};
         static constexpr std::array<std::string_view, 3> FLOAT_SUFFIXES = {"f16", "f32", "f64"};
         bool intSuffix = false;
         bool floatSuffix = false;
@@ -478,8 +491,7 @@ bool Lexer::LexString(char quote)
                     AppendUtf8(decoded, cp);
                     break;
                 }
-                default:
-                    return Fail(line, Column() - 2, "unknown escape sequence");
+                default: return Fail(line, Column() - 2, "unknown escape sequence");
             }
             continue;
         }

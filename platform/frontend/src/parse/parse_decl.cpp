@@ -12,10 +12,10 @@ struct ModifierInfo {
     Attribute attr;
 };
 constexpr ModifierInfo MODIFIERS[] = {
-    {"public", Attribute::PUBLIC}, {"protected", Attribute::PROTECTED}, {"internal", Attribute::INTERNAL},
-    {"private", Attribute::PRIVATE}, {"static", Attribute::STATIC}, {"open", Attribute::OPEN},
-    {"abstract", Attribute::ABSTRACT}, {"sealed", Attribute::SEALED}, {"mut", Attribute::MUT},
-    {"unsafe", Attribute::UNSAFE}, {"override", Attribute::OVERRIDE},
+    {"public", Attribute::PUBLIC},     {"protected", Attribute::PROTECTED}, {"internal", Attribute::INTERNAL},
+    {"private", Attribute::PRIVATE},   {"static", Attribute::STATIC},       {"open", Attribute::OPEN},
+    {"abstract", Attribute::ABSTRACT}, {"sealed", Attribute::SEALED},       {"mut", Attribute::MUT},
+    {"unsafe", Attribute::UNSAFE},     {"override", Attribute::OVERRIDE},
 };
 
 bool IsAccess(Attribute a)
@@ -23,8 +23,12 @@ bool IsAccess(Attribute a)
     return a == Attribute::PUBLIC || a == Attribute::PROTECTED || a == Attribute::INTERNAL || a == Attribute::PRIVATE;
 }
 
-constexpr std::uint64_t Bit(Attribute a) { return std::uint64_t{1} << static_cast<unsigned int>(a); }
-constexpr std::uint64_t NON_PUBLIC_BITS = Bit(Attribute::PROTECTED) | Bit(Attribute::INTERNAL) | Bit(Attribute::PRIVATE);
+constexpr std::uint64_t Bit(Attribute a)
+{
+    return std::uint64_t{1} << static_cast<unsigned int>(a);
+}
+constexpr std::uint64_t NON_PUBLIC_BITS = Bit(Attribute::PROTECTED) | Bit(Attribute::INTERNAL) |
+    Bit(Attribute::PRIVATE);
 constexpr std::uint64_t ACCESS_BITS = Bit(Attribute::PUBLIC) | NON_PUBLIC_BITS;
 
 // The word of the first modifier whose bit is in `bits`.
@@ -157,9 +161,10 @@ ParserImpl::Modifiers ParserImpl::ParseModifiers()
             // constructor (a name and '(').
             const Token& n = Next();
             bool modifier = n.kind == TokenKind::IDENT &&
-                ((!n.raw && (TextIs(n, "func") || TextIs(n, "init") || TextIs(n, "prop") || TextIs(n, "static") ||
-                     TextIs(n, "unsafe"))) ||
-                    IsPunctAt(pos + 2, "("));
+                ((!n.raw &&
+                  (TextIs(n, "func") || TextIs(n, "init") || TextIs(n, "prop") || TextIs(n, "static") ||
+                   TextIs(n, "unsafe"))) ||
+                 IsPunctAt(pos + 2, "("));
             if (!modifier) {
                 break;
             }
@@ -187,8 +192,9 @@ ParserImpl::Modifiers ParserImpl::ParseModifiers()
             }
             mods.attrs |= bit;
             if ((mods.attrs & Bit(Attribute::SEALED)) != 0 && (mods.attrs & NON_PUBLIC_BITS) != 0) {
-                Fail(t, "a sealed declaration is public: 'sealed' cannot go with '" +
-                        std::string(ModifierWord(mods.attrs & NON_PUBLIC_BITS)) + "'");
+                Fail(t,
+                     "a sealed declaration is public: 'sealed' cannot go with '" +
+                         std::string(ModifierWord(mods.attrs & NON_PUBLIC_BITS)) + "'");
             }
         }
         if (mods.first == nullptr) {
@@ -478,7 +484,8 @@ void ParserImpl::ParseMembers(std::vector<OwnedPtr<Decl>>& out, DeclScope scope,
         }
         auto member = ParseDecl(scope, typeName);
         member->outerDecl = &owner;
-        auto* ctor = member->astKind == ASTKind::PRIMARY_CTOR_DECL ? static_cast<PrimaryCtorDecl*>(member.get()) : nullptr;
+        auto* ctor = member->astKind == ASTKind::PRIMARY_CTOR_DECL ? static_cast<PrimaryCtorDecl*>(member.get())
+                                                                   : nullptr;
         out.push_back(std::move(member));
         if (ctor != nullptr) {
             DesugarPrimaryCtor(*ctor, out, owner);

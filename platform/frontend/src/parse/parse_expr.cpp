@@ -27,7 +27,7 @@ int BinaryPrecedence(std::string_view op)
         std::string_view op;
         int prec;
     } TABLE[] = {
-        {"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4}, {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7}, {"<=", 7}, {">", 7},
+        {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4}, {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7},  {"<=", 7},  {">", 7},
         {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}, {"**", 11},
     };
     for (const auto& e : TABLE) {
@@ -40,7 +40,8 @@ int BinaryPrecedence(std::string_view op)
 
 bool IsAssignOp(std::string_view op)
 {
-    static constexpr std::string_view OPS[] = {"=", "+=", "-=", "*=", "/=", "%=", "**=", "<<=", ">>=", "&=", "|=", "^=", "&&=", "||="};
+    static constexpr std::string_view OPS[] = {
+        "=", "+=", "-=", "*=", "/=", "%=", "**=", "<<=", ">>=", "&=", "|=", "^=", "&&=", "||="};
     for (std::string_view o : OPS) {
         if (SameOp(op, o)) {
             return true;
@@ -201,7 +202,8 @@ OwnedPtr<Expr> ParserImpl::ParsePrimary()
         if (TextIs(t, "return")) {
             auto ret = Make<ReturnExpr>(t);
             Advance();
-            if (!(Cur().newlineBefore || IsPunct("}") || IsPunct(";") || IsPunct(")") || Cur().kind == TokenKind::END)) {
+            if (!(Cur().newlineBefore || IsPunct("}") || IsPunct(";") || IsPunct(")") ||
+                  Cur().kind == TokenKind::END)) {
                 ret->expr = ParseExpr();
             }
             Finish(*ret);
@@ -234,8 +236,8 @@ OwnedPtr<Expr> ParserImpl::ParsePrimary()
             Finish(*unit);
             return unit;
         }
-        return ParseTupleOrParen<TupleLitExpr, ParenExpr>(
-            t, &TupleLitExpr::children, &ParenExpr::expr, [this] { return ParseExpr(); });
+        return ParseTupleOrParen<TupleLitExpr, ParenExpr>(t, &TupleLitExpr::children, &ParenExpr::expr,
+                                                          [this] { return ParseExpr(); });
     }
     if (IsPunct("[")) {
         auto array = Make<ArrayLitExpr>(t);

@@ -12,9 +12,9 @@ struct PrimitiveName {
     unsigned int kind;
 };
 constexpr PrimitiveName PRIMITIVES[] = {
-    {"Unit", 1}, {"Int8", 2}, {"Int16", 3}, {"Int32", 4}, {"Int64", 5}, {"IntNative", 6}, {"UInt8", 8},
-    {"UInt16", 9}, {"UInt32", 10}, {"UInt64", 11}, {"UIntNative", 12}, {"Float16", 13}, {"Float32", 14},
-    {"Float64", 15}, {"Rune", 17}, {"Nothing", 18}, {"Bool", 19},
+    {"Unit", 1},     {"Int8", 2},     {"Int16", 3},   {"Int32", 4},    {"Int64", 5},       {"IntNative", 6},
+    {"UInt8", 8},    {"UInt16", 9},   {"UInt32", 10}, {"UInt64", 11},  {"UIntNative", 12}, {"Float16", 13},
+    {"Float32", 14}, {"Float64", 15}, {"Rune", 17},   {"Nothing", 18}, {"Bool", 19},
 };
 
 unsigned int PrimitiveKind(std::string_view name)
@@ -54,8 +54,8 @@ OwnedPtr<Type> ParserImpl::ParseType()
             Advance();
             FailExpected("a type");
         }
-        return ParseTupleOrParen<TupleType, ParenType>(
-            t, &TupleType::fieldTypes, &ParenType::type, [this] { return ParseType(); });
+        return ParseTupleOrParen<TupleType, ParenType>(t, &TupleType::fieldTypes, &ParenType::type,
+                                                       [this] { return ParseType(); });
     }
     if (IsKeyword("This")) {
         auto self = Make<ThisType>(t);

@@ -12,14 +12,18 @@ namespace Quorvel {
 
 using namespace AST;
 
-DepthGuard::DepthGuard(ParserImpl& p, std::size_t weight) : parser(p) { Add(weight); }
+DepthGuard::DepthGuard(ParserImpl& p, std::size_t weight) : parser(p)
+{
+    Add(weight);
+}
 
 void DepthGuard::Add(std::size_t more)
 {
     parser.depth += more;
     charged += more;
     if (parser.depth > parser.options.maxDepth) {
-        parser.Fail(parser.Cur(), "nesting too deep (more than " + std::to_string(parser.options.maxDepth) + " levels)");
+        parser.Fail(parser.Cur(),
+                    "nesting too deep (more than " + std::to_string(parser.options.maxDepth) + " levels)");
     }
 }
 
@@ -29,9 +33,15 @@ ParserImpl::ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int 
     MatchBrackets();
 }
 
-void ParserImpl::Fail(const Token& at, const std::string& message) const { throw ParseFailure{list.Phys(at), message}; }
+void ParserImpl::Fail(const Token& at, const std::string& message) const
+{
+    throw ParseFailure{list.Phys(at), message};
+}
 
-void ParserImpl::FailExpected(const std::string& what) const { Fail(Cur(), "expected " + what + ", found " + Describe(Cur())); }
+void ParserImpl::FailExpected(const std::string& what) const
+{
+    Fail(Cur(), "expected " + what + ", found " + Describe(Cur()));
+}
 
 std::string ParserImpl::Describe(const Token& t) const
 {
@@ -180,7 +190,7 @@ void ParserImpl::ParsePackageHeader(Package& pkg)
 {
     std::size_t j = pos;
     while (IsKeywordAt(j, "public") || IsKeywordAt(j, "protected") || IsKeywordAt(j, "internal") ||
-        IsKeywordAt(j, "private")) {
+           IsKeywordAt(j, "private")) {
         ++j;
     }
     if (!IsKeywordAt(j, "package")) {
@@ -237,7 +247,7 @@ void ParserImpl::ParseFileBody(File& file)
         }
         std::size_t j = pos;
         while (IsKeywordAt(j, "public") || IsKeywordAt(j, "protected") || IsKeywordAt(j, "internal") ||
-            IsKeywordAt(j, "private")) {
+               IsKeywordAt(j, "private")) {
             ++j;
         }
         if (IsKeywordAt(j, "import")) {
@@ -265,10 +275,10 @@ void ParserImpl::ParseImport(File& file)
             Fail(Next(), "conflicting access modifiers of the import");
         }
         std::string_view m = Text(Cur());
-        attrs.SetAttr(m == "public" ? Attribute::PUBLIC
-                : m == "protected"  ? Attribute::PROTECTED
-                : m == "internal"   ? Attribute::INTERNAL
-                                    : Attribute::PRIVATE);
+        attrs.SetAttr(m == "public"          ? Attribute::PUBLIC
+                          : m == "protected" ? Attribute::PROTECTED
+                          : m == "internal"  ? Attribute::INTERNAL
+                                             : Attribute::PRIVATE);
         Advance();
     }
     ExpectKeyword("import");
@@ -345,7 +355,7 @@ void ParserImpl::ExpectDeclEnd()
 }
 
 OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& path, SourceManager& sm,
-    DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
+                                     DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
 {
     unsigned int id = sm.AddSource(path, std::string(text));
     TokenList tokens;
@@ -368,7 +378,7 @@ OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& p
 }
 
 OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm, DiagnosticEngine& diag,
-    NodeArena& arena, const ParseOptions& options)
+                                     NodeArena& arena, const ParseOptions& options)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -389,7 +399,8 @@ OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm,
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
         text.append(buf, static_cast<std::size_t>(in.gcount()));
         if (text.size() > MAX_INTERFACE_FILE_SIZE) {
-            diag.Error("interface file '" + path + "' is larger than " + std::to_string(MAX_INTERFACE_FILE_SIZE) + " bytes");
+            diag.Error("interface file '" + path + "' is larger than " + std::to_string(MAX_INTERFACE_FILE_SIZE) +
+                       " bytes");
             return nullptr;
         }
     }

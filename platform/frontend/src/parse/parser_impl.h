@@ -44,7 +44,8 @@ private:
     std::string_view Text(const Token& t) const { return std::string_view(text + t.offset, t.length); }
     // With a literal the length is a constant, so the comparison is one of a few bytes. The token
     // tests below take a literal or a std::string_view.
-    template <std::size_t N> bool TextIs(const Token& t, const char (&s)[N]) const
+    template <std::size_t N>
+    bool TextIs(const Token& t, const char (&s)[N]) const
     {
         return t.length == N - 1 && std::memcmp(text + t.offset, s, N - 1) == 0;
     }
@@ -54,20 +55,35 @@ private:
         return t.length == s.size() &&
             (s.empty() || (text[t.offset] == s[0] && std::memcmp(text + t.offset, s.data(), s.size()) == 0));
     }
-    template <typename S> bool IsPunct(const S& p) const { return IsPunctAt(pos, p); }
-    template <typename S> bool IsPunctAt(std::size_t i, const S& p) const
+    template <typename S>
+    bool IsPunct(const S& p) const
+    {
+        return IsPunctAt(pos, p);
+    }
+    template <typename S>
+    bool IsPunctAt(std::size_t i, const S& p) const
     {
         const Token& t = At(i);
         return t.kind == TokenKind::PUNCT && TextIs(t, p);
     }
-    template <typename S> bool IsKeyword(const S& k) const { return IsKeywordAt(pos, k); }
-    template <typename S> bool IsKeywordAt(std::size_t i, const S& k) const { return IsWord(At(i), k); }
+    template <typename S>
+    bool IsKeyword(const S& k) const
+    {
+        return IsKeywordAt(pos, k);
+    }
+    template <typename S>
+    bool IsKeywordAt(std::size_t i, const S& k) const
+    {
+        return IsWord(At(i), k);
+    }
     // A non-raw identifier spelled `w` (keyword or contextual word).
-    template <typename S> bool IsWord(const Token& t, const S& w) const
+    template <typename S>
+    bool IsWord(const Token& t, const S& w) const
     {
         return t.kind == TokenKind::IDENT && !t.raw && TextIs(t, w);
     }
-    template <typename S> bool Accept(const S& p)
+    template <typename S>
+    bool Accept(const S& p)
     {
         if (IsPunct(p)) {
             Advance();
@@ -75,13 +91,15 @@ private:
         }
         return false;
     }
-    template <typename S> void Expect(const S& p, const char* what = nullptr)
+    template <typename S>
+    void Expect(const S& p, const char* what = nullptr)
     {
         if (!Accept(p)) {
             FailExpected(what ? std::string(what) : "'" + std::string(p) + "'");
         }
     }
-    template <typename S> void ExpectKeyword(const S& k)
+    template <typename S>
+    void ExpectKeyword(const S& k)
     {
         if (!IsKeyword(k)) {
             FailExpected("'" + std::string(k) + "'");
@@ -108,7 +126,8 @@ private:
     // `>` tokens written together (`>>`, `>=`, `>>=`) form one operator here; its token count.
     std::size_t JoinedGreater(std::string_view& op) const;
 
-    template <typename T> OwnedPtr<T> Make(const Token& at)
+    template <typename T>
+    OwnedPtr<T> Make(const Token& at)
     {
         auto node = MakeOwned<T>();
         node->begin = at.Begin();
@@ -120,8 +139,8 @@ private:
     // At '(' (token `t`): a tuple when the group holds a top-level ',' (a trailing one allowed),
     // otherwise one parenthesised element.
     template <typename Tuple, typename Paren, typename Elem, typename ParseElem>
-    OwnedPtr<Elem> ParseTupleOrParen(
-        const Token& t, std::vector<OwnedPtr<Elem>> Tuple::*items, OwnedPtr<Elem> Paren::*inner, ParseElem parseElem)
+    OwnedPtr<Elem> ParseTupleOrParen(const Token& t, std::vector<OwnedPtr<Elem>> Tuple::*items,
+                                     OwnedPtr<Elem> Paren::*inner, ParseElem parseElem)
     {
         if (GroupHasTopLevelComma(pos)) {
             auto tuple = Make<Tuple>(t);
@@ -143,7 +162,8 @@ private:
 
     // A declaration begins at `start` (its first modifier or keyword); the annotations and modifiers
     // read before it are attached here, after the node is made, so the node precedes its parts.
-    template <typename T> OwnedPtr<T> MakeDecl(const Token& start, const Token& keyword)
+    template <typename T>
+    OwnedPtr<T> MakeDecl(const Token& start, const Token& keyword)
     {
         auto decl = Make<T>(start);
         decl->keywordPos = keyword.Begin();
@@ -156,7 +176,8 @@ private:
     static void SetBits(AST::AttributePack& pack, std::uint64_t bits);
     // A declaration without modifiers named by the current token (generic and enum-constructor
     // parameters, enum constructors, a setter's parameter).
-    template <typename T> OwnedPtr<T> MakeNamed(const char* what)
+    template <typename T>
+    OwnedPtr<T> MakeNamed(const char* what)
     {
         auto decl = Make<T>(Cur());
         decl->keywordPos = Cur().Begin();
@@ -205,7 +226,8 @@ private:
     OwnedPtr<AST::FuncBody> MakeBody(AST::Decl& owner);
     void ParseOptionalBlock(AST::FuncBody& body);
     // Ends the body and then its function (both at the last token read).
-    template <typename F> void FinishFunction(F& func, OwnedPtr<AST::FuncBody> body)
+    template <typename F>
+    void FinishFunction(F& func, OwnedPtr<AST::FuncBody> body)
     {
         Finish(*body);
         func.funcBody = std::move(body);
@@ -213,7 +235,7 @@ private:
     }
     void ParseParamList(AST::FuncBody& body, bool primaryCtor);
     void ParseMembers(std::vector<OwnedPtr<AST::Decl>>& out, DeclScope scope, std::string_view typeName,
-        AST::Decl& owner);
+                      AST::Decl& owner);
     void ExpectDeclEnd();
 
     // Types (parse_type.cpp).

@@ -1,7 +1,6 @@
 // The order of the analysis steps, and the lookups they share.
 #include "analyser.h"
 
-
 namespace Quorvel {
 
 bool AnalysePackage(AST::Package& pkg, SemaContext& ctx)

@@ -17,7 +17,8 @@ namespace Quorvel::Sema {
 
 // A cast of a declaration to one of its classes by the node kind, which names the class;
 // spares the type-information walk of a failing dynamic_cast on every declaration.
-template <typename T> T* DeclAs(AST::Node* d)
+template <typename T>
+T* DeclAs(AST::Node* d)
 {
     return AST::NodeAs<T>(d);
 }
@@ -86,15 +87,16 @@ public:
     // chain of the declaration `decl` is nested in (null for a top-level one).
     void AssignDeclTy(AST::Decl& decl, const TypeScope& scope, bool inExtend, const BaseMangler::Chain* outerChain);
     // Fills the identification texts of `decl` and describes its mangled chain in `own`.
-    void FillIdentification(
-        AST::Decl& decl, bool inExtend, const BaseMangler::Chain* outerChain, BaseMangler::Chain& own);
+    void FillIdentification(AST::Decl& decl, bool inExtend, const BaseMangler::Chain* outerChain,
+                            BaseMangler::Chain& own);
     // The references in the bodies and initializers of a declaration and everything nested in it.
     void ResolveDeclExprs(AST::Decl& decl, const TypeScope& scope);
     // The type of an initializer as far as it is known (literals, and what resolution gave).
     AST::Ty* InferredTy(AST::Expr* expr);
     AST::Package* FindPackage(const std::string& name);
 
-    template <typename F> void ForEachTopLevel(F&& f)
+    template <typename F>
+    void ForEachTopLevel(F&& f)
     {
         for (const auto& file : pkg.files) {
             if (!file) {
@@ -130,7 +132,8 @@ private:
 
 // Calls f(member) for every non-null member of a declaration in declaration order (what
 // GetMemberDeclPtrs gives), enum constructors first; chosen by the node kind, without a list copy.
-template <typename F> void ForEachMember(AST::Decl& d, F&& f)
+template <typename F>
+void ForEachMember(AST::Decl& d, F&& f)
 {
     using AST::ASTKind;
     auto each = [&f](const std::vector<OwnedPtr<AST::Decl>>& list) {
@@ -148,15 +151,9 @@ template <typename F> void ForEachMember(AST::Decl& d, F&& f)
         }
     };
     switch (d.astKind) {
-        case ASTKind::CLASS_DECL:
-            bodied(static_cast<AST::ClassDecl&>(d));
-            return;
-        case ASTKind::INTERFACE_DECL:
-            bodied(static_cast<AST::InterfaceDecl&>(d));
-            return;
-        case ASTKind::STRUCT_DECL:
-            bodied(static_cast<AST::StructDecl&>(d));
-            return;
+        case ASTKind::CLASS_DECL: bodied(static_cast<AST::ClassDecl&>(d)); return;
+        case ASTKind::INTERFACE_DECL: bodied(static_cast<AST::InterfaceDecl&>(d)); return;
+        case ASTKind::STRUCT_DECL: bodied(static_cast<AST::StructDecl&>(d)); return;
         case ASTKind::ENUM_DECL: {
             auto& e = static_cast<AST::EnumDecl&>(d);
             each(e.constructors);

@@ -180,7 +180,8 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend, cons
         d.ty = a->type && a->type->ty ? a->type->ty.get() : TyOfType(a->type.get(), scope);
     } else if (auto* e = DeclAs<ExtendDecl>(&d)) {
         d.ty = TyOfType(e->extendedType.get(), scope);
-        if (Decl* target = NominalBehind(NodeAs<Decl>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
+        if (Decl* target = NominalBehind(
+                NodeAs<Decl>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
             tm.AddExtend(*target, *e);
         }
     } else if (auto* v = DeclAs<VarDecl>(&d)) {
@@ -284,8 +285,7 @@ void Analyser::AssignTypes()
             TyOfType(alias->type.get(), ScopeOf(*alias));
         }
     }
-    ForEachTopLevel(
-        [&](File&, Decl& d) { AssignDeclTy(d, ScopeOf(d), d.astKind == ASTKind::EXTEND_DECL, nullptr); });
+    ForEachTopLevel([&](File&, Decl& d) { AssignDeclTy(d, ScopeOf(d), d.astKind == ASTKind::EXTEND_DECL, nullptr); });
 }
 
 } // namespace Quorvel::Sema

@@ -6,7 +6,7 @@
 namespace Quorvel::AST {
 
 void ExtractArgumentsOfDeprecatedAnno(Ptr<const Annotation> annotation, std::string& message, std::string& since,
-    bool& strict)
+                                      bool& strict)
 {
     if (!annotation) {
         return;

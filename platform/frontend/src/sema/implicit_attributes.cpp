@@ -37,7 +37,7 @@ void MarkMember(Decl& owner, Decl& m)
             m.EnableAttr(HasBody(m) ? Attribute::DEFAULT : Attribute::ABSTRACT);
         }
     } else if (owner.astKind == ASTKind::CLASS_DECL && owner.TestAttr(Attribute::ABSTRACT) && IsFunctionLike(m) &&
-        !HasBody(m)) {
+               !HasBody(m)) {
         m.EnableAttr(Attribute::ABSTRACT);
     }
 }

@@ -96,7 +96,8 @@ public:
                     a.TyOfType(t.get(), scope);
                 }
             }
-            ref->ref.target = ref->isThis || ref->isSuper ? ThisTarget(ref->isSuper) : Lookup(ref->ref.identifier.Val(), arity);
+            ref->ref.target = ref->isThis || ref->isSuper ? ThisTarget(ref->isSuper)
+                                                          : Lookup(ref->ref.identifier.Val(), arity);
             ref->ref.target = ToConstructor(ref->ref.target.get(), arity);
             ref->ty = ref->ref.target ? ref->ref.target->ty : Ptr<Ty>();
             return;

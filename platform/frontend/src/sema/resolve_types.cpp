@@ -129,7 +129,8 @@ void Analyser::ResolveTypeNode(Type& type, const TypeScope& scope)
 namespace {
 
 // The type nodes that belong to a declaration itself (not to nested declarations or bodies).
-template <typename F> void ForEachOwnTypeNode(Decl& d, F&& f)
+template <typename F>
+void ForEachOwnTypeNode(Decl& d, F&& f)
 {
     auto list = [&](std::vector<OwnedPtr<Type>>& types) {
         for (auto& t : types) {

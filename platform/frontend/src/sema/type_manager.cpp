@@ -59,14 +59,16 @@ std::vector<Ty*> OwnParamTys(const Decl& decl)
 TypeManager::TypeManager() = default;
 TypeManager::~TypeManager() = default;
 
-template <typename T> T* TypeManager::Keep(std::unique_ptr<T> ty)
+template <typename T>
+T* TypeManager::Keep(std::unique_ptr<T> ty)
 {
     T* raw = ty.get();
     owned.push_back(std::move(ty));
     return raw;
 }
 
-template <typename T> T* TypeManager::GetNominal(Decl& decl, const std::vector<Ty*>& typeArgs, ASTKind kind)
+template <typename T>
+T* TypeManager::GetNominal(Decl& decl, const std::vector<Ty*>& typeArgs, ASTKind kind)
 {
     if (decl.astKind != kind || typeArgs.size() != TypeParamCount(decl)) {
         return nullptr;
@@ -143,8 +145,8 @@ GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
     // The scope is the declaration that introduces the parameter (a function's lives in its body).
     const Node* owner = genericParam.outerDecl.get();
     std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
-    GenericsTy* ty = Keep(
-        std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope, genericParam.identifier.Val()));
+    GenericsTy* ty = Keep(std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope,
+                                                       genericParam.identifier.Val()));
     declTys.Insert(key, ty);
     return ty;
 }

@@ -23,12 +23,12 @@ typedef int (*EpollWaitFunc)(int epfd, struct epoll_event* events, int maxEvents
 typedef int (*EpollCloseFunc)(int fd);
 
 struct EpollRegister {
-    pthread_mutex_t lock;     // registration, unregistration and netpoll creation
+    pthread_mutex_t lock; // registration, unregistration and netpoll creation
     EpollCreateFunc epollCreate;
     EpollCtlFunc epollCtl;
     EpollWaitFunc epollWait;
     EpollCloseFunc close;
-    std::atomic<int32_t> registered;  // 1: the table is in use and cannot be replaced
+    std::atomic<int32_t> registered; // 1: the table is in use and cannot be replaced
 };
 
 struct Netpoll {
@@ -57,4 +57,4 @@ void NetpollCounted(const Netpoll* netpoll);
 void NetpollUncounted(const Netpoll* netpoll);
 // The errno of a failed table call; EIO when the function left errno at 0.
 int FailureErrno();
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

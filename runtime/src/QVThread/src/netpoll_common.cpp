@@ -29,7 +29,7 @@ std::vector<const Netpoll*>& Counted()
     static auto* counted = new std::vector<const Netpoll*>();
     return *counted;
 }
-}  // namespace
+} // namespace
 
 void NetpollCounted(const Netpoll* netpoll)
 {
@@ -60,7 +60,7 @@ int FailureErrno()
     return errno != 0 ? errno : EIO;
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler
 
 QV_SCHED_API Netpoll* QV_NetpollMetaDataInit(void)
 {

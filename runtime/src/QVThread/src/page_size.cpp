@@ -21,7 +21,7 @@ constexpr int MAX_CONSTRUCTORS = 32;
 PageSizeConstructor gConstructors[MAX_CONSTRUCTORS];
 int gConstructorCount = 0;
 
-}  // namespace
+} // namespace
 
 void RunPageSizeConstructor(const char* file, int line)
 {
@@ -52,4 +52,4 @@ const PageSizeConstructor* PageSizeConstructors(int* count)
     return gConstructors;
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -18,15 +18,18 @@ struct PageSizeConstructor {
 const PageSizeConstructor* PageSizeConstructors(int* count);
 void RegisterPageSizeConstructor(const char* file, void (*run)(void));
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler
 
 // Expanded once in each object's source file, so that __FILE__ names that file.
-#define QV_PAGE_SIZE_CONSTRUCTOR()                                                                   \
-    namespace {                                                                                      \
-    void GetSystemPageSize() { Quorvel::Scheduler::RunPageSizeConstructor(__FILE__, __LINE__); }     \
-    __attribute__((constructor)) void GetSystemPageSizeAtLoad()                                      \
-    {                                                                                                \
-        Quorvel::Scheduler::RegisterPageSizeConstructor(__FILE__, GetSystemPageSize);                \
-        GetSystemPageSize();                                                                         \
-    }                                                                                                \
+#define QV_PAGE_SIZE_CONSTRUCTOR()                                                    \
+    namespace {                                                                       \
+    void GetSystemPageSize()                                                          \
+    {                                                                                 \
+        Quorvel::Scheduler::RunPageSizeConstructor(__FILE__, __LINE__);               \
+    }                                                                                 \
+    __attribute__((constructor)) void GetSystemPageSizeAtLoad()                       \
+    {                                                                                 \
+        Quorvel::Scheduler::RegisterPageSizeConstructor(__FILE__, GetSystemPageSize); \
+        GetSystemPageSize();                                                          \
+    }                                                                                 \
     }

@@ -60,7 +60,7 @@ int Register()
     return call(CMD_REGISTER, 0) == 0 ? AVAILABLE : UNAVAILABLE;
 }
 
-}  // namespace
+} // namespace
 
 bool ProcessFenceAvailable()
 {
@@ -84,4 +84,4 @@ void SetMembarrierCall(MembarrierCall call)
     gState.store(UNKNOWN);
 }
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -28,4 +28,4 @@ inline void LightFence()
 using MembarrierCall = long (*)(int cmd, unsigned flags);
 void SetMembarrierCall(MembarrierCall call);
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

@@ -18,7 +18,7 @@ constexpr uint32_t QVTHREAD_KEY_ERR_INVALID = 0x10040202;
 typedef void (*QvThreadKeyDestructor)(void* value);
 
 struct QvThreadKeys {
-    std::atomic<uint32_t> count;  // keys created; key k is valid when k < count
+    std::atomic<uint32_t> count; // keys created; key k is valid when k < count
     std::atomic<QvThreadKeyDestructor> destructors[QVTHREAD_KEY_MAX];
 };
 

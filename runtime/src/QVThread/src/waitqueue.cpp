@@ -122,7 +122,7 @@ uint32_t LockForWake(Waitqueue* queue, WaitqueueCheckFunc check, void* arg)
     return rc;
 }
 
-}  // namespace
+} // namespace
 
 QV_SCHED_API uint32_t QV_WaitqueueNew(Waitqueue* queue)
 {

@@ -16,12 +16,12 @@ struct Waitqueue;
 
 // One waiter, allocated by its parker and freed by whoever unlinks it (a waker or the time-out).
 struct WaitqueueNode {
-    WaitqueueNode* prev;  // the previous waiter, or the queue's anchor for the first one
+    WaitqueueNode* prev; // the previous waiter, or the queue's anchor for the first one
     WaitqueueNode* next;
     Waitqueue* queue;
     QV_QVThread* thread;
-    int32_t* timedOut;    // the parker's flag, set to 1 by the time-out; null for an untimed wait
-    QV_Timer* timer;      // the time-out timer; null for an untimed wait and once released
+    int32_t* timedOut; // the parker's flag, set to 1 by the time-out; null for an untimed wait
+    QV_Timer* timer;   // the time-out timer; null for an untimed wait and once released
 };
 static_assert(sizeof(WaitqueueNode) == 6 * sizeof(void*), "a node is six words");
 
@@ -34,25 +34,25 @@ struct WaitqueueAnchor {
 
 // Storage provided by the caller.
 struct Waitqueue {
-    pthread_mutex_t lock;            // guards the list and the counters' changes
-    std::atomic<int32_t> waitNum;    // waiters queued (and a parker about to insert); -1: being deleted
-    std::atomic<int32_t> timerNum;   // waiters holding a time-out timer
+    pthread_mutex_t lock;          // guards the list and the counters' changes
+    std::atomic<int32_t> waitNum;  // waiters queued (and a parker about to insert); -1: being deleted
+    std::atomic<int32_t> timerNum; // waiters holding a time-out timer
     WaitqueueAnchor head;
-    WaitqueueNode* tail;             // the last waiter, null when empty
+    WaitqueueNode* tail; // the last waiter, null when empty
 };
 
 // A true result refuses the operation (WAITQUEUE_ERR_REFUSED).
 typedef bool (*WaitqueueCheckFunc)(void* arg);
 
-constexpr uint32_t WAITQUEUE_ERR_NULL_ARG = 0x10040401;   // QV_WaitqueueNew of a null queue
+constexpr uint32_t WAITQUEUE_ERR_NULL_ARG = 0x10040401; // QV_WaitqueueNew of a null queue
 constexpr uint32_t WAITQUEUE_ERR_NULL_QUEUE = 0x100d0001;
-constexpr uint32_t WAITQUEUE_ERR_NOBODY = 0x100d0003;     // nobody to wake
-constexpr uint32_t WAITQUEUE_ERR_REFUSED = 0x100d0004;    // refused by the check function
-constexpr uint32_t WAITQUEUE_ERR_NO_NODE = 0x100d0005;    // node allocation failed
-constexpr uint32_t WAITQUEUE_ERR_TIMER_PTR = 0x100d0006;  // a fired timer's node has no timer (logged)
-constexpr uint32_t WAITQUEUE_ERR_TIMEOUT_ARG = 0x100d0007;  // time-out below 1 ns
-constexpr uint32_t WAITQUEUE_ERR_DELETING = 0x100d0008;   // the queue is marked for deletion
-constexpr uint32_t WAITQUEUE_TIMED_OUT = 0x100d1000;      // the timed wait ended by its time-out
+constexpr uint32_t WAITQUEUE_ERR_NOBODY = 0x100d0003;      // nobody to wake
+constexpr uint32_t WAITQUEUE_ERR_REFUSED = 0x100d0004;     // refused by the check function
+constexpr uint32_t WAITQUEUE_ERR_NO_NODE = 0x100d0005;     // node allocation failed
+constexpr uint32_t WAITQUEUE_ERR_TIMER_PTR = 0x100d0006;   // a fired timer's node has no timer (logged)
+constexpr uint32_t WAITQUEUE_ERR_TIMEOUT_ARG = 0x100d0007; // time-out below 1 ns
+constexpr uint32_t WAITQUEUE_ERR_DELETING = 0x100d0008;    // the queue is marked for deletion
+constexpr uint32_t WAITQUEUE_TIMED_OUT = 0x100d1000;       // the timed wait ended by its time-out
 
 // A time-out of this many nanoseconds waits without limit.
 constexpr int64_t WAITQUEUE_NO_TIMEOUT = INT64_MAX;
@@ -93,4 +93,4 @@ namespace Quorvel::Scheduler {
 // yielding meanwhile) and deletes it.
 bool WaitqueueRetire(Waitqueue* queue);
 
-}  // namespace Quorvel::Scheduler
+} // namespace Quorvel::Scheduler

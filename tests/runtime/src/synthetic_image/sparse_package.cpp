@@ -14,7 +14,8 @@ extern "C" {
 QV_SECTION(".qvmetadata.sdk.version") const char* qvSdkVersion = "1.2.0";
 QV_SECTION(".qvmetadata.type.fields") char qvThingName[] = "sparse:Thing";
 QV_SECTION(".qvmetadata.typeinfo") TypeInfo qvThingTi = {.name = qvThingName, .kind = TypeKind::Struct, .size = 4};
-QV_SECTION(".qvmetadata.reflect.pkginfo") PackageInfoRecord<1> qvSparsePackageInfo = {
+QV_SECTION(".qvmetadata.reflect.pkginfo")
+PackageInfoRecord<1> qvSparsePackageInfo = {
     .info = {.typeInfoCount = 1},
     .entries = {{.typeInfo = &qvThingTi}},
 };

@@ -33,10 +33,10 @@ extern char __QVMetadataStart[] __attribute__((visibility("hidden")));
 #error "no synthetic code for this target"
 #endif
 
-#define QV_FUNCTION_WITH_WORD(name, info, body)                                                  \
-    "\t.balign 8\n"                                                                              \
-    "\t.long " info " - .\n"                                                                     \
-    "\t.globl " name "\n"                                                                        \
+#define QV_FUNCTION_WITH_WORD(name, info, body) \
+    "\t.balign 8\n"                             \
+    "\t.long " info " - .\n"                    \
+    "\t.globl " name "\n"                       \
     "\t.type " name ", %function\n" name ":\n" body "\t.size " name ", . - " name "\n"
 
 asm("\t.pushsection .text\n"
@@ -44,11 +44,11 @@ asm("\t.pushsection .text\n"
     "\t.arm\n"
 #endif
     QV_FUNCTION_WITH_WORD("QvSynthetic_Add", "qvSyntheticAddInfo", QV_ADD_BODY)
-    QV_FUNCTION_WITH_WORD("QvSynthetic_Twice", "qvSyntheticTwiceInfo", QV_TWICE_BODY)
+        QV_FUNCTION_WITH_WORD("QvSynthetic_Twice", "qvSyntheticTwiceInfo", QV_TWICE_BODY)
 #if defined(__thumb__)
-    "\t.thumb\n" // back to the compiler's instruction set
+            "\t.thumb\n" // back to the compiler's instruction set
 #endif
-    "\t.popsection\n");
+            "\t.popsection\n");
 
 intptr_t QvSynthetic_Add(intptr_t a, intptr_t b);
 intptr_t QvSynthetic_Twice(intptr_t a);
@@ -56,20 +56,19 @@ intptr_t QvSynthetic_Twice(intptr_t a);
 // ---- MethodInfo records, string pool and dictionary, stack maps ----
 // MethodInfo: stackMap S, codeSize, name S, directory S, fileName S, stringPoolDict S,
 // exceptionTable S (0: no landing pads).
-#define QV_METHOD_INFO(label, stackMap, name)                                                    \
-    label ":\n"                                                                                  \
-    "\t.long " stackMap " - .\n"                                                                 \
-    "\t.long 8\n"                                                                                \
-    "\t.long " name " - .\n"                                                                     \
-    "\t.long qvSyntheticDirectory - .\n"                                                         \
-    "\t.long qvSyntheticFile - .\n"                                                              \
-    "\t.long qvSyntheticDict - .\n"                                                              \
-    "\t.long 0\n"
+#define QV_METHOD_INFO(label, stackMap, name)  \
+    label ":\n"                                \
+          "\t.long " stackMap " - .\n"         \
+          "\t.long 8\n"                        \
+          "\t.long " name " - .\n"             \
+          "\t.long qvSyntheticDirectory - .\n" \
+          "\t.long qvSyntheticFile - .\n"      \
+          "\t.long qvSyntheticDict - .\n"      \
+          "\t.long 0\n"
 
 asm("\t.pushsection .qvmetadata.methodinfo,\"aw\"\n"
-    "\t.balign 4\n"
-    QV_METHOD_INFO("qvSyntheticAddInfo", "qvSyntheticAddStackMap", "qvSyntheticAddName")
-    QV_METHOD_INFO("qvSyntheticTwiceInfo", "qvSyntheticTwiceStackMap", "qvSyntheticTwiceName")
+    "\t.balign 4\n" QV_METHOD_INFO("qvSyntheticAddInfo", "qvSyntheticAddStackMap", "qvSyntheticAddName")
+        QV_METHOD_INFO("qvSyntheticTwiceInfo", "qvSyntheticTwiceStackMap", "qvSyntheticTwiceName")
     // Dictionary: u8 1, u32 token count, u32 8, tokens ended by ',', final 0.
     "\t.section .qvmetadata.stringpooldict,\"aw\"\n"
     "qvSyntheticDict:\n"
@@ -103,32 +102,58 @@ extern TypeInfo qvLineTi;
 extern TypeInfo qvShapeTi;
 QV_SECTION(".qvmetadata.type.fields") TypeInfo* qvLineFieldTypes[] = {&qvPointTi, &qvPointTi};
 
-TypeInfo* QvSyntheticBoxField0(uint32_t, TypeInfo* const* typeArguments) { return typeArguments[0]; }
+TypeInfo* QvSyntheticBoxField0(uint32_t, TypeInfo* const* typeArguments)
+{
+    return typeArguments[0];
+}
 QV_SECTION(".qvmetadata.type.fields") FieldTypeFunction qvBoxFieldFunctions[] = {&QvSyntheticBoxField0};
 
-QV_SECTION(".qvmetadata.typetemplate") TypeTemplate qvBoxTt = {
-    .name = qvBoxName, .kind = TypeKind::Class, .fieldCount = 1, .typeParameterCount = 1,
-    .fieldTypeFunctions = qvBoxFieldFunctions, .marker = kTypeTemplateMarker,
+QV_SECTION(".qvmetadata.typetemplate")
+TypeTemplate qvBoxTt = {
+    .name = qvBoxName,
+    .kind = TypeKind::Class,
+    .fieldCount = 1,
+    .typeParameterCount = 1,
+    .fieldTypeFunctions = qvBoxFieldFunctions,
+    .marker = kTypeTemplateMarker,
 };
 
-intptr_t QvSyntheticPointArea(void*) { return 0; }
+intptr_t QvSyntheticPointArea(void*)
+{
+    return 0;
+}
 QV_SECTION(".qvmetadata.mtable") void* qvPointShapeFunctions[] = {reinterpret_cast<void*>(&QvSyntheticPointArea)};
-QV_SECTION(".qvmetadata.mtable") MTableEntry qvPointShapeEntry = {
+QV_SECTION(".qvmetadata.mtable")
+MTableEntry qvPointShapeEntry = {
     0, 0x01, 0x81, 1, &qvPointTi, &qvShapeTi, nullptr, qvPointShapeFunctions, 0, 0,
 };
 QV_SECTION(".qvmetadata.innerty.eds") MTableEntry* qvInnerExtensions[] = {&qvPointShapeEntry, nullptr};
 
-QV_SECTION(".qvmetadata.typeinfo") TypeInfo qvPointTi = {
-    .name = qvPointName, .kind = TypeKind::Class, .size = 16, .alignment = 0x80000008u,
+QV_SECTION(".qvmetadata.typeinfo")
+TypeInfo qvPointTi = {
+    .name = qvPointName,
+    .kind = TypeKind::Class,
+    .size = 16,
+    .alignment = 0x80000008u,
     .extensions = qvInnerExtensions,
 };
-QV_SECTION(".qvmetadata.typeinfo") TypeInfo qvLineTi = {
-    .name = qvLineName, .kind = TypeKind::Class, .fieldCount = 2, .size = 16,
-    .gcBitmap = {.record = &qvLineBitmap.header}, .alignment = 0x80000008u,
-    .fieldOffsets = qvLineFieldOffsets, .fieldTypes = qvLineFieldTypes, .super = &qvPointTi,
+QV_SECTION(".qvmetadata.typeinfo")
+TypeInfo qvLineTi = {
+    .name = qvLineName,
+    .kind = TypeKind::Class,
+    .fieldCount = 2,
+    .size = 16,
+    .gcBitmap = {.record = &qvLineBitmap.header},
+    .alignment = 0x80000008u,
+    .fieldOffsets = qvLineFieldOffsets,
+    .fieldTypes = qvLineFieldTypes,
+    .super = &qvPointTi,
 };
-QV_SECTION(".qvmetadata.typeinfo") TypeInfo qvShapeTi = {
-    .name = qvShapeName, .kind = TypeKind::Interface, .alignment = 0x80000008u,
+QV_SECTION(".qvmetadata.typeinfo")
+TypeInfo qvShapeTi = {
+    .name = qvShapeName,
+    .kind = TypeKind::Interface,
+    .alignment = 0x80000008u,
 };
 QV_SECTION(".qvmetadata.type.ext") TypeExtRecord qvLineExt = {&qvLineTi, {}};
 
@@ -157,8 +182,7 @@ asm("\t.pushsection .qvmetadata.reflect.pkginfo,\"aw\"\n"
     "\t.globl std_synthetic.packageInfo\n"
     "std_synthetic.packageInfo:\n"
     "\t.dc.a 0\n"
-    "\t.long 2, 1, 2\n" QV_FURTHER_COUNTS
-    "\t.dc.a qvModuleName - .\n"
+    "\t.long 2, 1, 2\n" QV_FURTHER_COUNTS "\t.dc.a qvModuleName - .\n"
     "\t.dc.a qvPackageName - .\n"
     "\t.dc.a qvThirdName - .\n"
     "\t.dc.a 0, 0\n"
@@ -194,7 +218,13 @@ __attribute__((section(".qvinit_function"))) void _QGPsyiiHv()
 }
 QV_SECTION(".qvmetadata.globalInitFunc") void (*qvGlobalInit)() = &_QGPsyiiHv;
 
-QV_SYNTHETIC_API int QvSynthetic_InitRuns() { return qvInitRuns; }
-QV_SYNTHETIC_API const void* QvSynthetic_Header() { return __QVMetadataStart; }
+QV_SYNTHETIC_API int QvSynthetic_InitRuns()
+{
+    return qvInitRuns;
+}
+QV_SYNTHETIC_API const void* QvSynthetic_Header()
+{
+    return __QVMetadataStart;
+}
 
 } // extern "C"

@@ -250,7 +250,8 @@ public:
     InterfaceBody() : MemberBody(ASTKind::INTERFACE_BODY) {}
 };
 
-template <typename BodyT, ASTKind KIND> class BodiedDecl : public InheritableDecl {
+template <typename BodyT, ASTKind KIND>
+class BodiedDecl : public InheritableDecl {
 public:
     BodiedDecl() : InheritableDecl(KIND) {}
     std::vector<Ptr<Decl>> GetMemberDeclPtrs() const override

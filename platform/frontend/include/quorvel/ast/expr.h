@@ -41,7 +41,10 @@ class RefExpr : public Expr {
 public:
     RefExpr() : Expr(ASTKind::REF_EXPR) {}
     Ptr<Node> GetTarget() const override;
-    void ForEachChild(const ChildVisitor& visit) const override { VisitChildren(visit, "typeArguments", typeArguments); }
+    void ForEachChild(const ChildVisitor& visit) const override
+    {
+        VisitChildren(visit, "typeArguments", typeArguments);
+    }
 
     Reference ref;
     std::vector<OwnedPtr<Type>> typeArguments;

@@ -91,9 +91,13 @@ constexpr bool IsOtherKind(ASTKind k)
     }
 }
 
-constexpr bool IsClassKind(ASTKind k) { return IsDeclKind(k) || IsExprKind(k) || IsTypeKind(k) || IsOtherKind(k); }
+constexpr bool IsClassKind(ASTKind k)
+{
+    return IsDeclKind(k) || IsExprKind(k) || IsTypeKind(k) || IsOtherKind(k);
+}
 
-template <typename T> constexpr bool Matches(ASTKind k)
+template <typename T>
+constexpr bool Matches(ASTKind k)
 {
     if constexpr (std::is_same_v<T, Decl>) {
         return IsDeclKind(k);
@@ -195,7 +199,8 @@ template <typename T> constexpr bool Matches(ASTKind k)
 } // namespace KindCastDetail
 
 // The node as a T when it is one; null otherwise (and for null). Works like dynamic_cast.
-template <typename T, typename N> auto NodeAs(N* n)
+template <typename T, typename N>
+auto NodeAs(N* n)
 {
     using Out = std::conditional_t<std::is_const_v<N>, const T, T>;
     if (n == nullptr) {

@@ -46,13 +46,15 @@ public:
 };
 
 // Helpers for ForEachChild implementations.
-template <typename T> void VisitChild(const ChildVisitor& visit, const char* role, const OwnedPtr<T>& child)
+template <typename T>
+void VisitChild(const ChildVisitor& visit, const char* role, const OwnedPtr<T>& child)
 {
     if (child) {
         visit(role, -1, *child);
     }
 }
-template <typename Container> void VisitChildren(const ChildVisitor& visit, const char* role, const Container& list)
+template <typename Container>
+void VisitChildren(const ChildVisitor& visit, const char* role, const Container& list)
 {
     int i = 0;
     for (const auto& child : list) {

@@ -94,8 +94,16 @@ public:
     // The declaration behind a class, interface, struct or enum type; null for other types.
     virtual Decl* GetDecl() const { return nullptr; }
     // That declaration as a T (a Decl class); null when there is none or it is no T.
-    template <typename T> static T* GetDeclOfTy(const Ty* ty) { return ty ? dynamic_cast<T*>(ty->GetDecl()) : nullptr; }
-    template <typename T> static T* GetDeclPtrOfTy(const Ty* ty) { return GetDeclOfTy<T>(ty); }
+    template <typename T>
+    static T* GetDeclOfTy(const Ty* ty)
+    {
+        return ty ? dynamic_cast<T*>(ty->GetDecl()) : nullptr;
+    }
+    template <typename T>
+    static T* GetDeclPtrOfTy(const Ty* ty)
+    {
+        return GetDeclOfTy<T>(ty);
+    }
 
     // Canonical text of a type; the empty text for a null type.
     static std::string ToString(const Ty* ty);

@@ -26,7 +26,10 @@ public:
     RefType() : Type(ASTKind::REF_TYPE) {}
     std::string ToString() const override { return ref.GetRawText() + TypeArgsText(typeArguments); }
     Ptr<Node> GetTarget() const override;
-    void ForEachChild(const ChildVisitor& visit) const override { VisitChildren(visit, "typeArguments", typeArguments); }
+    void ForEachChild(const ChildVisitor& visit) const override
+    {
+        VisitChildren(visit, "typeArguments", typeArguments);
+    }
 
     SrcIdentifier ref;
     std::vector<OwnedPtr<Type>> typeArguments;
@@ -39,7 +42,8 @@ public:
     QualifiedType() : Type(ASTKind::QUALIFIED_TYPE) {}
     std::string ToString() const override
     {
-        return (baseType ? baseType->ToString() : std::string()) + "." + field.GetRawText() + TypeArgsText(typeArguments);
+        return (baseType ? baseType->ToString() : std::string()) + "." + field.GetRawText() +
+            TypeArgsText(typeArguments);
     }
     Ptr<Node> GetTarget() const override;
     void ForEachChild(const ChildVisitor& visit) const override

@@ -10,10 +10,12 @@
 
 namespace Quorvel {
 
-template <typename T> class OwnedPtr;
+template <typename T>
+class OwnedPtr;
 
 // What a pointer of either kind points to; throws NullPointerException when it is null.
-template <typename T> T& FollowChecked(T* p)
+template <typename T>
+T& FollowChecked(T* p)
 {
     if (p == nullptr) {
         throw NullPointerException();
@@ -22,15 +24,20 @@ template <typename T> T& FollowChecked(T* p)
 }
 
 // A non-owning pointer; following it when null throws NullPointerException.
-template <typename T> class Ptr {
+template <typename T>
+class Ptr {
 public:
     Ptr() = default;
     Ptr(std::nullptr_t) {}
     Ptr(T* p) : ptr(p) {}
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ptr(const Ptr<U>& other) : ptr(other.get()) {}
+    Ptr(const Ptr<U>& other) : ptr(other.get())
+    {
+    }
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ptr(const OwnedPtr<U>& owner) : ptr(owner.get()) {}
+    Ptr(const OwnedPtr<U>& owner) : ptr(owner.get())
+    {
+    }
 
     T* get() const { return ptr; }
     T* operator->() const { return &FollowChecked(ptr); }
@@ -45,14 +52,17 @@ private:
 };
 
 // The sole owner of a heap object (for AST nodes: of a node in its instance's arena).
-template <typename T> class OwnedPtr {
+template <typename T>
+class OwnedPtr {
 public:
     OwnedPtr() = default;
     OwnedPtr(std::nullptr_t) {}
     explicit OwnedPtr(T* p) : ptr(p) {}
     OwnedPtr(OwnedPtr&& other) noexcept : ptr(other.release()) {}
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    OwnedPtr(OwnedPtr<U>&& other) noexcept : ptr(other.release()) {}
+    OwnedPtr(OwnedPtr<U>&& other) noexcept : ptr(other.release())
+    {
+    }
     OwnedPtr& operator=(OwnedPtr&& other) noexcept
     {
         reset(other.release());
@@ -90,13 +100,15 @@ private:
     T* ptr = nullptr;
 };
 
-template <typename T, typename... Args> OwnedPtr<T> MakeOwned(Args&&... args)
+template <typename T, typename... Args>
+OwnedPtr<T> MakeOwned(Args&&... args)
 {
     return OwnedPtr<T>(new T(std::forward<Args>(args)...));
 }
 
 } // namespace Quorvel
 
-template <typename T> struct std::hash<Quorvel::Ptr<T>> {
+template <typename T>
+struct std::hash<Quorvel::Ptr<T>> {
     std::size_t operator()(const Quorvel::Ptr<T>& p) const noexcept { return std::hash<T*>{}(p.get()); }
 };

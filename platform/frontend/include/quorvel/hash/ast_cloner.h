@@ -22,7 +22,8 @@ public:
     static OwnedPtr<Node> CloneWithRearrange(Ptr<Node> node, const VisitFunc& visitor);
 
     // The copy as the source's own class.
-    template <typename T> static OwnedPtr<T> Clone(Ptr<T> node, const VisitFunc& visitor = DefaultVisitFunc)
+    template <typename T>
+    static OwnedPtr<T> Clone(Ptr<T> node, const VisitFunc& visitor = DefaultVisitFunc)
     {
         OwnedPtr<Node> copy = CloneWithRearrange(Ptr<Node>(node.get()), visitor);
         return OwnedPtr<T>(static_cast<T*>(copy.release()));

@@ -18,7 +18,7 @@ public:
     // argument are accepted for the interface's sake and change nothing. A null node hashes the
     // empty serialisation.
     static std::uint64_t BodyHash(Ptr<const Node> node, std::pair<bool, bool> flags = {false, false},
-        bool withPositions = false);
+                                  bool withPositions = false);
 
     // The serialisation itself (for tests and dumps).
     static std::string Serialise(Ptr<const Node> node);

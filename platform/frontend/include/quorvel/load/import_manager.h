@@ -26,7 +26,7 @@ int NextPackageTag();
 class ImportManager {
 public:
     ImportManager(NodeArena& arena, SourceManager& sources, DiagnosticEngine& diag, TypeManager& types,
-        const FrontendOptions& options);
+                  const FrontendOptions& options);
     ~ImportManager();
     ImportManager(const ImportManager&) = delete;
     ImportManager& operator=(const ImportManager&) = delete;
@@ -35,7 +35,7 @@ public:
     // paths, then the modules directory). The package list names the packages being built; its
     // entries are only checked, never kept. False for a null entry.
     bool BuildIndex(const std::string& modulesDir, const GlobalOptions& options,
-        const std::vector<Ptr<AST::Package>>& packages);
+                    const std::vector<Ptr<AST::Package>>& packages);
 
     // Loads and analyses the interface file at `qvoPath` with everything it imports. The file's
     // package must be `fullPackageName` unless that is ANY_PACKAGE_NAME. A file loaded before is
@@ -52,7 +52,7 @@ public:
 
 private:
     AST::Package* Load(const std::string& expectedName, const std::string& path, const std::string& absPath,
-        const Position& requestedAt);
+                       const Position& requestedAt);
     AST::Package* LoadImported(const std::string& name, const Position& at);
     bool LoadDependencies(AST::Package& pkg);
     bool EnsurePrelude();

@@ -33,23 +33,12 @@ namespace Quorvel::MangleUtils {
 
 // Primitive type kind to its mangling code (no code for kinds 7 and 16).
 inline const std::unordered_map<AST::TypeKind, std::string> PRIMITIVE_TYPE_MANGLE = {
-    {AST::TypeKind::NOTHING, "n"},
-    {AST::TypeKind::UNIT, "u"},
-    {AST::TypeKind::RUNE, "c"},
-    {AST::TypeKind::BOOLEAN, "b"},
-    {AST::TypeKind::FLOAT16, "Dh"},
-    {AST::TypeKind::FLOAT32, "f"},
-    {AST::TypeKind::FLOAT64, "d"},
-    {AST::TypeKind::INT8, "a"},
-    {AST::TypeKind::INT16, "s"},
-    {AST::TypeKind::INT32, "i"},
-    {AST::TypeKind::INT64, "l"},
-    {AST::TypeKind::INT_NATIVE, "q"},
-    {AST::TypeKind::UINT8, "h"},
-    {AST::TypeKind::UINT16, "t"},
-    {AST::TypeKind::UINT32, "j"},
-    {AST::TypeKind::UINT64, "m"},
-    {AST::TypeKind::UINT_NATIVE, "r"},
+    {AST::TypeKind::NOTHING, "n"}, {AST::TypeKind::UNIT, "u"},        {AST::TypeKind::RUNE, "c"},
+    {AST::TypeKind::BOOLEAN, "b"}, {AST::TypeKind::FLOAT16, "Dh"},    {AST::TypeKind::FLOAT32, "f"},
+    {AST::TypeKind::FLOAT64, "d"}, {AST::TypeKind::INT8, "a"},        {AST::TypeKind::INT16, "s"},
+    {AST::TypeKind::INT32, "i"},   {AST::TypeKind::INT64, "l"},       {AST::TypeKind::INT_NATIVE, "q"},
+    {AST::TypeKind::UINT8, "h"},   {AST::TypeKind::UINT16, "t"},      {AST::TypeKind::UINT32, "j"},
+    {AST::TypeKind::UINT64, "m"},  {AST::TypeKind::UINT_NATIVE, "r"},
 };
 
 // Standard-library package name to its two-letter package code.

@@ -27,11 +27,11 @@ constexpr std::size_t MAX_INTERFACE_FILE_SIZE = std::size_t{64} << 20;
 // Registers `path` (with the text) in the source manager, then parses the text; the nodes come
 // from `arena`. Null after one diagnostic when the text is malformed.
 OwnedPtr<AST::Package> ParseInterfaceText(std::string_view text, const std::string& path, SourceManager& sm,
-    DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options = {});
+                                          DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options = {});
 
 // Reads the file and parses it as ParseInterfaceText does; null after one diagnostic when the file
 // cannot be read, is too large or is malformed.
 OwnedPtr<AST::Package> ParseInterfaceFile(const std::string& path, SourceManager& sm, DiagnosticEngine& diag,
-    NodeArena& arena, const ParseOptions& options = {});
+                                          NodeArena& arena, const ParseOptions& options = {});
 
 } // namespace Quorvel

@@ -13,7 +13,7 @@ namespace Quorvel {
 
 enum class TokenKind : std::uint8_t {
     END,
-    IDENT,     // identifiers and keywords; `raw` marks a backquoted one
+    IDENT, // identifiers and keywords; `raw` marks a backquoted one
     INTEGER,
     FLOAT,
     STRING,

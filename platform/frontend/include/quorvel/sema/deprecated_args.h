@@ -11,6 +11,6 @@ namespace Quorvel::AST {
 // boolean argument "strict"; arguments that are absent, of another form or of a null annotation
 // leave their output unchanged.
 void ExtractArgumentsOfDeprecatedAnno(Ptr<const Annotation> annotation, std::string& message, std::string& since,
-    bool& strict);
+                                      bool& strict);
 
 } // namespace Quorvel::AST

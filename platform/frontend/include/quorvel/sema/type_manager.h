@@ -94,8 +94,10 @@ public:
     static std::string FullName(const AST::Decl& decl);
 
 private:
-    template <typename T> T* GetNominal(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs, AST::ASTKind kind);
-    template <typename T> T* Keep(std::unique_ptr<T> ty);
+    template <typename T>
+    T* GetNominal(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs, AST::ASTKind kind);
+    template <typename T>
+    T* Keep(std::unique_ptr<T> ty);
     // `args` taken by AsTypeArgument: `args` itself when that changes none, else `scratch` filled.
     const std::vector<AST::Ty*>& AsTypeArguments(const std::vector<AST::Ty*>& args, std::vector<AST::Ty*>& scratch);
     void CollectSupers(AST::Ty& ty, bool withExtends, std::set<AST::Ty*>& out, std::set<std::string>& seen, int depth);

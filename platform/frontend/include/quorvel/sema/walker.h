@@ -19,7 +19,8 @@ enum class VisitAction : int {
 // NodeT is Node or const Node. Walk calls the pre-visitor for the root (also when the root is
 // null, so a visitor that follows it raises NullPointerException), then for every non-null child
 // in source order, then the post-visitor after a node's children.
-template <typename NodeT> class WalkerT {
+template <typename NodeT>
+class WalkerT {
     static_assert(std::is_same_v<std::remove_const_t<NodeT>, Node>, "WalkerT walks Node or const Node");
 
 public:

@@ -15,7 +15,7 @@
 #define QV_TRACE_API extern "C" QV_DLL_EXPORT
 
 constexpr size_t TRACE_BUF_BLOCK_SIZE = 65536;
-constexpr int32_t TRACE_BUF_DATA_SIZE = 0xFFE0;  // 65504 data bytes after the buffer's header
+constexpr int32_t TRACE_BUF_DATA_SIZE = 0xFFE0; // 65504 data bytes after the buffer's header
 
 // Links of the circular buffer lists; a list's sentinel is a bare link.
 struct TraceBufLink {
@@ -24,9 +24,9 @@ struct TraceBufLink {
 };
 
 struct TraceBuf {
-    TraceBufLink link;   // next, prev
-    uint64_t lastTicks;  // timestamp of the last record
-    int32_t len;         // bytes used in data
+    TraceBufLink link;  // next, prev
+    uint64_t lastTicks; // timestamp of the last record
+    int32_t len;        // bytes used in data
     alignas(8) uint8_t data[TRACE_BUF_DATA_SIZE];
 };
 static_assert(sizeof(TraceBuf) == TRACE_BUF_BLOCK_SIZE);
@@ -37,7 +37,7 @@ enum : uint32_t {
     TRACE_ERR_ALREADY_STARTED = 0x10150000,
     TRACE_ERR_BUFFERS_LEFT = 0x10150001,
     TRACE_ERR_FLUSH = 0x10150002,
-    TRACE_ERR_CLOSING = 0x10150003,        // INFO: the record is dropped
+    TRACE_ERR_CLOSING = 0x10150003, // INFO: the record is dropped
     TRACE_ERR_MALLOC = 0x10150004,
     TRACE_ERR_SPURIOUS_WAKEUP = 0x10150005,
     TRACE_ERR_SECOND_READER = 0x10150006,
@@ -45,14 +45,14 @@ enum : uint32_t {
     TRACE_ERR_ALREADY_STOPPED = 0x10150008,
     TRACE_ERR_STRING = 0x10150009,
     TRACE_ERR_STACK = 0x1015000a,
-    TRACE_ERR_EVENT_ARGS = 0x1015000b,     // an argument count the count byte cannot hold
-    TRACE_ERR_NOT_QVTHREAD = 0x1015000c,   // stop or dump outside a user thread
-    TRACE_ERR_FENCE = 0x1015000d,          // the stop's process fence failed
+    TRACE_ERR_EVENT_ARGS = 0x1015000b,   // an argument count the count byte cannot hold
+    TRACE_ERR_NOT_QVTHREAD = 0x1015000c, // stop or dump outside a user thread
+    TRACE_ERR_FENCE = 0x1015000d,        // the stop's process fence failed
 };
 
 // Size bounds of the records.
-constexpr uint32_t TRACE_EVENT_MIN_BOUND = 90;   // free bytes an event needs at least
-constexpr int32_t TRACE_EVENT_MAX_VALUES = 255;  // arguments and the stack id, in the count byte
+constexpr uint32_t TRACE_EVENT_MIN_BOUND = 90;  // free bytes an event needs at least
+constexpr int32_t TRACE_EVENT_MAX_VALUES = 255; // arguments and the stack id, in the count byte
 constexpr int32_t TRACE_STACK_MAX_DEPTH = 15;
 // The longest string an empty buffer holds whatever its batch header and the record's id: 65504
 // less the largest batch header (2 + 5 + 10) and string header (1 + 10 + 3).

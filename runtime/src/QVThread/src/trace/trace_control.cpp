@@ -81,7 +81,7 @@ bool CreateLocks(Trace& trace)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QV_TRACE_API void QV_TraceRegister(void)
 {

@@ -43,11 +43,10 @@ const void* HandOut(Trace& trace, TraceBuf* chunk, int32_t* length)
 
 bool ReaderAvailable(Trace& trace)
 {
-    return TraceLoad(trace.reader) != nullptr &&
-           (!TraceListEmpty(&trace.fullBufHead) || TraceLoad(trace.handedOver));
+    return TraceLoad(trace.reader) != nullptr && (!TraceListEmpty(&trace.fullBufHead) || TraceLoad(trace.handedOver));
 }
 
-}  // namespace
+} // namespace
 
 QV_TRACE_API const void* TraceDumpHeader(int32_t* length)
 {

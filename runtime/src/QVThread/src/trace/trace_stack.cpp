@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* RUNTIME_FILE = "libquorvel-runtime.so";  // string 1 of every trace
+constexpr const char* RUNTIME_FILE = "libquorvel-runtime.so"; // string 1 of every trace
 
 void FreeNames(char** functionNames, char** fileNames, int32_t count)
 {
@@ -19,7 +19,7 @@ void FreeNames(char** functionNames, char** fileNames, int32_t count)
     }
 }
 
-}  // namespace
+} // namespace
 
 QV_TRACE_API bool TraceGetStrIdFromNameArr(char** functionNames, char** fileNames, int32_t frameCount, int32_t depth,
                                            uint64_t* functionIds, uint64_t* fileIds)
@@ -46,9 +46,9 @@ QV_TRACE_API bool TraceRecordStackEvent(uint64_t stackId, int32_t depth, QV_QVTh
     char* functionNames[QV_STACK_INFO_MAX_FRAMES] = {};
     char* fileNames[QV_STACK_INFO_MAX_FRAMES] = {};
     uint32_t lines[QV_STACK_INFO_MAX_FRAMES] = {};
-    int32_t n = depth >= 1 ? QV_VCC_InitQVthreadStackInfo(QV_STACK_INFO_REQUEST, thread, pcs, functionNames,
-                                                          fileNames, lines)
-                           : 0;
+    int32_t n = depth >= 1
+        ? QV_VCC_InitQVthreadStackInfo(QV_STACK_INFO_REQUEST, thread, pcs, functionNames, fileNames, lines)
+        : 0;
     if (n < 1 || n > QV_STACK_INFO_MAX_FRAMES) {
         // Whatever names the walker wrote are freed all the same.
         FreeNames(functionNames, fileNames, QV_STACK_INFO_MAX_FRAMES);

@@ -20,29 +20,29 @@ struct alignas(64) TraceWriterShard {
 
 // Plain fields; those read or written outside `lock` go through TraceLoad/TraceStore.
 struct Trace {
-    uint16_t on;           // first: the core reads it atomically before every event
+    uint16_t on; // first: the core reads it atomically before every event
     bool stopping;
     bool lockInited;
     bool headerWritten;
     bool footerWritten;
-    bool starting;         // a start is under way: a second one is refused
-    bool handedOver;       // a stop has queued every buffer and named its stopper: the stream may end
-    bool fenced;           // processor writers mark their processor; the stop fences the process
+    bool starting;   // a start is under way: a second one is refused
+    bool handedOver; // a stop has queued every buffer and named its stopper: the stream may end
+    bool fenced;     // processor writers mark their processor; the stop fences the process
     uint64_t startTicks;
     uint64_t stopTicks;
     uint64_t startNanos;
     uint64_t stopNanos;
-    TraceBufLink fullBufHead;  // full buffers, newest at the head
-    TraceBufLink freeBufHead;  // buffers for reuse
-    TraceBuf* buf;             // the global buffer (bufLock)
-    TraceBuf* readerBuf;       // the chunk the reader holds
-    QV_QVThread* reader;       // the parked reader
-    QV_QVThread* stopper;      // the parked stopper
-    pthread_mutex_t lock;      // lists, readerBuf, reader, stopper, handedOver, header and footer flags
-    pthread_mutex_t bufLock;   // buf
-    uint64_t stringId;         // next string id
-    uint64_t stackId;          // next stack id
-    TraceWriterShard writers[TRACE_WRITER_SHARDS];  // writers inside a buffer
+    TraceBufLink fullBufHead; // full buffers, newest at the head
+    TraceBufLink freeBufHead; // buffers for reuse
+    TraceBuf* buf;            // the global buffer (bufLock)
+    TraceBuf* readerBuf;      // the chunk the reader holds
+    QV_QVThread* reader;      // the parked reader
+    QV_QVThread* stopper;     // the parked stopper
+    pthread_mutex_t lock;     // lists, readerBuf, reader, stopper, handedOver, header and footer flags
+    pthread_mutex_t bufLock;  // buf
+    uint64_t stringId;        // next string id
+    uint64_t stackId;         // next stack id
+    TraceWriterShard writers[TRACE_WRITER_SHARDS]; // writers inside a buffer
 };
 static_assert(sizeof(Trace) <= QV_SCHEDULE_TRACE_AREA_SIZE);
 static_assert(offsetof(Trace, on) == 0);

@@ -13,7 +13,7 @@ uint32_t EventBound(int32_t argCount)
     return bound < TRACE_EVENT_MIN_BOUND ? TRACE_EVENT_MIN_BOUND : bound;
 }
 
-}  // namespace
+} // namespace
 
 QV_TRACE_API void TraceRecordEvent(int32_t event, int32_t stackDepth, QV_QVThread* thread, int32_t argCount,
                                    va_list args)
@@ -21,7 +21,8 @@ QV_TRACE_API void TraceRecordEvent(int32_t event, int32_t stackDepth, QV_QVThrea
     // A depth outside 1..15 records no stack, as -1 does.
     const bool withStack = stackDepth >= 1 && stackDepth <= TRACE_STACK_MAX_DEPTH;
     if (argCount < 0 || argCount + (withStack ? 1 : 0) > TRACE_EVENT_MAX_VALUES) {
-        QV_SCHED_LOG(LOG_LEVEL_ERROR, TRACE_ERR_EVENT_ARGS, "event 0x%x argument count %d out of range", event, argCount);
+        QV_SCHED_LOG(LOG_LEVEL_ERROR, TRACE_ERR_EVENT_ARGS, "event 0x%x argument count %d out of range", event,
+                     argCount);
         return;
     }
     TraceWriter writer;
@@ -92,7 +93,7 @@ uint32_t TraceStackRecordSize(uint64_t stackId, const TraceStackFrames& frames)
     uint32_t size = 3 + TraceLeb128Size(stackId);
     for (int32_t i = 0; i < frames.count; ++i) {
         size += TraceLeb128Size(frames.pcs[i]) + TraceLeb128Size(frames.functionIds[i]) +
-                TraceLeb128Size(frames.fileIds[i]) + TraceLeb128Size(frames.lines[i]);
+            TraceLeb128Size(frames.fileIds[i]) + TraceLeb128Size(frames.lines[i]);
     }
     return size;
 }
@@ -131,7 +132,7 @@ QV_TRACE_API bool TraceRecordSpecialStackEvent(uint64_t stackId, const char* fun
 {
     uint64_t nameId = TraceRecordStringEvent(functionName);
     if (nameId == 0) {
-        return false;  // no stack record naming a string that was not written
+        return false; // no stack record naming a string that was not written
     }
     const uint32_t pc = 0;
     const uint64_t fileId = 1;

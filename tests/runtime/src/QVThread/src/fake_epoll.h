@@ -13,7 +13,7 @@ namespace Quorvel::Scheduler::Testing {
 
 struct ScriptedResult {
     int result;
-    int error;  // errno set when result is -1
+    int error; // errno set when result is -1
 };
 
 struct FakeEpoll {
@@ -23,7 +23,7 @@ struct FakeEpoll {
     std::vector<int> closed;
     std::vector<struct epoll_event> ctlEvents;
     std::vector<int> ctlOps;
-    std::deque<std::vector<struct epoll_event>> events;  // a wait's events, taken before `waits`
+    std::deque<std::vector<struct epoll_event>> events; // a wait's events, taken before `waits`
     int waitCalls = 0;
     int lastMaxEvents = -1;
 
@@ -75,4 +75,4 @@ struct FakeEpoll {
     void Reset() { *this = FakeEpoll(); }
 };
 
-}  // namespace Quorvel::Scheduler::Testing
+} // namespace Quorvel::Scheduler::Testing

@@ -49,7 +49,7 @@ protected:
     LogCapture capture;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Netpolls, RegisterRefusesANullFunctionAndKeepsTheTable)
 {
@@ -167,7 +167,7 @@ TEST_F(Netpolls, TheTableIsLockedExactlyWhileACountedNetpollLives)
     auto bare = [] {
         Netpoll* netpoll = QV_NetpollMetaDataInit();
         EXPECT_NE(nullptr, netpoll);
-        netpoll->epfd = -1;  // no descriptor: the exit closes nothing
+        netpoll->epfd = -1; // no descriptor: the exit closes nothing
         return netpoll;
     };
     // The model: some counted netpoll alive. Registration answers by it; a successful one is
@@ -212,7 +212,7 @@ TEST_F(Netpolls, TheTableIsLockedExactlyWhileACountedNetpollLives)
     expectModel(1, "after many rounds, one made");
     QV_NetpollExit(last);
     expectModel(0, "after many rounds, all ended");
-    Lines();  // the refusals' lines
+    Lines(); // the refusals' lines
 }
 
 TEST_F(Netpolls, AddIsAlwaysEdgeTriggered)
@@ -301,12 +301,12 @@ void CountSignal(int)
 {
     gSignals.fetch_add(1);
 }
-}  // namespace
+} // namespace
 
 TEST_F(Netpolls, SignalDuringARealWaitWaitsAgain)
 {
     struct sigaction action = {};
-    action.sa_handler = CountSignal;  // no SA_RESTART: the wait fails with EINTR
+    action.sa_handler = CountSignal; // no SA_RESTART: the wait fails with EINTR
     struct sigaction previous;
     ASSERT_EQ(0, sigaction(SIGUSR1, &action, &previous));
     Netpoll* netpoll = QV_NetpollCreate();
@@ -344,7 +344,8 @@ TEST_F(Netpolls, RealReadinessArrivesWithTheUserPointer)
     int user = 0;
     ASSERT_EQ(0, QV_NetpollAdd(netpoll, fds[0], &user, EPOLLIN));
     EXPECT_EQ(EEXIST, QV_NetpollAdd(netpoll, fds[0], &user, EPOLLIN));
-    ExpectOneLine(EEXIST, "netpoll add failed, epfd: " + std::to_string(netpoll->epfd) + ", fd: " + std::to_string(fds[0]));
+    ExpectOneLine(EEXIST,
+                  "netpoll add failed, epfd: " + std::to_string(netpoll->epfd) + ", fd: " + std::to_string(fds[0]));
     struct epoll_event events[4];
     EXPECT_EQ(0, QV_NetpollWait(netpoll, events, 4, 0));
     ASSERT_EQ(1, write(fds[1], "x", 1));

@@ -19,7 +19,7 @@ long FailingPageSize()
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PageSize, LoadTimeConstructorsStoredTheSystemPageSize)
 {

@@ -177,4 +177,4 @@ TEST(ProcessFence, WithoutTheSystemCallWritersAreCounted)
 }
 #endif
 
-}  // namespace
+} // namespace

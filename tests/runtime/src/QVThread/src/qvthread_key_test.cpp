@@ -34,7 +34,7 @@ void Destructor(void* value)
     gCalls.emplace_back(N, value);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(QVThreadKeys, NineKeysInOrderThenNoFreeKey)
 {
@@ -120,9 +120,9 @@ TEST_F(QVThreadKeys, CleanUpRunsDestructorsInKeyOrderAndClearsSlots)
 {
     uint32_t key;
     QV_QVThreadKeyCreateInner(&key, Destructor<0>);
-    QV_QVThreadKeyCreateInner(&key, nullptr);        // key 1: no destructor
+    QV_QVThreadKeyCreateInner(&key, nullptr); // key 1: no destructor
     QV_QVThreadKeyCreateInner(&key, Destructor<2>);
-    QV_QVThreadKeyCreateInner(&key, Destructor<3>);  // key 3: value null, left alone
+    QV_QVThreadKeyCreateInner(&key, Destructor<3>); // key 3: value null, left alone
     QV_QVThreadKeyCreateInner(&key, Destructor<4>);
     QV_QVThread thread{};
     int v0 = 0, v1 = 0, v2 = 0, v4 = 0, beyond = 0;
@@ -130,7 +130,7 @@ TEST_F(QVThreadKeys, CleanUpRunsDestructorsInKeyOrderAndClearsSlots)
     thread.specificValues[1] = &v1;
     thread.specificValues[2] = &v2;
     thread.specificValues[4] = &v4;
-    thread.specificValues[5] = &beyond;  // no key 5: not touched
+    thread.specificValues[5] = &beyond; // no key 5: not touched
     gCalls.clear();
     QV_QVThreadKeysClean(&thread);
     std::vector<std::pair<int, void*>> expected = {{0, &v0}, {2, &v2}, {4, &v4}};
@@ -148,7 +148,7 @@ TEST_F(QVThreadKeys, CountBeyondNineIsFatalAndCleansNine)
         uint32_t key;
         QV_QVThreadKeyCreateInner(&key, Destructor<9>);
     }
-    QV_GQVThreadKeys.count.store(11);  // a corrupted count
+    QV_GQVThreadKeys.count.store(11); // a corrupted count
     QV_QVThread thread{};
     int values[9];
     for (int i = 0; i < 9; ++i) {
@@ -178,7 +178,7 @@ TEST_F(QVThreadKeys, CountBeyondNineIsFatalAndCleansNine)
             EXPECT_EQ(QVTHREAD_KEY_ERR_NO_FREE_KEY, runtime[0].code);
             EXPECT_EQ(text, runtime[0].text);
             EXPECT_EQ("qvthread_key.cpp", BaseName(runtime[0].file));
-            EXPECT_TRUE(gCalls.empty());  // the slots were cleared by the first pass
+            EXPECT_TRUE(gCalls.empty()); // the slots were cleared by the first pass
         } else {
             EXPECT_TRUE(runtime.empty());
             ASSERT_EQ(1u, system.size());

@@ -95,7 +95,7 @@ protected:
     Waitqueue queue_;
 };
 
-}  // namespace
+} // namespace
 
 // Every refused or invalid operation returns its code and leaves the queue as it was: the same
 // waiters in the same order, the counters, and the lock free.
@@ -103,8 +103,8 @@ TEST_F(WaitqueueTest, RefusedAndInvalidOperationsChangeNothing)
 {
     struct Case {
         const char* name;
-        int queued;     // waiters pushed before the operation
-        bool deleting;  // the owner has marked the queue -1
+        int queued;    // waiters pushed before the operation
+        bool deleting; // the owner has marked the queue -1
         uint32_t (*op)(Waitqueue* queue);
         uint32_t expected;
     };
@@ -114,7 +114,8 @@ TEST_F(WaitqueueTest, RefusedAndInvalidOperationsChangeNothing)
         {"park of -1 ns", 0, false, [](Waitqueue* q) { return QV_WaitqueuePark(q, -1, nullptr, nullptr, true); },
          WAITQUEUE_ERR_TIMEOUT_ARG},
         {"park of INT64_MIN ns", 0, false,
-         [](Waitqueue* q) { return QV_WaitqueuePark(q, INT64_MIN, nullptr, nullptr, false); }, WAITQUEUE_ERR_TIMEOUT_ARG},
+         [](Waitqueue* q) { return QV_WaitqueuePark(q, INT64_MIN, nullptr, nullptr, false); },
+         WAITQUEUE_ERR_TIMEOUT_ARG},
         {"park on a queue being deleted", 0, true,
          [](Waitqueue* q) { return QV_WaitqueuePark(q, WAITQUEUE_NO_TIMEOUT, nullptr, nullptr, false); },
          WAITQUEUE_ERR_DELETING},
@@ -136,8 +137,8 @@ TEST_F(WaitqueueTest, RefusedAndInvalidOperationsChangeNothing)
          [](Waitqueue* q) { return QV_WaitqueueWakePreparation(q, Refuse, nullptr); }, WAITQUEUE_ERR_REFUSED},
         {"wake one on an empty queue", 0, false, [](Waitqueue* q) { return QV_WaitqueueWakeOne(q, Accept, nullptr); },
          WAITQUEUE_ERR_NOBODY},
-        {"wake all on an empty queue", 0, false,
-         [](Waitqueue* q) { return QV_WaitqueueWakeAll(q, nullptr, nullptr); }, WAITQUEUE_ERR_NOBODY},
+        {"wake all on an empty queue", 0, false, [](Waitqueue* q) { return QV_WaitqueueWakeAll(q, nullptr, nullptr); },
+         WAITQUEUE_ERR_NOBODY},
         {"wake preparation on an empty queue", 0, false,
          [](Waitqueue* q) { return QV_WaitqueueWakePreparation(q, Accept, nullptr); }, WAITQUEUE_ERR_NOBODY},
         {"wake preparation with a waiter", 1, false,
@@ -233,7 +234,7 @@ TEST_F(WaitqueueTest, InsertionAtHeadAndTail)
         WaitqueueNode* node = nullptr;
         ASSERT_EQ(0u, PushLocked(&queue_, nullptr, head, &node));
         ASSERT_NE(nullptr, node);
-        EXPECT_EQ(nullptr, node->thread);  // pushed off a user thread
+        EXPECT_EQ(nullptr, node->thread); // pushed off a user thread
         EXPECT_EQ(nullptr, node->timer);
         EXPECT_EQ(nullptr, node->timedOut);
         pushed.push_back(node);
@@ -330,8 +331,9 @@ TEST_F(WaitqueueTest, WakesCountTimersExactly)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_FALSE(waiter.Done());
         }
-        ASSERT_EQ(0u, c.wakeAll ? QV_WaitqueueWakeAll(&queue_, nullptr, nullptr)
-                                : QV_WaitqueueWakeOne(&queue_, nullptr, nullptr));
+        ASSERT_EQ(0u,
+                  c.wakeAll ? QV_WaitqueueWakeAll(&queue_, nullptr, nullptr)
+                            : QV_WaitqueueWakeOne(&queue_, nullptr, nullptr));
         EXPECT_EQ(0, queue_.timerNum.load());
         EXPECT_EQ(0, QV_WaitqueueGetWaitNum(&queue_));
         EXPECT_EQ(0u, waiter.Result());
@@ -360,7 +362,7 @@ bool WaitForTimedNodeToFire(void* arg)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 // A waker meets a waiter whose time-out has fired: the node is left to its callback (that
 // waiter returns WAITQUEUE_TIMED_OUT) and the untimed waiters around it are woken.
@@ -369,7 +371,7 @@ TEST_F(WaitqueueTest, WakersLeaveFiredWaitersToTheirTimeOut)
     struct Case {
         const char* name;
         bool wakeAll;
-        int untimedAround;  // untimed waiters before and after the timed one
+        int untimedAround; // untimed waiters before and after the timed one
         uint32_t expected;
     };
     const Case cases[] = {
@@ -394,8 +396,9 @@ TEST_F(WaitqueueTest, WakersLeaveFiredWaitersToTheirTimeOut)
             WaitQueued(&queue_, ++queued);
             addUntimed();
             HoldUntilFired hold{&queue_};
-            EXPECT_EQ(c.expected, c.wakeAll ? QV_WaitqueueWakeAll(&queue_, WaitForTimedNodeToFire, &hold)
-                                            : QV_WaitqueueWakeOne(&queue_, WaitForTimedNodeToFire, &hold));
+            EXPECT_EQ(c.expected,
+                      c.wakeAll ? QV_WaitqueueWakeAll(&queue_, WaitForTimedNodeToFire, &hold)
+                                : QV_WaitqueueWakeOne(&queue_, WaitForTimedNodeToFire, &hold));
             for (auto& waiter : untimed) {
                 EXPECT_EQ(0u, waiter->Result());
             }

@@ -42,4 +42,4 @@ inline void WaitQueued(Waitqueue* queue, size_t count)
     QvTest::SpinUntil("the waiters to queue", [&] { return Nodes(queue).size() == count; });
 }
 
-}  // namespace Quorvel::Scheduler::Testing
+} // namespace Quorvel::Scheduler::Testing

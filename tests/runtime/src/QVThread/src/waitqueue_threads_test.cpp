@@ -110,7 +110,7 @@ protected:
     QV_Schedule* schedule_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_P(WaitqueueOnProcessors, MutexKeepsACounterExact)
 {
@@ -123,7 +123,7 @@ TEST_P(WaitqueueOnProcessors, MutexKeepsACounterExact)
             mutex.Lock();
             long seen = counter;
             if (round % 16 == 0) {
-                QVThreadTryResched();  // others run and meet the lock taken
+                QVThreadTryResched(); // others run and meet the lock taken
             }
             counter = seen + 1;
             mutex.Unlock();
@@ -182,7 +182,7 @@ TEST(WaitqueueStress, TimeOutsLandingOnTheWakeInstant)
     for (int round = 0; round < ROUNDS; ++round) {
         // Every waiter's time-out ends at the same instant, a little after they are all parked.
         const Clock::time_point instant = Clock::now() + std::chrono::milliseconds(3) +
-                                          std::chrono::microseconds(37 * (round % 20));
+            std::chrono::microseconds(37 * (round % 20));
         std::vector<std::unique_ptr<QVThreadTask>> waiters;
         for (int i = 0; i < WAITERS; ++i) {
             std::atomic<uint32_t>* slot = &results[round * WAITERS + i];

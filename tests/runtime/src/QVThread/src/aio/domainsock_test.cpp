@@ -179,8 +179,9 @@ void StreamEcho(Address address)
             int accepted = -1;
             EXPECT_EQ(Domain().accept(listenFd, &accepted, nullptr, 0), static_cast<int>(SCHDFD_ERR_TIMEOUT));
             std::string fd = std::to_string(listenFd);
-            EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"domainsock accept waiting, fd: " + fd,
-                                                                 "domainsock accept wait over, fd: " + fd}));
+            EXPECT_EQ(capture.Texts(),
+                      (std::vector<std::string>{"domainsock accept waiting, fd: " + fd,
+                                                "domainsock accept wait over, fd: " + fd}));
         }
         int client = -1;
         QVThreadTask connector(SocketSchedule(), [&] {
@@ -307,14 +308,15 @@ TEST(Domainsock, LocksAreReleasedAfterFailures)
         {
             LogCapture capture;
             EXPECT_EQ(Domain().bind(fd, &bad, 4), ENOENT);
-            EXPECT_EQ(capture.Texts(), std::vector<std::string>{"bind failed, fd: " + fdText + ", path: " + missing +
-                                                                "/under,addrlen: " + std::to_string(nowhere.length)});
+            EXPECT_EQ(capture.Texts(),
+                      std::vector<std::string>{"bind failed, fd: " + fdText + ", path: " + missing +
+                                               "/under,addrlen: " + std::to_string(nowhere.length)});
         }
         {
             LogCapture capture;
             EXPECT_EQ(Domain().connect(fd, nullptr, &bad, SOCK_TIMEOUT_NONE), ENOENT);
-            EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"domain connect failed, fd: " + fdText,
-                                                                 "DomainsockConnect failed"}));
+            EXPECT_EQ(capture.Texts(),
+                      (std::vector<std::string>{"domain connect failed, fd: " + fdText, "DomainsockConnect failed"}));
         }
         {
             LogCapture capture;
@@ -350,8 +352,9 @@ TEST(DomainsockBind, FailureLineReadsOnlyTheCallersAddress)
     {
         LogCapture capture;
         EXPECT_EQ(QV_DomainsockBind(fd, reinterpret_cast<sockaddr*>(full.get()), fullLength), ENOENT);
-        EXPECT_EQ(capture.Texts(), std::vector<std::string>{"bind failed, fd: " + std::to_string(fd) + ", path: " +
-                                                            path + ",addrlen: " + std::to_string(fullLength)});
+        EXPECT_EQ(capture.Texts(),
+                  std::vector<std::string>{"bind failed, fd: " + std::to_string(fd) + ", path: " + path +
+                                           ",addrlen: " + std::to_string(fullLength)});
     }
     // An abstract name already taken, in a block of exactly its length: the text stops at its
     // leading 0 byte.
@@ -363,8 +366,9 @@ TEST(DomainsockBind, FailureLineReadsOnlyTheCallersAddress)
     {
         LogCapture capture;
         EXPECT_EQ(QV_DomainsockBind(fd, reinterpret_cast<sockaddr*>(abstract.get()), name.length), EADDRINUSE);
-        EXPECT_EQ(capture.Texts(), std::vector<std::string>{"bind failed, fd: " + std::to_string(fd) +
-                                                            ", path: ,addrlen: " + std::to_string(name.length)});
+        EXPECT_EQ(capture.Texts(),
+                  std::vector<std::string>{"bind failed, fd: " + std::to_string(fd) +
+                                           ", path: ,addrlen: " + std::to_string(name.length)});
     }
     {
         // A null address prints no path; a one-byte path without a terminator, on a socket
@@ -377,8 +381,8 @@ TEST(DomainsockBind, FailureLineReadsOnlyTheCallersAddress)
         EXPECT_EQ(QV_DomainsockBind(fd, nullptr, fullLength), EFAULT);
         EXPECT_EQ(QV_DomainsockBind(fd, reinterpret_cast<sockaddr*>(shortPath), sizeof shortPath), EINVAL);
         EXPECT_EQ(capture.Texts(),
-                  (std::vector<std::string>{"bind failed, fd: " + std::to_string(fd) + ", path: ,addrlen: " +
-                                                std::to_string(fullLength),
+                  (std::vector<std::string>{"bind failed, fd: " + std::to_string(fd) +
+                                                ", path: ,addrlen: " + std::to_string(fullLength),
                                             "bind failed, fd: " + std::to_string(fd) + ", path: x,addrlen: 3"}));
     }
     close(holder);

@@ -156,8 +156,9 @@ TEST(Rawsock, OverAStreamPair)
             LogCapture capture;
             int accepted = -1;
             EXPECT_EQ(Raw().accept(listenFd, &accepted, nullptr, 0), static_cast<int>(SCHDFD_ERR_TIMEOUT));
-            EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"raw socket accept waiting, fd: " + listenText,
-                                                                 "raw socket accept wait over, fd: " + listenText}));
+            EXPECT_EQ(capture.Texts(),
+                      (std::vector<std::string>{"raw socket accept waiting, fd: " + listenText,
+                                                "raw socket accept wait over, fd: " + listenText}));
         }
         int client = Raw().createSocket(AF_INET, SOCK_STREAM, 0, &error);
         ASSERT_GE(client, 0);
@@ -195,8 +196,9 @@ TEST(Rawsock, OverAStreamPair)
         {
             LogCapture capture;
             EXPECT_EQ(Raw().waitRecv(accepted, 0), static_cast<int>(SCHDFD_ERR_TIMEOUT));
-            EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"rawsock waiting, fd: " + acceptedText,
-                                                                 "rawsock wait over, fd: " + acceptedText}));
+            EXPECT_EQ(capture.Texts(),
+                      (std::vector<std::string>{"rawsock waiting, fd: " + acceptedText,
+                                                "rawsock wait over, fd: " + acceptedText}));
         }
         char byte = 'r';
         EXPECT_EQ(Raw().sendNonBlock(client, &byte, 1, 0, &error), 1);
@@ -266,9 +268,10 @@ TEST(Rawsock, FailuresReleaseTheirLocks)
             LogCapture capture;
             SockAddr local = unused.View();
             EXPECT_EQ(Raw().connect(fd, &local, &local, SOCK_TIMEOUT_NONE), EADDRINUSE);
-            EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"bind failed, fd: " + fdText + ", addrlen: " +
-                                                                     std::to_string(unused.length),
-                                                                 "RawsockBind failed"}));
+            EXPECT_EQ(
+                capture.Texts(),
+                (std::vector<std::string>{"bind failed, fd: " + fdText + ", addrlen: " + std::to_string(unused.length),
+                                          "RawsockBind failed"}));
         }
         close(holder);
         {
@@ -292,8 +295,9 @@ TEST(Rawsock, FailuresReleaseTheirLocks)
         EXPECT_EQ(Raw().listen(datagram, 4), EOPNOTSUPP);
         int accepted = -1;
         EXPECT_EQ(Raw().accept(datagram, &accepted, nullptr, 0), EOPNOTSUPP);
-        EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"listen failed, fd: " + datagramText,
-                                                             "raw socket accept failed, fd: " + datagramText}));
+        EXPECT_EQ(capture.Texts(),
+                  (std::vector<std::string>{"listen failed, fd: " + datagramText,
+                                            "raw socket accept failed, fd: " + datagramText}));
         // The read lock is free again.
         EXPECT_EQ(Raw().waitRecv(datagram, 0), static_cast<int>(SCHDFD_ERR_TIMEOUT));
         EXPECT_EQ(Raw().close(datagram), 0);

@@ -253,8 +253,9 @@ TEST(Udpsock, BindFailureLinesOfBindAndOfBindConnect)
             // A null address record: the kernel refuses the empty address, the line reads nothing.
             LogCapture capture;
             EXPECT_EQ(Udp().bind(second, nullptr, 0), EINVAL);
-            EXPECT_EQ(capture.Texts(), std::vector<std::string>{"udpsock bind failed, fd: " + std::to_string(second) +
-                                                                ", ip: , port: 0, addrlen: 0"});
+            EXPECT_EQ(capture.Texts(),
+                      std::vector<std::string>{"udpsock bind failed, fd: " + std::to_string(second) +
+                                               ", ip: , port: 0, addrlen: 0"});
         }
         EXPECT_EQ(Udp().close(second), 0);
         EXPECT_EQ(Udp().close(first), 0);

@@ -43,7 +43,7 @@ protected:
     bool checkStream_ = true;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TraceBounds, EventStartsANewBufferBelowNinetyFreeBytes)
 {
@@ -60,7 +60,7 @@ TEST_F(TraceBounds, EventStartsANewBufferBelowNinetyFreeBytes)
 
 TEST_F(TraceBounds, SevenArgumentsNeedTheirOwnBound)
 {
-    checkStream_ = false;  // no event of the stream has seven arguments
+    checkStream_ = false; // no event of the stream has seven arguments
     const uint64_t big = UINT64_MAX;
     // 22 + 10 x 7 = 92 bytes at most.
     TraceBuf* buf = BufferWithFree(91);
@@ -101,7 +101,7 @@ TEST_F(TraceBounds, StringLongerThanAnyBufferIsRefusedBeforeAFlush)
               log_.Texts(TRACE_ERR_STRING));
 
     std::string longest(TRACE_STRING_MAX, 'y');
-    std::atomic_ref<uint64_t>(trace_.stringId).store(1ULL << 63);  // the largest id
+    std::atomic_ref<uint64_t>(trace_.stringId).store(1ULL << 63); // the largest id
     EXPECT_NE(0u, TraceRecordStringEvent(longest.c_str()));
     EXPECT_NE(buf, trace_.buf);
     EXPECT_LE(trace_.buf->len, TRACE_BUF_DATA_SIZE);
@@ -173,12 +173,12 @@ TEST_F(TraceBounds, RuntimeLibraryFrameIsFileOneWithoutAString)
     for (std::string& line : lines) {
         line = line.substr(line.find(' ') + 1);
     }
-    EXPECT_EQ((std::vector<std::string>{"THREAD_CREATE dt=1 t=1 thread=4 stack=" + id(stackId),
-                                        "string id=" + id(s) + " \"QV_Fn\"", "string id=" + id(s + 1) + " \"main\"",
-                                        "string id=" + id(s + 2) + " \"app\"",
-                                        "stack id=" + id(stackId) + " frames=2 0x10:" + id(s) + ":1:7 0x20:" +
-                                            id(s + 1) + ":" + id(s + 2) + ":9"}),
-              lines);
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "THREAD_CREATE dt=1 t=1 thread=4 stack=" + id(stackId), "string id=" + id(s) + " \"QV_Fn\"",
+            "string id=" + id(s + 1) + " \"main\"", "string id=" + id(s + 2) + " \"app\"",
+            "stack id=" + id(stackId) + " frames=2 0x10:" + id(s) + ":1:7 0x20:" + id(s + 1) + ":" + id(s + 2) + ":9"}),
+        lines);
 }
 
 TEST_F(TraceBounds, FrameWithoutAFunctionNameDropsTheStack)
@@ -197,8 +197,8 @@ TEST_F(TraceBounds, RealStackStartsOutsideTheTraceLibrary)
     const uint64_t s = trace_.stringId;
     const uint64_t stackId = trace_.stackId;
     Event(TRACE_EV_THREAD_CREATE, 3, nullptr, 4);
-    std::vector<std::string> lines =
-        DecodeRecords(std::vector<uint8_t>(trace_.buf->data, trace_.buf->data + trace_.buf->len));
+    std::vector<std::string> lines = DecodeRecords(
+        std::vector<uint8_t>(trace_.buf->data, trace_.buf->data + trace_.buf->len));
     // The first frame is the core's QV_ScheduleTraceEvent, in the runtime library (file 1).
     std::string first = "\"QV_ScheduleTraceEvent\"";
     bool found = false;

@@ -20,16 +20,16 @@ bool HooksInstalled()
 {
     QV_TraceHooks& hooks = QV_GScheduleManager.traceHooks;
     return hooks.traceDeregister.load() != nullptr && hooks.traceStart.load() != nullptr &&
-           hooks.traceStop.load() != nullptr && hooks.traceEvent.load() != nullptr &&
-           hooks.traceDump.load() != nullptr && hooks.traceReaderGet.load() != nullptr;
+        hooks.traceStop.load() != nullptr && hooks.traceEvent.load() != nullptr && hooks.traceDump.load() != nullptr &&
+        hooks.traceReaderGet.load() != nullptr;
 }
 
 bool HooksCleared()
 {
     QV_TraceHooks& hooks = QV_GScheduleManager.traceHooks;
     return hooks.traceDeregister.load() == nullptr && hooks.traceStart.load() == nullptr &&
-           hooks.traceStop.load() == nullptr && hooks.traceEvent.load() == nullptr &&
-           hooks.traceDump.load() == nullptr && hooks.traceReaderGet.load() == nullptr;
+        hooks.traceStop.load() == nullptr && hooks.traceEvent.load() == nullptr && hooks.traceDump.load() == nullptr &&
+        hooks.traceReaderGet.load() == nullptr;
 }
 
 void ExpectValid(const std::vector<uint8_t>& stream)
@@ -38,7 +38,7 @@ void ExpectValid(const std::vector<uint8_t>& stream)
     EXPECT_TRUE(checked->status.ok) << checked->status.offset << ": " << checked->status.message;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TraceControl, StartWhileOnAndStopWhileOffAreRefused)
 {
@@ -79,7 +79,7 @@ protected:
     std::unique_ptr<TraceReader> reader_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ParkedReader, SecondReaderIsRefusedAndTheStopHandsOver)
 {
@@ -192,8 +192,9 @@ TEST(TraceControl, ReaderWaitsUntilTheStopHasQueuedTheBuffers)
         held.fetch_sub(1);
         reader->Wait();
         SpinUntil("the stop to return or to wait for a reader", [&] {
-            return returned.load() || (TraceLoad(TraceState().stopper) == stopper.Thread() &&
-                                       stopper.Thread()->state.load() == QVTHREAD_PARKED);
+            return returned.load() ||
+                (TraceLoad(TraceState().stopper) == stopper.Thread() &&
+                 stopper.Thread()->state.load() == QVTHREAD_PARKED);
         });
         if (!returned.load()) {
             // Only after a fault: a second reader takes the buffers and wakes the stopper.
@@ -311,8 +312,9 @@ TEST(TraceControl, StartOnAUserThreadRecordsItsProcessorAndThread)
     EXPECT_EQ("libquorvel-runtime.so", checked->checker.Strings().at(1));
     // The start events, in order, the creation with its walked stack (the first new one, 7).
     const std::string id = std::to_string(threadId);
-    std::vector<std::string> expected{"PROC_START", "os_thread=" + std::to_string(osThreadId), "THREAD_CREATE",
-                                      "thread=" + id + " stack=7", "THREAD_RUN", "thread=" + id};
+    std::vector<std::string> expected{"PROC_START",    "os_thread=" + std::to_string(osThreadId),
+                                      "THREAD_CREATE", "thread=" + id + " stack=7",
+                                      "THREAD_RUN",    "thread=" + id};
     std::string all;
     for (const std::string& line : DecodeLines(stream)) {
         all += line + "\n";

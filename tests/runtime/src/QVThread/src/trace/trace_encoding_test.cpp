@@ -70,7 +70,7 @@ protected:
     int32_t from_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST(TraceEncoding, Leb128GoldenBytesDecodeBack)
 {
@@ -151,7 +151,8 @@ TEST_F(TraceRecords, EventWithStackAddsItsIdAndAStackOfAtMostTheDepth)
     Event(TRACE_EV_THREAD_UNBLOCK, 10, nullptr, 5, 6);
 
     Bytes written = Written();
-    EXPECT_EQ((Bytes{0x0D, 0x03, 0x01, 0x05, 0x06, static_cast<uint8_t>(stackId)}), Bytes(written.begin(), written.begin() + 6));
+    EXPECT_EQ((Bytes{0x0D, 0x03, 0x01, 0x05, 0x06, static_cast<uint8_t>(stackId)}),
+              Bytes(written.begin(), written.begin() + 6));
     std::vector<std::string> expected{"THREAD_UNBLOCK dt=1 t=1 thread=5 at=6 stack=" + std::to_string(stackId)};
     std::string stack = "stack id=" + std::to_string(stackId) + " frames=10";
     for (int i = 0; i < 10; ++i) {
@@ -183,7 +184,8 @@ TEST_F(TraceRecords, StringRecordIsItsIdLengthAndBytes)
     ASSERT_LT(id, 128u);
     EXPECT_EQ(id, TraceRecordStringEvent("abc"));
     EXPECT_EQ((Bytes{0x04, static_cast<uint8_t>(id), 0x03, 'a', 'b', 'c'}), Written());
-    EXPECT_EQ(std::vector<std::string>{"string id=" + std::to_string(id) + " \"abc\""}, Fields(DecodeRecords(Written())));
+    EXPECT_EQ(std::vector<std::string>{"string id=" + std::to_string(id) + " \"abc\""},
+              Fields(DecodeRecords(Written())));
 }
 
 TEST_F(TraceRecords, FixedStackIsOneFrameInTheRuntimeFile)
@@ -207,9 +209,9 @@ TEST_F(TraceRecords, FooterIsTheTickRateOrZeroWhenUndefined)
     } cases[] = {
         {3000000000ULL, 1000000000ULL, 3000000000ULL},
         {1, 3, 333333333},
-        {5, 0, 0},                          // no time passed
-        {UINT64_MAX, 1, 0},                 // beyond 64 bits
-        {UINT64_MAX, 1000000000ULL, 0},     // 2^64 after rounding to double
+        {5, 0, 0},                      // no time passed
+        {UINT64_MAX, 1, 0},             // beyond 64 bits
+        {UINT64_MAX, 1000000000ULL, 0}, // 2^64 after rounding to double
     };
     const uint64_t savedTicks = trace_.startTicks;
     const uint64_t savedNanos = trace_.startNanos;
@@ -224,7 +226,7 @@ TEST_F(TraceRecords, FooterIsTheTickRateOrZeroWhenUndefined)
         ASSERT_NE(nullptr, chunk);
         Bytes footer(chunk, chunk + length);
         Bytes expected{0x02, 0x00};
-        for (uint64_t v = c.rate; ; v >>= 7) {
+        for (uint64_t v = c.rate;; v >>= 7) {
             expected.push_back(static_cast<uint8_t>((v & 0x7F) | (v >= 0x80 ? 0x80 : 0)));
             if (v < 0x80) {
                 break;

@@ -27,14 +27,16 @@ TEST(TracePlugin, LoadedAndRegisteredItTracesThroughTheHooks)
     QV_Schedule* schedule = NewSchedule(2);
     ASSERT_TRUE(hooks.traceStart.load()(1));
     {
-        QVThreadTask worker(schedule, [] { QV_ScheduleTraceEvent(TRACE_EV_SYSCALL_EXIT, -1, nullptr, 1, uint64_t{42}); });
+        QVThreadTask worker(schedule,
+                            [] { QV_ScheduleTraceEvent(TRACE_EV_SYSCALL_EXIT, -1, nullptr, 1, uint64_t{42}); });
     }
     std::vector<uint8_t> stream;
     auto dump = hooks.traceDump.load();
     QVThreadTask reader(schedule, [&] {
         int32_t length = 0;
         while (const void* chunk = dump(&length)) {
-            stream.insert(stream.end(), static_cast<const uint8_t*>(chunk), static_cast<const uint8_t*>(chunk) + length);
+            stream.insert(stream.end(), static_cast<const uint8_t*>(chunk),
+                          static_cast<const uint8_t*>(chunk) + length);
         }
     });
     bool stopped = false;

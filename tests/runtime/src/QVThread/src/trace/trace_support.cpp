@@ -34,7 +34,7 @@ void Sink(int, const char* line)
 
 std::atomic<int> gTempCounter{0};
 
-}  // namespace
+} // namespace
 
 LogCapture::LogCapture()
 {
@@ -248,4 +248,4 @@ std::unique_ptr<CheckedStream> CheckStream(const std::vector<uint8_t>& stream)
     return checked;
 }
 
-}  // namespace Quorvel::TraceTesting
+} // namespace Quorvel::TraceTesting

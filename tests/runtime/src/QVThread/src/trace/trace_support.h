@@ -16,9 +16,9 @@
 namespace Quorvel::TraceTesting {
 
 struct CapturedLine {
-    char level;          // 'I', 'E' ...
+    char level; // 'I', 'E' ...
     uint32_t code;
-    std::string text;    // the message after "<file>:<line> "
+    std::string text; // the message after "<file>:<line> "
 };
 
 // While alive, the runtime log's lines (INFO and above) are kept here.
@@ -110,4 +110,4 @@ void Event(int32_t event, int32_t depth, QV_QVThread* thread, Args... args)
     QV_ScheduleTraceEvent(event, depth, thread, static_cast<int32_t>(sizeof...(args)), static_cast<uint64_t>(args)...);
 }
 
-}  // namespace Quorvel::TraceTesting
+} // namespace Quorvel::TraceTesting

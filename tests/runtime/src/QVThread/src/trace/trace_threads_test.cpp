@@ -69,7 +69,7 @@ public:
     std::vector<uint64_t> values;
 };
 
-}  // namespace
+} // namespace
 
 // Writers number their events (writer << 32 | sequence) and write until the trace is off; the stop
 // comes at a different moment every round. Each writer's events in the stream are exactly

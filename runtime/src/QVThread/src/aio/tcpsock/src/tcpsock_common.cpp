@@ -17,9 +17,9 @@
 QV_PAGE_SIZE_CONSTRUCTOR()
 
 using Quorvel::Scheduler::SockAddrFormat;
-using Quorvel::Scheduler::SockAddrText;
 using Quorvel::Scheduler::SockAddrLength;
 using Quorvel::Scheduler::SockAddrRaw;
+using Quorvel::Scheduler::SockAddrText;
 using Quorvel::Scheduler::SockWaitInLock;
 
 namespace {

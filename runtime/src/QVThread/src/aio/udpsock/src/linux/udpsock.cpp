@@ -13,7 +13,8 @@ QV_SCHED_API int QV_UdpsockDisconnect(SignedSocket fd)
     if (error != 0) {
         return error;
     }
-    error = QV_UdpsockConnect(fd, reinterpret_cast<const sockaddr*>(&address), Quorvel::Scheduler::SOCK_UNSPEC_ADDR_LEN);
+    error = QV_UdpsockConnect(fd, reinterpret_cast<const sockaddr*>(&address),
+                              Quorvel::Scheduler::SOCK_UNSPEC_ADDR_LEN);
     if (error != 0) {
         QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "UdpsockConnect failed");
     }
