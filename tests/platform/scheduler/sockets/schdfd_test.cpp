@@ -1,7 +1,9 @@
-// The fd layer on user threads over non-blocking socket pairs: a close wakes a parked receive
-// and its number starts afresh, a failed registration leaves no descriptor open, time-outs
-// racing with readiness lose nothing, and the direction locks exclude, park and end at a close.
+// The fd layer on user threads over non-blocking socket pairs (and an eventfd): a close wakes a
+// parked receive and its number starts afresh, a failed registration leaves no descriptor open,
+// time-outs racing with readiness lose nothing, readiness that came before a wait ends it at
+// once, and the direction locks exclude, park and end at a close.
 #include <dirent.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/scheduler/sockets/schdfd.h"
 #include "platform/scheduler/sockets/sock_layer.h"
@@ -253,6 +256,78 @@ TEST(Schdfd, CloseEndsTheLockWaitsAndWaitTakesTheLockOnlyWhenNotHeld)
     holder2.Wait();
     closer.Wait();
     close(pair.fds[1]);
+}
+
+// Readiness the descriptor already has when it joins the netpoll, or gets between the add and
+// the wait, is the wait's: it returns at once rather than at its time-out, also when the poll
+// step has taken the event while no thread waited (a pause on the timer lets it run). Each
+// case runs on a schedule of its own, so the add is that netpoll's first use.
+TEST(Schdfd, WaitSeesReadinessThatCameBeforeIt)
+{
+    enum When { BeforeTheAdd, AfterTheAdd };
+    struct Case {
+        const char* name;
+        bool eventFd;
+        SchdpollEventType direction;
+        When when;
+        bool pause; // between the add (and the write after it) and the wait
+    };
+    const std::vector<Case> cases = {
+        {"socket pair, read, ready before the add", false, SHCDPOLL_READ, BeforeTheAdd, false},
+        {"socket pair, read, ready before the add, polled first", false, SHCDPOLL_READ, BeforeTheAdd, true},
+        {"socket pair, read, ready between add and wait", false, SHCDPOLL_READ, AfterTheAdd, false},
+        {"socket pair, read, ready between add and wait, polled first", false, SHCDPOLL_READ, AfterTheAdd, true},
+        {"socket pair, write, writable from the start", false, SHCDPOLL_WRITE, BeforeTheAdd, false},
+        {"socket pair, write, writable from the start, polled first", false, SHCDPOLL_WRITE, BeforeTheAdd, true},
+        {"eventfd, read, ready before the add", true, SHCDPOLL_READ, BeforeTheAdd, false},
+        {"eventfd, read, ready between add and wait, polled first", true, SHCDPOLL_READ, AfterTheAdd, true},
+        {"eventfd, write, writable from the start", true, SHCDPOLL_WRITE, BeforeTheAdd, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = -1;
+        int peer = -1;
+        if (c.eventFd) {
+            fd = peer = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        } else {
+            Pair pair;
+            fd = pair.fds[0];
+            peer = pair.fds[1];
+        }
+        ASSERT_GE(fd, 0);
+        auto makeReadable = [peer] {
+            uint64_t one = 1; // an eventfd takes 8 bytes
+            ASSERT_EQ(write(peer, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+        };
+        ASSERT_EQ(QV_SchdfdRegister(fd), 0);
+        if (c.direction == SHCDPOLL_READ && c.when == BeforeTheAdd) {
+            makeReadable();
+        }
+        QV_Schedule* schedule = NewSchedule(2);
+        ASSERT_NE(schedule, nullptr);
+        int waited = -1;
+        Clock::duration took{};
+        QVThreadTask task(schedule, [&] {
+            ASSERT_EQ(QV_SchdfdNetpollAdd(fd), 0);
+            if (c.direction == SHCDPOLL_READ && c.when == AfterTheAdd) {
+                makeReadable();
+            }
+            if (c.pause) {
+                QV_TimerSleep(20000000);
+            }
+            auto start = Clock::now();
+            waited = QV_SchdfdWaitTimeout(fd, c.direction, 5000000000);
+            took = Clock::now() - start;
+            EXPECT_EQ(QV_SchdfdClose(fd), 0);
+        });
+        task.Wait();
+        EXPECT_EQ(waited, 0);
+        EXPECT_LT(took, std::chrono::seconds(4));
+        if (peer != fd) {
+            close(peer);
+        }
+        DeleteWhenEnded(schedule);
+    }
 }
 
 } // namespace

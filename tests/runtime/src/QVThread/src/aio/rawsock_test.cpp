@@ -107,7 +107,7 @@ TEST(Rawsock, IcmpEchoToTheLoopbackAddress)
         ASSERT_EQ(Raw().sendtoNonBlock(fd, request, sizeof request, 0, &toView, &error),
                   static_cast<int>(sizeof request));
         // The socket also sees the request itself on the loopback: read until the reply, trying
-        // before each wait (a wait is for readiness that comes after it starts).
+        // before each wait (a wait takes one readiness edge, and both packets may come under one).
         bool replied = false;
         for (int round = 0; round < 20 && !replied; ++round) {
             unsigned char packet[256];
