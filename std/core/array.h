@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "std/core/builtin_type_infos.h"
@@ -142,13 +143,57 @@ inline Bool CopyDescending(const void* dstStorage, const char* dstAddress, const
     return dstStorage == srcStorage && dstAddress > srcAddress;
 }
 
+// Byte elements hold no references, so a short run of them needs neither a barrier nor the
+// runtime: it is copied inline up to kInlineCopyBytes.
+template <typename T>
+inline constexpr Bool kInlineCopyable = std::is_scalar_v<T> && !std::is_pointer_v<T> && sizeof(T) == 1;
+inline constexpr Int64 kInlineCopyBytes = 64;
+
+// Fixed-size loads of `Width` bytes at the start and at the end of the run, both read before
+// either is written, cover any run of Width to 2 * Width bytes, overlapping or not.
+template <size_t Width>
+inline __attribute__((always_inline)) void CopyRunEnds(char* dst, const char* src, Int64 bytes)
+{
+    unsigned char head[Width];
+    unsigned char tail[Width];
+    std::memcpy(head, src, Width);
+    std::memcpy(tail, src + bytes - static_cast<Int64>(Width), Width);
+    std::memcpy(dst, head, Width);
+    std::memcpy(dst + bytes - static_cast<Int64>(Width), tail, Width);
+}
+
+// Copies 0 to kInlineCopyBytes bytes as memmove would.
+inline __attribute__((always_inline)) void CopySmallBytes(char* dst, const char* src, Int64 bytes)
+{
+    if (bytes >= 32) {
+        CopyRunEnds<32>(dst, src, bytes);
+    } else if (bytes >= 16) {
+        CopyRunEnds<16>(dst, src, bytes);
+    } else if (bytes >= 8) {
+        CopyRunEnds<8>(dst, src, bytes);
+    } else if (bytes >= 4) {
+        CopyRunEnds<4>(dst, src, bytes);
+    } else if (bytes >= 2) {
+        CopyRunEnds<2>(dst, src, bytes);
+    } else if (bytes == 1) {
+        *dst = *src;
+    }
+}
+
 // Copies `count` elements from storage index srcIndex of src to storage index dstIndex of dst
-// (the same storage or another) through QV_VCC_ArrayCopyGeneric.
+// (the same storage or another): short runs of bytes inline, the rest through
+// QV_VCC_ArrayCopyGeneric.
 template <typename T>
 void BulkCopy(RawArray<T>* dst, Int64 dstIndex, RawArray<T>* src, Int64 srcIndex, Int64 count)
 {
     auto* dstAddress = reinterpret_cast<char*>(dst->Elements() + dstIndex);
     auto* srcAddress = reinterpret_cast<const char*>(src->Elements() + srcIndex);
+    if constexpr (kInlineCopyable<T>) {
+        if (count <= kInlineCopyBytes) {
+            CopySmallBytes(dstAddress, srcAddress, count);
+            return;
+        }
+    }
     ForEachCopyPiece(count * static_cast<Int64>(sizeof(T)), CopyDescending(dst, dstAddress, src, srcAddress),
                      [&](Int64 offset, Int64 bytes) {
                          QV_VCC_ArrayCopyGeneric(dst, dstAddress + offset, bytes, src, srcAddress + offset, bytes);

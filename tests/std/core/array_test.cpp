@@ -354,6 +354,46 @@ TEST(ArrayCore, OverlappingCopiesWithinOneStorageMatchMemmove)
     }
 }
 
+// Byte copies within one storage at every length 0 to 96 (inline up to 64 bytes, through the
+// runtime above) and every shift up to 17 both ways, against memmove; clones at the same lengths.
+TEST(ArrayCore, ShortAndLongByteCopiesMatchMemmove)
+{
+    constexpr Int64 kSize = 140;
+    constexpr Int64 kBase = 18;
+    const auto pattern = [](Int64 i) { return static_cast<UInt8>(i * 37 + 1); };
+    for (Int64 n = 0; n <= 96; ++n) {
+        for (Int64 shift = -17; shift <= 17; ++shift) {
+            for (const Bool byRange : {false, true}) {
+                Array<UInt8> a = Array<UInt8>::make(kSize, UInt8{0});
+                std::vector<UInt8> model(kSize);
+                for (Int64 i = 0; i < kSize; ++i) {
+                    a.set(i, pattern(i));
+                    model[static_cast<size_t>(i)] = pattern(i);
+                }
+                std::memmove(model.data() + kBase + shift, model.data() + kBase, static_cast<size_t>(n));
+                if (byRange) {
+                    a.set(HalfOpen(kBase + shift, kBase + shift + n), a.slice(kBase, n));
+                } else {
+                    a.copyTo(a, kBase, kBase + shift, n);
+                }
+                for (Int64 i = 0; i < kSize; ++i) {
+                    ASSERT_EQ(a[i], model[static_cast<size_t>(i)])
+                        << n << " bytes shifted by " << shift << (byRange ? " (range)" : " (copyTo)") << " at " << i;
+                }
+            }
+        }
+        const Array<UInt8> source = Array<UInt8>::make(kSize, UInt8{0});
+        for (Int64 i = 0; i < kSize; ++i) {
+            source.set(i, pattern(i));
+        }
+        const Array<UInt8> copy = source.slice(3, n).clone();
+        ASSERT_EQ(copy.size(), n);
+        for (Int64 i = 0; i < n; ++i) {
+            ASSERT_EQ(copy[i], pattern(3 + i)) << "clone of " << n << " bytes at " << i;
+        }
+    }
+}
+
 std::vector<std::pair<Int64, Int64>> PiecesOf(Int64 total, Bool descending)
 {
     std::vector<std::pair<Int64, Int64>> pieces;

@@ -169,6 +169,37 @@ TEST(StringBuilder, ReturnedStringsKeepTheirBytes)
     EXPECT_EQ(Text(before), "xxx");
 }
 
+// Appends of 0 to 96 bytes (inline copies up to 64, runtime copies above) onto texts that fit,
+// fill the buffer exactly, or make it grow; then the builder appended to itself.
+TEST(StringBuilder, AppendsOfEveryShortLengthKeepEveryByte)
+{
+    const auto piece = [](Int64 n, char first) {
+        std::string text;
+        for (Int64 i = 0; i < n; ++i) {
+            text.push_back(static_cast<char>(first + i % 26));
+        }
+        return text;
+    };
+    for (Int64 n = 0; n <= 96; ++n) {
+        for (const Int64 prefix : {Int64{0}, Int64{1}, Int64{31}, Int64{96 - n}, Int64{96 - n + 1}}) {
+            StringBuilder* b = BuilderOf(96, prefix);
+            std::string model(static_cast<size_t>(prefix), 'x');
+            const std::string text = piece(n, 'a');
+            b->append(NewString(text));
+            model += text;
+            ASSERT_EQ(Text(b), model) << n << " bytes after " << prefix;
+            const String before = b->toString();
+            b->append(b);
+            ASSERT_EQ(Text(b), model + model) << "self-append of " << model.size() << " bytes";
+            ASSERT_EQ(Text(before), model);
+        }
+        StringBuilder* other = New<StringBuilder>(NewString(piece(n, 'A')));
+        StringBuilder* b = BuilderOf(8, 5);
+        b->append(other);
+        ASSERT_EQ(Text(b), "xxxxx" + piece(n, 'A'));
+    }
+}
+
 TEST(StringBuilder, EmptyAppendsChangeNothing)
 {
     StringBuilder* b = BuilderOf(3, 3);
