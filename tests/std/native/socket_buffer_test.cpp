@@ -544,8 +544,10 @@ TEST_F(SocketBufferTest, OperationsOfManyThreadsAroundOneClose)
                 }
                 uint8_t bytes[8] = {};
                 for (int i = 0; i < 50; ++i) {
+                    // Sends read the write buffer, copies read the read buffer: the threads
+                    // share the record, not bytes that one writes while another reads.
                     int32_t r = t % 2 == 0 ? QV_SOCKET_BufferWrite(b, 0, 8, -1, 0)
-                                           : QV_SOCKET_BufferWCopy(b, bytes, 8, 8);
+                                           : QV_SOCKET_BufferRCopy(b, bytes, 8, 8);
                     EXPECT_TRUE(r == 0 || r == 8) << r;
                 }
             });
