@@ -159,8 +159,8 @@ int SockConnectAndWait(int fd, const sockaddr* addr, socklen_t addrLen, uint64_t
     return 0;
 }
 
-int SockAcceptNoAddress(int listenFd, int* outFd, SockAddr* peer, uint64_t timeout, bool netpollAddOnAgain,
-                        const SockAcceptLines& lines)
+int SockAccept(int listenFd, int* outFd, SockAddr* peer, uint64_t timeout, bool netpollAddOnAgain,
+               const SockAcceptLines& lines, SockAcceptedHook onAccepted)
 {
     socklen_t noLength = 0;
     sockaddr* address = nullptr;
@@ -210,6 +210,9 @@ int SockAcceptNoAddress(int listenFd, int* outFd, SockAddr* peer, uint64_t timeo
             return waited;
         }
         *length = capacity;
+    }
+    if (onAccepted != nullptr) {
+        onAccepted(peer, capacity, listenFd, fd);
     }
     QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
     // A failed registration closes the accepted socket (the fd layer's RegisterAndNetpollAdd).

@@ -64,10 +64,13 @@ struct SockAcceptLines {
     const char* prefix;
     const char* shortName;
 };
+// Called under the listening socket's read lock once a socket is accepted: the peer buffer, its
+// capacity before the accept, the listening and the accepted descriptor.
+using SockAcceptedHook = void (*)(const SockAddr* peer, socklen_t capacity, int listenFd, int fd);
 // Accept under the listening socket's read lock; a null `peer` (or one without a buffer) takes
 // no address. `netpollAddOnAgain`: the listening socket is added to the netpoll before each
 // wait. The accepted socket is registered and added to the netpoll after the unlock.
-int SockAcceptNoAddress(int listenFd, int* outFd, SockAddr* peer, uint64_t timeout, bool netpollAddOnAgain,
-                        const SockAcceptLines& lines);
+int SockAccept(int listenFd, int* outFd, SockAddr* peer, uint64_t timeout, bool netpollAddOnAgain,
+               const SockAcceptLines& lines, SockAcceptedHook onAccepted = nullptr);
 
 } // namespace Quorvel::Scheduler

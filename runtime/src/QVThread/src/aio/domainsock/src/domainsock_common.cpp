@@ -126,8 +126,7 @@ QV_SCHED_API int QV_DomainsockBindListen(int fd, const SockAddr* addr, int backl
 
 QV_SCHED_API int QV_DomainsockAccept(int listenFd, int* outFd, SockAddr* peer, uint64_t timeout)
 {
-    return Quorvel::Scheduler::SockAcceptNoAddress(listenFd, outFd, peer, timeout, false,
-                                                   {"domainsock ", "domainsock"});
+    return Quorvel::Scheduler::SockAccept(listenFd, outFd, peer, timeout, false, {"domainsock ", "domainsock"});
 }
 
 QV_SCHED_API int QV_DomainsockConnect(int fd, const sockaddr* addr, socklen_t addrLen, uint64_t timeout)

@@ -91,7 +91,7 @@ QV_SCHED_API int QV_RawsockListen(int fd, int backlog)
 
 QV_SCHED_API int QV_RawsockAccept(int listenFd, int* outFd, SockAddr* peer, uint64_t timeout)
 {
-    return Quorvel::Scheduler::SockAcceptNoAddress(listenFd, outFd, peer, timeout, true, {"raw socket ", "rawsock"});
+    return Quorvel::Scheduler::SockAccept(listenFd, outFd, peer, timeout, true, {"raw socket ", "rawsock"});
 }
 
 QV_SCHED_API int QV_RawsockConnect(int fd, const sockaddr* addr, socklen_t addrLen, uint64_t timeout)

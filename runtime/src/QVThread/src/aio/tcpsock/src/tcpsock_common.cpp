@@ -123,51 +123,15 @@ QV_SCHED_API int QV_TcpsockAccept(int listenFd, int* outFd, SockAddr* peer, uint
     if (peer == nullptr || peer->sockaddr == nullptr) {
         peer = &local;
     }
-    // What the caller's buffer holds; the kernel reports the address's whole length.
-    socklen_t capacity = peer->addrLen;
-    int error = QV_SchdfdLock(listenFd, SHCDPOLL_READ);
-    if (error != 0) {
-        return error;
-    }
-    int fd = -1;
-    for (;;) {
-        int acceptError = 0;
-        int fcntlError = 0;
-        fd = SockAcceptInternal(listenFd, reinterpret_cast<sockaddr*>(peer->sockaddr), &peer->addrLen, &acceptError,
-                                &fcntlError);
-        if (fcntlError != 0) {
-            QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
-            return fcntlError;
+    // The success line reads what the caller's buffer holds; the kernel reports the address's
+    // whole length.
+    auto logSuccess = [](const SockAddr* accepted, socklen_t capacity, int inFd, int fd) {
+        if (QV_LogInfoWritable()) {
+            QV_TcpsockAcceptSuccessLogWrite(reinterpret_cast<sockaddr*>(accepted->sockaddr),
+                                            accepted->addrLen < capacity ? accepted->addrLen : capacity, inFd, fd);
         }
-        if (fd >= 0) {
-            break;
-        }
-        if (acceptError != EAGAIN) {
-            QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
-            QV_SCHED_LOG(LOG_LEVEL_ERROR, acceptError, "accept failed, fd: %d", listenFd);
-            return acceptError;
-        }
-        QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "accept waiting, fd: %d", listenFd);
-        int waited = SockWaitInLock(listenFd, SHCDPOLL_READ, timeout);
-        QV_SCHED_LOG(LOG_LEVEL_INFO, 0, "accept wait over, fd: %d", listenFd);
-        if (waited != 0) {
-            QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
-            return waited;
-        }
-        peer->addrLen = capacity;
-    }
-    if (QV_LogInfoWritable()) {
-        QV_TcpsockAcceptSuccessLogWrite(reinterpret_cast<sockaddr*>(peer->sockaddr),
-                                        peer->addrLen < capacity ? peer->addrLen : capacity, listenFd, fd);
-    }
-    QV_SchdfdUnlock(listenFd, SHCDPOLL_READ);
-    error = QV_SchdfdRegisterAndNetpollAdd(fd);
-    if (error == 0) {
-        *outFd = fd;
-        return 0;
-    }
-    QV_SCHED_LOG(LOG_LEVEL_ERROR, error, "tcpsock SchdfdRegisterAndNetpollAdd failed, fd: %d", fd);
-    return error;
+    };
+    return Quorvel::Scheduler::SockAccept(listenFd, outFd, peer, timeout, false, {"", "tcpsock"}, logSuccess);
 }
 
 QV_SCHED_API int QV_TcpsockConnect(int fd, const sockaddr* addr, socklen_t addrLen, uint64_t timeout)
