@@ -62,6 +62,8 @@ def main():
               f"at least {TARGET}x | {wakeups:.2f} | {ours_sw:.2f} | {peer_sw:.2f} |")
 
     short = [row for row in rows if row[3] < TARGET]
+    tcp_single = median("BM_Echo_Epoll", (0, 1, 1), "msgs_per_s")
+    tcp_many = median("BM_Echo_Ours", (0, 1, 64), "msgs_per_s")
     print("\n## Where ours falls short\n")
     if not short:
         print(f"Every pair reaches {TARGET}x in this run.")
@@ -78,9 +80,14 @@ def main():
           "the other, each hand-over a kernel wake-up on the critical path. The plain loop takes every "
           "readiness of a wait at once and serves the sockets on the thread that is already running: its "
           "switches per message fall towards 0 as sockets are added, while ours stay at one or more. With "
-          "one socket both sides pay the same two wake-ups per round trip (client and server), and with 4 "
-          "processors four hand-over chains overlap, which is where the pairs come closest. Closing the gap "
-          "needs user threads that switch without the kernel, which this stand-in does not model.")
+          "one socket both sides pay the same two wake-ups per round trip (client and server); with 4 "
+          "processors four hand-over chains run side by side, so the 4-processor pairs of 8 and 64 sockets "
+          "come closer than the 1-processor ones. "
+          f"What a wake-up costs depends on the machine's state: in this run a plain TCP round trip with its "
+          f"two wake-ups took {1e6 / tcp_single:.0f} us (TCP 1/1, peer), and ours spent {1e6 / tcp_many:.0f} us "
+          "per message on one processor with 64 sockets, where each message waits for one hand-over of the "
+          "processor to its thread's OS thread. Closing the "
+          "gap needs user threads that switch without the kernel, which this stand-in does not model.")
 
 
 if __name__ == "__main__":
