@@ -17,6 +17,7 @@ def key_of(run_name):
 
 def main():
     path, repetitions = sys.argv[1], sys.argv[2]
+    end_load = ", ".join("%.1f" % float(x) for x in sys.argv[3].split()) if len(sys.argv) > 3 else "not taken"
     with open(path) as f:
         data = json.load(f)
     runs = {}
@@ -52,7 +53,8 @@ def main():
           "*switches/msg*: voluntary and involuntary context switches of the whole process (client "
           "included) per message, from getrusage.\n")
     print(f"Machine: {context['num_cpus']} cores, {context['mhz_per_cpu']} MHz; build RelWithDebInfo; "
-          f"load average at the start {', '.join('%.1f' % x for x in context.get('load_avg', []))}. "
+          f"load average at the start {', '.join('%.1f' % x for x in context.get('load_avg', []))}, "
+          f"at the end {end_load}. "
           "Shared machine: treat differences under ~15% as noise.\n")
     print("| kind | processors / threads | sockets | ours (msgs/s) | peer (msgs/s) | ours / peer | target | "
           "ours wake-ups/msg | ours switches/msg | peer switches/msg |")
@@ -74,7 +76,8 @@ def main():
         for (kind, threads, sockets), _, _, ratio, wakeups, ours_sw, peer_sw in short)
     print(f"Short of {TARGET}x in this run (kind processors/sockets): {listed}. "
           "Every message costs our server about one wake-up: its user thread parks in the receive until "
-          "the message's readiness readies it. In the scheduler stand-in each user thread is an OS thread "
+          "the message's readiness readies it (fewer where a thread, running late on a busy machine, finds "
+          "its next message already there). In the scheduler stand-in each user thread is an OS thread "
           "of its own, so that wake-up is an OS thread woken through its futex word or the poller's eventfd, "
           "and on one processor the processor itself passes from OS thread to OS thread, one socket after "
           "the other, each hand-over a kernel wake-up on the critical path. The plain loop takes every "
