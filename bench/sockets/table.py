@@ -2,8 +2,12 @@
 """Markdown page of the socket benchmark: medians over the repetitions, our server beside the plain
 loop for each kind, and which pairs fall short of the target, with their wake-ups."""
 import json
+import os
 import statistics
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pair_table import print_spread  # noqa: E402
 
 KINDS = {0: "TCP", 1: "Unix-domain stream", 2: "UDP"}
 TARGET = 0.8
@@ -62,6 +66,17 @@ def main():
     for (kind, threads, sockets), ours, peer, ratio, wakeups, ours_sw, peer_sw in rows:
         print(f"| {KINDS[kind]} | {threads} | {sockets} | {ours:,.0f} | {peer:,.0f} | {ratio:.2f}x | "
               f"at least {TARGET}x | {wakeups:.2f} | {ours_sw:.2f} | {peer_sw:.2f} |")
+
+    print()
+    spread = {}
+    for cell in cells:
+        kind, threads, sockets = cell
+        for side, label in (("BM_Echo_Ours", "ours"), ("BM_Echo_Epoll", "peer")):
+            spread[f"{KINDS[kind]} {threads}/{sockets} {label}"] = [
+                run["msgs_per_s"] for run in runs[(side,) + cell]]
+    print_spread(spread, repetitions, "messages per second; kind processors/sockets")
+    print("With one socket each message waits for two kernel wake-ups on both sides, so those pairs "
+          "measure the machine's wake-up latency of the moment and move most from run to run.")
 
     short = [row for row in rows if row[3] < TARGET]
     tcp_single = median("BM_Echo_Epoll", (0, 1, 1), "msgs_per_s")
