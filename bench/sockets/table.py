@@ -75,8 +75,8 @@ def main():
             spread[f"{KINDS[kind]} {threads}/{sockets} {label}"] = [
                 run["msgs_per_s"] for run in runs[(side,) + cell]]
     print_spread(spread, repetitions, "messages per second; kind processors/sockets")
-    print("With one socket each message waits for two kernel wake-ups on both sides, so those pairs "
-          "measure the machine's wake-up latency of the moment and move most from run to run.")
+    print("With one socket each round trip waits for two kernel wake-ups, one on each side, so those "
+          "pairs measure the machine's wake-up latency of the moment and move most from run to run.")
 
     short = [row for row in rows if row[3] < TARGET]
     tcp_single = median("BM_Echo_Epoll", (0, 1, 1), "msgs_per_s")
