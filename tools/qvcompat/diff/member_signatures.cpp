@@ -29,9 +29,9 @@ bool SameParam(const FuncParam* p, const FuncParam* q)
     }
     const bool pDefault = HasDefaultValue(p);
     const bool qDefault = HasDefaultValue(q);
-    return p->identifier.isRaw == q->identifier.isRaw && p->identifier.Val() == q->identifier.Val() &&
-        p->isNamedParam == q->isNamedParam && p->isMemberParam == q->isMemberParam && pDefault == qDefault &&
-        (!pDefault || p->hash == q->hash) && IsSameTypeObject(p->ty.get(), q->ty.get());
+    return IsSameRawText(p->identifier, q->identifier) && p->isNamedParam == q->isNamedParam &&
+        p->isMemberParam == q->isMemberParam && pDefault == qDefault && (!pDefault || p->hash == q->hash) &&
+        IsSameTypeObject(p->ty.get(), q->ty.get());
 }
 
 bool SameFunc(const FuncDecl& f, const FuncDecl& g, bool inInterface)

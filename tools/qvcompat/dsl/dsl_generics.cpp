@@ -112,15 +112,6 @@ bool SameBounds(const GenericConstraint& a, const GenericConstraint& b)
     return inOrder || KeysOf(a) == KeysOf(b);
 }
 
-// The same name (text and raw flag) as GetRawText compares them, without building the texts.
-bool SameParamName(const GenericParamDecl& a, const GenericParamDecl& b)
-{
-    if (a.identifier.isRaw == b.identifier.isRaw) {
-        return a.identifier.Val() == b.identifier.Val();
-    }
-    return a.identifier.GetRawText() == b.identifier.GetRawText();
-}
-
 } // namespace
 
 bool IsGenericParamReordered(Ptr<const Generic> oldGeneric, Ptr<const Generic> newGeneric)
@@ -132,8 +123,8 @@ bool IsGenericParamReordered(Ptr<const Generic> oldGeneric, Ptr<const Generic> n
     }
     bool moved = false;
     for (std::size_t i = 0; i < count && !moved; ++i) {
-        moved = !SameParamName(*Ptr<const GenericParamDecl>(oldGeneric->typeParameters[i]),
-                               *Ptr<const GenericParamDecl>(newGeneric->typeParameters[i]));
+        moved = !IsSameRawText(Ptr<const GenericParamDecl>(oldGeneric->typeParameters[i])->identifier,
+                               Ptr<const GenericParamDecl>(newGeneric->typeParameters[i])->identifier);
     }
     if (!moved) {
         return false;
