@@ -207,6 +207,34 @@ void BM_BuilderBufferAllocations(benchmark::State& state)
     state.counters["replacements"] = static_cast<double>(capacities.size());
 }
 
+// The same buffers, each written once every 4 KiB as it is allocated: the first touch of fresh
+// pages that the copies and appends of a run with growth pay (the heap never reuses memory).
+template <typename Append>
+void BufferFirstTouch(benchmark::State& state, const Append& append)
+{
+    const std::vector<Int64> capacities = GrowthOf(New<StringBuilder>(), append);
+    for (auto _ : state) {
+        for (const Int64 capacity : capacities) {
+            RawArray<UInt8>* buffer = NewRawArray<UInt8>(capacity);
+            for (Int64 i = 0; i < capacity; i += 4096) {
+                buffer->Elements()[i] = 1;
+            }
+            benchmark::DoNotOptimize(buffer);
+        }
+    }
+    state.counters["replacements"] = static_cast<double>(capacities.size());
+}
+
+void BM_BuilderBufferFirstTouch(benchmark::State& state)
+{
+    BufferFirstTouch(state, PieceAppend(static_cast<int>(state.range(0))));
+}
+
+void BM_BuilderInt64BufferFirstTouch(benchmark::State& state)
+{
+    BufferFirstTouch(state, IntegerAppend());
+}
+
 // One call of the runtime's copy entry point for one byte: the floor of every bulk copy.
 void BM_RuntimeCopyCall(benchmark::State& state)
 {
@@ -284,6 +312,8 @@ BENCHMARK(BM_ToCharsAppendReserved)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuntimeCopyCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderBufferAllocations)->Arg(1)->Iterations(IterationsFor(1))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderBufferAllocations)->Arg(64)->Iterations(IterationsFor(64))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderBufferFirstTouch)->Arg(64)->Iterations(IterationsFor(64))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderInt64BufferFirstTouch)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderAppendInt64)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToCharsAppend)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 // 4 KiB and 1 MiB of Int64; new storage is never freed, so the clone counts stay small.

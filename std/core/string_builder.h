@@ -52,7 +52,11 @@ struct QV_CORE_API StringBuilder : Object {
         // 1 <= n <= the spare room, in one compare: the text's window and the room after endIndex
         // are then known to hold n bytes, and the copy needs no further checks.
         if (__builtin_expect(static_cast<UInt64>(n - 1) < static_cast<UInt64>(data.len - at), 1)) {
-            BulkCopy(data.rawptr, data.start + at, text.myData, Int64{text.start}, n);
+            if (n == 1) { // the commonest append: a separator, a quote, a bracket
+                data.setUnchecked(at, text.myData->Elements()[text.start]);
+            } else {
+                BulkCopy(data.rawptr, data.start + at, text.myData, Int64{text.start}, n);
+            }
             endIndex = at + n;
             return;
         }
