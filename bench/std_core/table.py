@@ -25,9 +25,9 @@ DIAGNOSTICS = [
     ("10^6 runtime copy calls of 1 byte", "BM_RuntimeCopyCall", None, "ms"),
     ("the buffers of 10^6 1-byte appends, allocated alone", "BM_BuilderBufferAllocations/1/iterations:30", None, "ms"),
     ("the buffers of 10^6 64-byte appends, allocated alone", "BM_BuilderBufferAllocations/64/iterations:3", None, "ms"),
-    ("the buffers of 10^6 64-byte appends, first touch of each page", "BM_BuilderBufferFirstTouch/64/iterations:3", None,
+    ("the buffers of 10^6 64-byte appends, first touch of each page", "BM_BuilderBufferFirstTouch/64/iterations:1", None,
      "ms"),
-    ("the buffers of 10^6 Int64 appends, first touch of each page", "BM_BuilderInt64BufferFirstTouch/iterations:10",
+    ("the buffers of 10^6 Int64 appends, first touch of each page", "BM_BuilderInt64BufferFirstTouch/iterations:3",
      None, "ms"),
 ]
 EXCEPTION_PAIRS = [
