@@ -1,7 +1,8 @@
 // The comparison of two loaded packages without the loading: BM_Compare times Diff::Build, the
 // rule registry and the report (written to a string), BM_Diff Diff::Build alone, BM_Rules the rule
 // registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads
-// them as qvcompat does (read, parse and analyse), so analysis is BM_Load less BM_Read. Usage: bench-qvcompat-compare
+// them one after the other (read, parse and analyse), so analysis is BM_Load less BM_Read; BM_LoadPair
+// loads them side by side as qvcompat does. Usage: bench-qvcompat-compare
 // OLD.qvo NEW.qvo [benchmark flags]
 //        bench-qvcompat-compare OLD.qvo NEW.qvo --per-rule   (each rule function timed once, on one diff)
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
 #include "tools/qvcompat/load/package_loader.h"
+#include "tools/qvcompat/load/pair_load.h"
 #include "tools/qvcompat/report/logger.h"
 #include "tools/qvcompat/rules/checker_registry.h"
 
@@ -31,11 +33,12 @@ struct LoadedPair {
     PackageLoader oldLoader;
     PackageLoader newLoader;
 
-    bool Load()
+    // One after the other, or side by side as qvcompat loads them.
+    bool Load(bool concurrent = false)
     {
         oldLoader.Init(oldPath, "", {}, {});
         newLoader.Init(newPath, "", {}, {});
-        return oldLoader.Load() && newLoader.Load();
+        return LoadPair(oldLoader, newLoader, concurrent) == PairLoadResult::LOADED;
     }
     ~LoadedPair()
     {
@@ -154,12 +157,13 @@ void BM_Read(benchmark::State& state)
     }
 }
 
-// Both files loaded as qvcompat loads them: read, parsed and analysed.
-void BM_Load(benchmark::State& state)
+// Both files read, parsed and analysed, one after the other (BM_Load) or side by side as qvcompat
+// loads them (BM_LoadPair).
+void Load(benchmark::State& state, bool concurrent)
 {
     for (auto _ : state) {
         auto pair = std::make_unique<LoadedPair>();
-        if (!pair->Load()) {
+        if (!pair->Load(concurrent)) {
             state.SkipWithError("the packages do not load");
             break;
         }
@@ -167,6 +171,16 @@ void BM_Load(benchmark::State& state)
         pair.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_Load(benchmark::State& state)
+{
+    Load(state, false);
+}
+
+void BM_LoadPair(benchmark::State& state)
+{
+    Load(state, true);
 }
 
 // Every row's rule function called once on one built diff, in table order, with its wall time;
@@ -228,6 +242,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_Report", BM_Report)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Read", BM_Read)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Load", BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_LoadPair", BM_LoadPair)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&rest, argv + 2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
