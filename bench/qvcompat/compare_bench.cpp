@@ -1,6 +1,7 @@
 // The comparison of two loaded packages without the loading: BM_Compare times Diff::Build, the
 // rule registry and the report (written to a string), BM_Diff Diff::Build alone, BM_Rules the rule
-// registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads
+// registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files (BM_ReadInTurn
+// with their file sections read in turn on one thread), BM_Load loads
 // them one after the other (read, parse and analyse), so analysis is BM_Load less BM_Read; BM_LoadPair
 // loads them side by side as qvcompat does. Usage: bench-qvcompat-compare
 // OLD.qvo NEW.qvo [benchmark flags]
@@ -136,7 +137,7 @@ void BM_Report(benchmark::State& state)
 }
 
 // Both files read and parsed, each into its own arena and source table, as a load does first.
-void BM_Read(benchmark::State& state)
+void Read(benchmark::State& state, const Quorvel::ParseOptions& options)
 {
     for (auto _ : state) {
         for (const std::string* path : {&oldPath, &newPath}) {
@@ -146,7 +147,7 @@ void BM_Read(benchmark::State& state)
             Quorvel::DiagnosticEngine diag;
             diag.SetSourceManager(sources.get());
             state.ResumeTiming();
-            auto package = Quorvel::ParseInterfaceFile(*path, *sources, diag, *arena);
+            auto package = Quorvel::ParseInterfaceFile(*path, *sources, diag, *arena, options);
             state.PauseTiming();
             if (!package) {
                 state.SkipWithError("a file does not parse");
@@ -155,6 +156,19 @@ void BM_Read(benchmark::State& state)
             state.ResumeTiming();
         }
     }
+}
+
+void BM_Read(benchmark::State& state)
+{
+    Read(state, {});
+}
+
+// The same with the file sections read in turn on one thread.
+void BM_ReadInTurn(benchmark::State& state)
+{
+    Quorvel::ParseOptions options;
+    options.sectionThreads = 1;
+    Read(state, options);
 }
 
 // Both files read, parsed and analysed, one after the other (BM_Load) or side by side as qvcompat
@@ -241,6 +255,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_Rules", BM_Rules)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Report", BM_Report)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Read", BM_Read)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ReadInTurn", BM_ReadInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Load", BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_LoadPair", BM_LoadPair)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&rest, argv + 2);
