@@ -86,8 +86,8 @@ bool ParserImpl::ParseSectionsApart(Package& pkg)
     auto work = [&]() noexcept {
         for (std::size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
             NodeArena::Scope scope(parts[k]);
-            ParserImpl reader(*this, starts[k]);
             try {
+                ParserImpl reader(*this, starts[k]);
                 reads[k].file = reader.ParseSection(pkg);
                 reads[k].end = reader.pos;
             } catch (const ArenaExhausted&) {
@@ -98,6 +98,8 @@ bool ParserImpl::ParseSectionsApart(Package& pkg)
         }
     };
     std::vector<std::thread> helpers;
+    // Reserved first: once a helper runs, nothing may throw before the joins.
+    helpers.reserve(threads - 1);
     for (std::size_t t = 1; t < threads; ++t) {
         try {
             helpers.emplace_back(work);
