@@ -294,39 +294,100 @@ struct Kernels {
         }
     };
 
-    // Needles above 16 bytes: the same first/last-byte filter and blocks, each candidate's middle
-    // bytes compared with memcmp, under the work budget (string_kernel_table.h).
+    // The m >= 17 bytes at a and b are equal: vectors while m allows, else 8-byte words, the last
+    // one overlapping.
+    static bool EqualLong(const uint8_t* a, const uint8_t* b, int64_t m)
+    {
+        if constexpr (W > 0) {
+            if (m >= W) {
+                const Mask all = L::Bits(L::Eq(L::Zero(), L::Zero()));
+                for (int64_t i = 0; i < m - W; i += W) {
+                    if (L::Bits(L::Eq(L::Load(a + i), L::Load(b + i))) != all) {
+                        return false;
+                    }
+                }
+                return L::Bits(L::Eq(L::Load(a + m - W), L::Load(b + m - W))) == all;
+            }
+        }
+        for (int64_t i = 0; i < m - 8; i += 8) {
+            if (LoadWord<uint64_t>(a + i) != LoadWord<uint64_t>(b + i)) {
+                return false;
+            }
+        }
+        return LoadWord<uint64_t>(a + m - 8) == LoadWord<uint64_t>(b + m - 8);
+    }
+
+    // The needle byte the filter of needles above 16 bytes checks besides the first and last: the
+    // first in [1, m - 2] unlike both ends, else the first unlike the first byte, else needle[1].
+    // A byte unlike the ends rules out the runs and repeats that pass the first/last-byte test.
+    static int64_t FilterIndex(const uint8_t* p, int64_t m)
+    {
+        int64_t unlikeFirst = 0;
+        for (int64_t j = 1; j < m - 1; ++j) {
+            if (p[j] != p[0]) {
+                if (p[j] != p[m - 1]) {
+                    return j;
+                }
+                unlikeFirst = unlikeFirst != 0 ? unlikeFirst : j;
+            }
+        }
+        return unlikeFirst != 0 ? unlikeFirst : 1;
+    }
+
+    // Needles above 16 bytes: candidates x with haystack[x + i] = needle[i] at i = 0, m - 1 and
+    // i = FilterIndex(needle, m), two blocks of W positions a step while they fit, then one block,
+    // then one position at a time; each candidate compared whole, under the work budget
+    // (string_kernel_table.h).
     static int64_t FindLong(const uint8_t* h, int64_t n, const uint8_t* p, int64_t m)
     {
-        const auto matches = [p, m](const uint8_t* at) {
-            return std::memcmp(at + 1, p + 1, static_cast<size_t>(m - 2)) == 0;
-        };
+        const int64_t j = FilterIndex(p, m);
         Budget budget{m};
+        int64_t found = -1;
+        // True once the candidate at settles the search (found holds the answer).
+        const auto settles = [&](int64_t at) {
+            if (EqualLong(h + at, p, m)) {
+                found = at;
+                return true;
+            }
+            if (budget.Exhausted(at)) {
+                found = TwoWayFindFrom(h, n, p, m, at + 1);
+                return true;
+            }
+            return false;
+        };
         int64_t x = 0;
         if constexpr (W > 0) {
             const auto first = L::Splat(p[0]);
+            const auto middle = L::Splat(p[j]);
             const auto last = L::Splat(p[m - 1]);
-            for (; x <= n - m - W; x += W) {
-                Mask c = L::Bits(L::And(L::Eq(L::Load(h + x), first), L::Eq(L::Load(h + x + m - 1), last)));
+            const auto filter = [&](const uint8_t* at) {
+                return L::And(L::And(L::Eq(L::Load(at), first), L::Eq(L::Load(at + m - 1), last)),
+                              L::Eq(L::Load(at + j), middle));
+            };
+            const auto settlesAny = [&](int64_t base, Mask c) {
                 for (; c != 0; c &= c - 1) {
-                    const int64_t at = x + LowestLane(c);
-                    if (matches(h + at)) {
-                        return at;
+                    if (settles(base + LowestLane(c))) {
+                        return true;
                     }
-                    if (budget.Exhausted(at)) {
-                        return TwoWayFindFrom(h, n, p, m, at + 1);
-                    }
+                }
+                return false;
+            };
+            for (; x <= n - m - 2 * W; x += 2 * W) {
+                const auto c0 = filter(h + x);
+                const auto c1 = filter(h + x + W);
+                if (L::Bits(L::Or(c0, c1)) != 0 && (settlesAny(x, L::Bits(c0)) || settlesAny(x + W, L::Bits(c1)))) {
+                    return found;
+                }
+            }
+            for (; x <= n - m - W; x += W) {
+                if (settlesAny(x, L::Bits(filter(h + x)))) {
+                    return found;
                 }
             }
         }
         for (; x <= n - m; ++x) {
-            if (h[x] == p[0] && h[x + m - 1] == p[m - 1]) {
-                if (matches(h + x)) {
-                    return x;
-                }
-                if (budget.Exhausted(x)) {
-                    return TwoWayFindFrom(h, n, p, m, x + 1);
-                }
+            if (h[x] == p[0] && h[x + m - 1] == p[m - 1] && h[x + j] == p[j] && settles(x)) {
+                return found;
             }
         }
         return -1;
