@@ -31,19 +31,43 @@ struct Kernels {
         return W - static_cast<int64_t>(reinterpret_cast<uintptr_t>(data) & static_cast<uintptr_t>(W - 1));
     }
 
-    // Texts of at least W bytes: the first W bytes; up to 2W bytes, the last W; longer, aligned
+    // The lowest (Lowest) or highest index of a match in the W..2W bytes at data, from the masks
+    // of their first and last W bytes, or -1.
+    template <bool Lowest>
+    static int64_t MatchOfTwo(Mask head, Mask tail, int64_t len)
+    {
+        if constexpr ((W << L::kLaneShift) <= 32) {
+            // One mask of the whole text: bit i of tail is index len - W + i, below bit 64.
+            const Mask m = head | (tail << ((len - W) << L::kLaneShift));
+            if (m == 0) {
+                return -1;
+            }
+            return Lowest ? LowestLane(m) : HighestLane(m);
+        } else {
+            if ((head | tail) == 0) {
+                return -1;
+            }
+            if constexpr (Lowest) {
+                return head != 0 ? LowestLane(head) : len - W + LowestLane(tail);
+            } else {
+                return tail != 0 ? len - W + HighestLane(tail) : HighestLane(head);
+            }
+        }
+    }
+
+    // Texts of W to 2W bytes: the first and the last W bytes; longer, the first W, then aligned
     // vectors, four a step, then the last W bytes again (the bytes read twice hold no match).
     static int64_t IndexOfByte(const uint8_t* data, int64_t len, uint8_t byte)
     {
         if constexpr (W > 0) {
             if (len >= W) {
                 const auto s = L::Splat(byte);
-                if (const Mask m = L::Bits(L::Eq(L::Load(data), s)); m != 0) {
-                    return LowestLane(m);
-                }
+                const Mask head = L::Bits(L::Eq(L::Load(data), s));
                 if (len <= 2 * W) {
-                    const Mask m = L::Bits(L::Eq(L::Load(data + len - W), s));
-                    return m != 0 ? len - W + LowestLane(m) : -1;
+                    return MatchOfTwo<true>(head, L::Bits(L::Eq(L::Load(data + len - W), s)), len);
+                }
+                if (head != 0) {
+                    return LowestLane(head);
                 }
                 int64_t i = AlignedStart(data);
                 for (const int64_t lastStep = len - 4 * W; i <= lastStep; i += 4 * W) {
@@ -80,19 +104,19 @@ struct Kernels {
         return -1;
     }
 
-    // The mirror image of IndexOfByte: the last W bytes; up to 2W bytes, the first W; longer,
-    // aligned vectors down to the start, the first W bytes again.
+    // The mirror image of IndexOfByte: up to 2W bytes, the first and the last W; longer, the last
+    // W, aligned vectors down to the start, the first W bytes again.
     static int64_t LastIndexOfByte(const uint8_t* data, int64_t len, uint8_t byte)
     {
         if constexpr (W > 0) {
             if (len >= W) {
                 const auto s = L::Splat(byte);
-                if (const Mask m = L::Bits(L::Eq(L::Load(data + len - W), s)); m != 0) {
-                    return len - W + HighestLane(m);
-                }
+                const Mask tail = L::Bits(L::Eq(L::Load(data + len - W), s));
                 if (len <= 2 * W) {
-                    const Mask m = L::Bits(L::Eq(L::Load(data), s));
-                    return m != 0 ? HighestLane(m) : -1;
+                    return MatchOfTwo<false>(L::Bits(L::Eq(L::Load(data), s)), tail, len);
+                }
+                if (tail != 0) {
+                    return len - W + HighestLane(tail);
                 }
                 // [end, len) holds no match; data + end is the last aligned address up to data + len.
                 int64_t end = len -

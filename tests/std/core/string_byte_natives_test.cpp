@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <random>
+#include <string>
 
 #include "tests/std/core/string_natives_reference.h"
 
@@ -145,12 +148,46 @@ TEST(ByteNatives, ThePartsEdgeCases)
         EXPECT_EQ(QV_CORE_IndexOfByte(text, 0, 'a'), -1) << path;
         EXPECT_EQ(QV_CORE_CountOfByte(text, 0, 'a'), 0) << path;
         EXPECT_EQ(QV_CORE_CountOfByte(text, -3, 'a'), 0) << path;
+        EXPECT_EQ(QV_CORE_IndexOfByte(text, INT64_MIN, 'a'), -1) << path;
+        EXPECT_EQ(QV_CORE_LastIndexOfByte(text, INT64_MIN, 'a'), -1) << path;
+        EXPECT_EQ(QV_CORE_CountOfByte(text, INT64_MIN, 'a'), 0) << path;
         EXPECT_EQ(FastSize(text, 0), 0) << path;
         EXPECT_EQ(FastSize(text, -1), 0) << path;
         EXPECT_EQ(FastSize(eAcute, 2), 1) << path;
         EXPECT_EQ(FastSize(ascii.data(), Size(ascii)), 20) << path;
         EXPECT_EQ(FastSize(continuation.data(), Size(continuation)), 0) << path;
     });
+}
+
+// Whichever native is called first chooses the path, answers as the chosen path does, and
+// leaves that path active.
+TEST(KernelChoice, EveryNativeCalledFirstDetectsThePath)
+{
+    using namespace Quorvel::Core::StringNatives;
+    UseDetectedVectorPath();
+    const std::string detected = ActiveKernels().name;
+    const Bytes text = {'x', 0xC3, 0xA9, 'a', 'b', 'a', 'b', 'y'};
+    const uint8_t needle[] = {'a', 'b'};
+    int64_t* indexes = nullptr;
+    const std::function<int64_t()> firstCalls[] = {
+        [&] { return FastStrstr(text.data(), Size(text), needle, 2); },
+        [&] { return FastSize(text.data(), Size(text)); },
+        [&] { return QV_CORE_IndexOfByte(text.data(), Size(text), 'b'); },
+        [&] { return QV_CORE_LastIndexOfByte(text.data(), Size(text), 'a'); },
+        [&] { return QV_CORE_CountOfByte(text.data(), Size(text), 'b'); },
+        [&] {
+            indexes = QV_CORE_CountAndIndexOfByte(text.data(), Size(text), 'a');
+            return indexes[0] * 100 + indexes[1] * 10 + indexes[2];
+        },
+    };
+    const int64_t expected[] = {3, 7, 4, 5, 2, 235};
+    for (size_t i = 0; i < std::size(firstCalls); ++i) {
+        UndoKernelChoice();
+        EXPECT_STRNE(ActiveKernels().name, detected.c_str());
+        EXPECT_EQ(firstCalls[i](), expected[i]) << i;
+        EXPECT_EQ(ActiveKernels().name, detected) << i;
+    }
+    std::free(indexes);
 }
 
 TEST(CountAndIndexOfByte, TheBlockHoldsTheCountThenTheIndexes)
