@@ -70,6 +70,16 @@ struct Kernels {
                     return LowestLane(head);
                 }
                 int64_t i = AlignedStart(data);
+                // Eight vectors a step to the step holding the first match, which the loops
+                // below then find.
+                for (const int64_t lastWideStep = len - 8 * W; i <= lastWideStep; i += 8 * W) {
+                    const auto eq = [&](int k) { return L::Eq(L::Load(data + i + k * W), s); };
+                    const auto low = L::Or(L::Or(eq(0), eq(1)), L::Or(eq(2), eq(3)));
+                    const auto high = L::Or(L::Or(eq(4), eq(5)), L::Or(eq(6), eq(7)));
+                    if (L::Bits(L::Or(low, high)) != 0) {
+                        break;
+                    }
+                }
                 for (const int64_t lastStep = len - 4 * W; i <= lastStep; i += 4 * W) {
                     const auto e0 = L::Eq(L::Load(data + i), s);
                     const auto e1 = L::Eq(L::Load(data + i + W), s);

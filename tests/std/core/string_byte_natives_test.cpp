@@ -81,6 +81,22 @@ TEST(ByteNatives, EveryLengthAndPosition)
     }
 }
 
+// Texts past two eight-vector steps of the widest lanes, the byte at each position (first in a
+// later step, in the step's last vector, in the vectors after the steps) and at several starts.
+TEST(ByteNatives, EveryPositionPastTheWideSteps)
+{
+    std::mt19937_64 random(256);
+    for (int64_t n : {511, 512, 577, 700, 1100}) {
+        Bytes h = DrawBytes(random, n);
+        std::replace(h.begin(), h.end(), uint8_t{'b'}, uint8_t{'a'});
+        for (int64_t at = 0; at < n; ++at) {
+            Bytes one = h;
+            one[static_cast<size_t>(at)] = 'b';
+            ASSERT_TRUE(ByteNativesAgree(one, 'b', at % 37)) << n << " " << at;
+        }
+    }
+}
+
 // Every start of the text against the vector width (the scans align their loads): texts of up
 // to 200 bytes at each offset from a 64-byte boundary, the byte absent, first, last, at a random
 // place and twice.
