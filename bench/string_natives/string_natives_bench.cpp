@@ -2,9 +2,10 @@
 //
 // Texts: random lowercase letters (fixed seed) of 4 KiB and 64 MiB; the adversarial family: a run
 // of 'a' searched for a^(k/2) b a^(k-k/2-1), where every position passes the first/last-byte
-// filter. A present needle is cut from the text 7/8 of the way in (the search reads that far);
-// an absent one is the same with its middle byte made 'A'. Throughput counts the bytes the search
-// had to read (up to the match's end). "ours" runs the detected kernel path (argument path 0) or
+// filter; the periodic family: (ab)^n searched for its first k bytes with byte k/2 swapped (a for
+// b), where every other position passes the filter of long needles too. A present needle is cut from the text 7/8 of
+// the way in (the search reads that far); an absent one is the same with its middle byte made 'A'. Throughput counts
+// the bytes the search had to read (up to the match's end). "ours" runs the detected kernel path (argument path 0) or
 // the forced SSE2 path (1).
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ constexpr int64_t kSmall = 4 << 10;
 constexpr int64_t kLarge = int64_t{64} << 20;
 constexpr int kNeedleLengths[] = {2, 3, 4, 6, 8, 12, 16, 17, 24, 32, 48, 64};
 
-enum Mode { kPresent = 0, kAbsent = 1, kAdversarial = 2 };
+enum Mode { kPresent = 0, kAbsent = 1, kAdversarial = 2, kPeriodic = 3 };
 
 const std::vector<uint8_t>& RandomText(int64_t size)
 {
@@ -61,9 +62,29 @@ struct Input {
     int64_t readBytes; // what a search reads: up to the match's end, or the whole text
 };
 
+const std::vector<uint8_t>& PeriodicText(int64_t size)
+{
+    static std::map<int64_t, std::vector<uint8_t>> texts;
+    auto& text = texts[size];
+    if (text.empty()) {
+        text.resize(size_t(size));
+        for (size_t i = 0; i < text.size(); ++i) {
+            text[i] = i % 2 == 0 ? 'a' : 'b';
+        }
+    }
+    return text;
+}
+
 Input MakeInput(int64_t size, int64_t k, Mode mode)
 {
     Input in;
+    if (mode == kPeriodic) {
+        in.text = &PeriodicText(size);
+        in.needle.assign(in.text->begin(), in.text->begin() + k);
+        in.needle[size_t(k / 2)] ^= 'a' ^ 'b';
+        in.readBytes = size;
+        return in;
+    }
     if (mode == kAdversarial) {
         in.text = &RunOfA(size);
         in.needle.assign(size_t(k), 'a');
@@ -164,9 +185,9 @@ void BM_RabinKarp_Ours(benchmark::State& state)
 void SearchArgs(benchmark::internal::Benchmark* b, bool ours, bool superlinearPeer)
 {
     for (int64_t size : {kSmall, kLarge}) {
-        for (int mode : {kPresent, kAbsent, kAdversarial}) {
+        for (int mode : {kPresent, kAbsent, kAdversarial, kPeriodic}) {
             // A quadratic peer on the 64 MiB run would take minutes.
-            if (superlinearPeer && mode == kAdversarial && size == kLarge) {
+            if (superlinearPeer && mode >= kAdversarial && size == kLarge) {
                 continue;
             }
             for (int k : kNeedleLengths) {
@@ -174,7 +195,7 @@ void SearchArgs(benchmark::internal::Benchmark* b, bool ours, bool superlinearPe
                     ours ? b->Args({size, k, mode, path}) : b->Args({size, k, mode});
                 }
             }
-            if (mode == kAdversarial) {
+            if (mode >= kAdversarial) {
                 for (int path = 0; path <= (ours ? 1 : 0); ++path) {
                     ours ? b->Args({size, 1000, mode, path}) : b->Args({size, 1000, mode});
                 }
