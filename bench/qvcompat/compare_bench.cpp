@@ -1,7 +1,9 @@
 // The comparison of two loaded packages without the loading: BM_Compare times Diff::Build, the
 // rule registry and the report (written to a string), BM_Diff Diff::Build alone, BM_Rules the rule
-// registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files, BM_Load loads
-// them as qvcompat does (read, parse and analyse), so analysis is BM_Load less BM_Read. Usage: bench-qvcompat-compare
+// registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files (BM_ReadInTurn
+// with their file sections read in turn on one thread), BM_Load loads
+// them one after the other (read, parse and analyse), so analysis is BM_Load less BM_Read; BM_LoadPair
+// loads them side by side as qvcompat does. Usage: bench-qvcompat-compare
 // OLD.qvo NEW.qvo [benchmark flags]
 //        bench-qvcompat-compare OLD.qvo NEW.qvo --per-rule   (each rule function timed once, on one diff)
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
 #include "tools/qvcompat/load/package_loader.h"
+#include "tools/qvcompat/load/pair_load.h"
 #include "tools/qvcompat/report/logger.h"
 #include "tools/qvcompat/rules/checker_registry.h"
 
@@ -31,11 +34,12 @@ struct LoadedPair {
     PackageLoader oldLoader;
     PackageLoader newLoader;
 
-    bool Load()
+    // One after the other, or side by side as qvcompat loads them.
+    bool Load(bool concurrent = false)
     {
         oldLoader.Init(oldPath, "", {}, {});
         newLoader.Init(newPath, "", {}, {});
-        return oldLoader.Load() && newLoader.Load();
+        return LoadPair(oldLoader, newLoader, concurrent) == PairLoadResult::LOADED;
     }
     ~LoadedPair()
     {
@@ -133,7 +137,7 @@ void BM_Report(benchmark::State& state)
 }
 
 // Both files read and parsed, each into its own arena and source table, as a load does first.
-void BM_Read(benchmark::State& state)
+void Read(benchmark::State& state, const Quorvel::ParseOptions& options)
 {
     for (auto _ : state) {
         for (const std::string* path : {&oldPath, &newPath}) {
@@ -143,7 +147,7 @@ void BM_Read(benchmark::State& state)
             Quorvel::DiagnosticEngine diag;
             diag.SetSourceManager(sources.get());
             state.ResumeTiming();
-            auto package = Quorvel::ParseInterfaceFile(*path, *sources, diag, *arena);
+            auto package = Quorvel::ParseInterfaceFile(*path, *sources, diag, *arena, options);
             state.PauseTiming();
             if (!package) {
                 state.SkipWithError("a file does not parse");
@@ -154,12 +158,26 @@ void BM_Read(benchmark::State& state)
     }
 }
 
-// Both files loaded as qvcompat loads them: read, parsed and analysed.
-void BM_Load(benchmark::State& state)
+void BM_Read(benchmark::State& state)
+{
+    Read(state, {});
+}
+
+// The same with the file sections read in turn on one thread.
+void BM_ReadInTurn(benchmark::State& state)
+{
+    Quorvel::ParseOptions options;
+    options.sectionThreads = 1;
+    Read(state, options);
+}
+
+// Both files read, parsed and analysed, one after the other (BM_Load) or side by side as qvcompat
+// loads them (BM_LoadPair).
+void Load(benchmark::State& state, bool concurrent)
 {
     for (auto _ : state) {
         auto pair = std::make_unique<LoadedPair>();
-        if (!pair->Load()) {
+        if (!pair->Load(concurrent)) {
             state.SkipWithError("the packages do not load");
             break;
         }
@@ -167,6 +185,16 @@ void BM_Load(benchmark::State& state)
         pair.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_Load(benchmark::State& state)
+{
+    Load(state, false);
+}
+
+void BM_LoadPair(benchmark::State& state)
+{
+    Load(state, true);
 }
 
 // Every row's rule function called once on one built diff, in table order, with its wall time;
@@ -227,7 +255,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_Rules", BM_Rules)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Report", BM_Report)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Read", BM_Read)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ReadInTurn", BM_ReadInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Load", BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_LoadPair", BM_LoadPair)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&rest, argv + 2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

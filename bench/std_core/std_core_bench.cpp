@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <map>
 #include <cstring>
 #include <random>
 #include <string>
@@ -95,6 +96,20 @@ std::vector<Int64> GrowthOf(Target target, const Append& append)
     return capacities;
 }
 
+// The capacities of a builder's buffers in one run with growth of 10^6 appends of pieceBytes
+// bytes (0: the Int64 appends), computed once: every run takes heap memory for good.
+const std::vector<Int64>& BuilderGrowth(int pieceBytes)
+{
+    static std::map<int, std::vector<Int64>> runs;
+    auto found = runs.find(pieceBytes);
+    if (found == runs.end()) {
+        std::vector<Int64> capacities = pieceBytes == 0 ? GrowthOf(New<StringBuilder>(), IntegerAppend())
+                                                        : GrowthOf(New<StringBuilder>(), PieceAppend(pieceBytes));
+        found = runs.emplace(pieceBytes, std::move(capacities)).first;
+    }
+    return found->second;
+}
+
 // Each iteration: 10^6 appends into what fresh() gives. The append is a local copy, so that its
 // piece stays in registers across the calls, as a caller's own local would.
 template <typename Fresh, typename Append>
@@ -111,9 +126,9 @@ void TimeAppends(benchmark::State& state, Fresh fresh, Append append)
 }
 
 template <typename Append>
-void BuilderWithGrowth(benchmark::State& state, const Append& append)
+void BuilderWithGrowth(benchmark::State& state, const Append& append, int pieceBytes)
 {
-    state.counters["replacements"] = static_cast<double>(GrowthOf(New<StringBuilder>(), append).size());
+    state.counters["replacements"] = static_cast<double>(BuilderGrowth(pieceBytes).size());
     TimeAppends(
         state, [] { return New<StringBuilder>(); }, append);
 }
@@ -156,7 +171,7 @@ void StringReserved(benchmark::State& state, const Append& append, Int64 bytes)
 
 void BM_BuilderAppendString(benchmark::State& state)
 {
-    BuilderWithGrowth(state, PieceAppend(static_cast<int>(state.range(0))));
+    BuilderWithGrowth(state, PieceAppend(static_cast<int>(state.range(0))), static_cast<int>(state.range(0)));
 }
 
 void BM_StdStringAppend(benchmark::State& state)
@@ -176,7 +191,7 @@ void BM_StdStringAppendReserved(benchmark::State& state)
 
 void BM_BuilderAppendInt64(benchmark::State& state)
 {
-    BuilderWithGrowth(state, IntegerAppend());
+    BuilderWithGrowth(state, IntegerAppend(), 0);
 }
 
 void BM_ToCharsAppend(benchmark::State& state)
@@ -198,13 +213,40 @@ void BM_ToCharsAppendReserved(benchmark::State& state)
 // appends, no copies): the heap's share of the growth.
 void BM_BuilderBufferAllocations(benchmark::State& state)
 {
-    const std::vector<Int64> capacities = GrowthOf(New<StringBuilder>(), PieceAppend(static_cast<int>(state.range(0))));
+    const std::vector<Int64>& capacities = BuilderGrowth(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         for (const Int64 capacity : capacities) {
             benchmark::DoNotOptimize(NewRawArray<UInt8>(capacity));
         }
     }
     state.counters["replacements"] = static_cast<double>(capacities.size());
+}
+
+// The same buffers, each written once every 4 KiB as it is allocated: the first touch of fresh
+// pages that the copies and appends of a run with growth pay (the heap never reuses memory).
+void BufferFirstTouch(benchmark::State& state, int pieceBytes)
+{
+    const std::vector<Int64>& capacities = BuilderGrowth(pieceBytes);
+    for (auto _ : state) {
+        for (const Int64 capacity : capacities) {
+            RawArray<UInt8>* buffer = NewRawArray<UInt8>(capacity);
+            for (Int64 i = 0; i < capacity; i += 4096) {
+                buffer->Elements()[i] = 1;
+            }
+            benchmark::DoNotOptimize(buffer);
+        }
+    }
+    state.counters["replacements"] = static_cast<double>(capacities.size());
+}
+
+void BM_BuilderBufferFirstTouch(benchmark::State& state)
+{
+    BufferFirstTouch(state, static_cast<int>(state.range(0)));
+}
+
+void BM_BuilderInt64BufferFirstTouch(benchmark::State& state)
+{
+    BufferFirstTouch(state, 0);
 }
 
 // One call of the runtime's copy entry point for one byte: the floor of every bulk copy.
@@ -284,6 +326,9 @@ BENCHMARK(BM_ToCharsAppendReserved)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuntimeCopyCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderBufferAllocations)->Arg(1)->Iterations(IterationsFor(1))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderBufferAllocations)->Arg(64)->Iterations(IterationsFor(64))->Unit(benchmark::kMillisecond);
+// One and three runs: with the run that measures the growth they stay within the heap.
+BENCHMARK(BM_BuilderBufferFirstTouch)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderInt64BufferFirstTouch)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderAppendInt64)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToCharsAppend)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 // 4 KiB and 1 MiB of Int64; new storage is never freed, so the clone counts stay small.

@@ -25,6 +25,10 @@ DIAGNOSTICS = [
     ("10^6 runtime copy calls of 1 byte", "BM_RuntimeCopyCall", None, "ms"),
     ("the buffers of 10^6 1-byte appends, allocated alone", "BM_BuilderBufferAllocations/1/iterations:30", None, "ms"),
     ("the buffers of 10^6 64-byte appends, allocated alone", "BM_BuilderBufferAllocations/64/iterations:3", None, "ms"),
+    ("the buffers of 10^6 64-byte appends, first touch of each page", "BM_BuilderBufferFirstTouch/64/iterations:1", None,
+     "ms"),
+    ("the buffers of 10^6 Int64 appends, first touch of each page", "BM_BuilderInt64BufferFirstTouch/iterations:3",
+     None, "ms"),
 ]
 EXCEPTION_PAIRS = [
     ("construct an IllegalStateException 32 frames deep (backtrace() peer)", "BM_ConstructException/iterations:20000",
@@ -50,10 +54,11 @@ def main():
     title, pairs, diagnostics, notes_file = SETS[chosen]
     markdown = args and args[0] == "--markdown"
     out = args[-1]
-    times, counters, context = {}, {}, None
+    times, counters, context, loads = {}, {}, None, []
     for name in sorted(os.listdir(out)):
         data = json.load(open(os.path.join(out, name)))
         context = context or data["context"]
+        loads += data["context"].get("load_avg", [])[:1]
         for bm in data["benchmarks"]:
             ns = bm["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[bm.get("time_unit", "ns")]
             times.setdefault(bm["name"], []).append(ns)
@@ -66,6 +71,8 @@ def main():
                   "Produced by `bench/std_core/run --set %s --write` (medians of %d rounds, one process per round)." % (chosen, len(os.listdir(out))), "",
                   "Machine: %d cores, %s MHz; build RelWithDebInfo; the unit heap of the runtime stand-in. "
                   "Shared machine: other jobs ran meanwhile, so treat differences under ~15%% as noise." % (context["num_cpus"], context["mhz_per_cpu"]), ""]
+        if loads:
+            lines += ["Load average (1 minute) at the start of the rounds: %.1f to %.1f." % (min(loads), max(loads)), ""]
     header = ["case", "std.core", "peer", "std.core / peer", "buffers replaced (std.core / peer)"]
     rows = []
     for case, ours, peer, unit in pairs + diagnostics:

@@ -10,11 +10,8 @@
 
 #include <unistd.h>
 
-#include "tools/qvcompat/diff/diff.h"
-#include "tools/qvcompat/dsl/dsl.h"
+#include "tools/qvcompat/compare_loaded.h"
 #include "tools/qvcompat/load/package_loader.h"
-#include "tools/qvcompat/report/logger.h"
-#include "tools/qvcompat/rules/checker_registry.h"
 
 namespace {
 
@@ -29,20 +26,6 @@ void WriteSide(const std::string& path, std::string_view text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-void Compare(PackageLoader& oldLoader, PackageLoader& newLoader, bool api, bool abi)
-{
-    Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(), newLoader.GetTypeManager(),
-              oldLoader.GetPackage()->tag);
-    diff.Build();
-    Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), api, abi);
-    Logger logger(api, abi);
-    std::vector<Checker> registry = CreateCheckers();
-    RunCheckers(registry, dsl, diff, logger);
-    std::ostringstream report;
-    logger.Write(report,
-                 ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
 }
 
 } // namespace
@@ -65,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     oldLoader.Init(oldPath, QV_FUZZ_MODULES_DIR, {}, {});
     newLoader.Init(newPath, QV_FUZZ_MODULES_DIR, {}, {});
     if (oldLoader.Load() && newLoader.Load()) {
-        Compare(oldLoader, newLoader, mode != 2, mode != 1);
+        std::ostringstream report;
+        CompareLoaded(oldLoader, newLoader, mode != 2, mode != 1, report);
     }
     newLoader.Release();
     oldLoader.Release();

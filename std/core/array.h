@@ -162,29 +162,44 @@ inline __attribute__((always_inline)) void CopyRunEnds(char* dst, const char* sr
     std::memcpy(dst + bytes - static_cast<Int64>(Width), tail, Width);
 }
 
-// Copies 0 to kInlineCopyBytes bytes as memmove would.
+// Copies 0 to kInlineCopyBytes bytes as memmove would; the shortest runs take the fewest tests.
 inline __attribute__((always_inline)) void CopySmallBytes(char* dst, const char* src, Int64 bytes)
 {
-    if (bytes >= 32) {
+    if (bytes <= 16) {
+        if (bytes >= 8) {
+            CopyRunEnds<8>(dst, src, bytes);
+        } else if (bytes >= 4) {
+            CopyRunEnds<4>(dst, src, bytes);
+        } else if (bytes >= 2) {
+            CopyRunEnds<2>(dst, src, bytes);
+        } else if (bytes == 1) {
+            *dst = *src;
+        }
+    } else if (bytes >= 32) {
         CopyRunEnds<32>(dst, src, bytes);
-    } else if (bytes >= 16) {
+    } else {
         CopyRunEnds<16>(dst, src, bytes);
-    } else if (bytes >= 8) {
-        CopyRunEnds<8>(dst, src, bytes);
-    } else if (bytes >= 4) {
-        CopyRunEnds<4>(dst, src, bytes);
-    } else if (bytes >= 2) {
-        CopyRunEnds<2>(dst, src, bytes);
-    } else if (bytes == 1) {
-        *dst = *src;
     }
 }
 
+// A bulk copy through QV_VCC_ArrayCopyGeneric, piece by piece (kept out of line: the call
+// dominates its cost).
+template <typename T>
+__attribute__((noinline)) void BulkCopyThroughRuntime(RawArray<T>* dst, char* dstAddress, RawArray<T>* src,
+                                                      const char* srcAddress, Int64 count)
+{
+    ForEachCopyPiece(count * static_cast<Int64>(sizeof(T)), CopyDescending(dst, dstAddress, src, srcAddress),
+                     [&](Int64 offset, Int64 bytes) {
+                         QV_VCC_ArrayCopyGeneric(dst, dstAddress + offset, bytes, src, srcAddress + offset, bytes);
+                     });
+}
+
 // Copies `count` elements from storage index srcIndex of src to storage index dstIndex of dst
-// (the same storage or another): short runs of bytes inline, the rest through
+// (the same storage or another): short runs of bytes inline at the caller, the rest through
 // QV_VCC_ArrayCopyGeneric.
 template <typename T>
-void BulkCopy(RawArray<T>* dst, Int64 dstIndex, RawArray<T>* src, Int64 srcIndex, Int64 count)
+inline __attribute__((always_inline)) void BulkCopy(RawArray<T>* dst, Int64 dstIndex, RawArray<T>* src, Int64 srcIndex,
+                                                    Int64 count)
 {
     auto* dstAddress = reinterpret_cast<char*>(dst->Elements() + dstIndex);
     auto* srcAddress = reinterpret_cast<const char*>(src->Elements() + srcIndex);
@@ -194,10 +209,7 @@ void BulkCopy(RawArray<T>* dst, Int64 dstIndex, RawArray<T>* src, Int64 srcIndex
             return;
         }
     }
-    ForEachCopyPiece(count * static_cast<Int64>(sizeof(T)), CopyDescending(dst, dstAddress, src, srcAddress),
-                     [&](Int64 offset, Int64 bytes) {
-                         QV_VCC_ArrayCopyGeneric(dst, dstAddress + offset, bytes, src, srcAddress + offset, bytes);
-                     });
+    BulkCopyThroughRuntime(dst, dstAddress, src, srcAddress, count);
 }
 
 template <typename T>

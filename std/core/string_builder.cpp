@@ -23,6 +23,61 @@ static_assert(sizeof(kDigitPairs) == 201);
 
 constexpr ToString::Methods kStringBuilderAsToString = {&StringBuilder::toStringImpl};
 
+// The number of decimal digits of v (calcNumLen, inline for the appends).
+inline Int64 DigitCount(UInt64 v)
+{
+    // floor(log10(2) * bit width) is the digit count, or one less: one compare with the power of
+    // ten settles it.
+    constexpr UInt64 kPowers[] = {0ULL, // below 8 the estimate is 0: always one digit
+                                  10ULL,
+                                  100ULL,
+                                  1000ULL,
+                                  10000ULL,
+                                  100000ULL,
+                                  1000000ULL,
+                                  10000000ULL,
+                                  100000000ULL,
+                                  1000000000ULL,
+                                  10000000000ULL,
+                                  100000000000ULL,
+                                  1000000000000ULL,
+                                  10000000000000ULL,
+                                  100000000000000ULL,
+                                  1000000000000000ULL,
+                                  10000000000000000ULL,
+                                  100000000000000000ULL,
+                                  1000000000000000000ULL,
+                                  10000000000000000000ULL};
+    const int bits = 64 - __builtin_clzll(v | 1);
+    const int estimate = (bits * 1233) >> 12; // 1233 / 4096 is log10(2) to 5 places; 0 to 19
+    return estimate + (v >= kPowers[estimate] ? 1 : 0);
+}
+
+// The decimal digits of v, the last one just before `end`, two at a time from the digit-pair
+// table; 32-bit division once the value fits (64-bit division is a library call on 32-bit ARM).
+void WriteDigits(UInt64 v, const UInt8* pairs, UInt8* end)
+{
+    UInt8* p = end;
+    while (v > 0xFFFFFFFFULL) {
+        const auto r = static_cast<UInt32>(v % 100);
+        v /= 100;
+        p -= 2;
+        std::memcpy(p, pairs + 2 * r, 2);
+    }
+    auto w = static_cast<UInt32>(v);
+    while (w >= 100) {
+        const UInt32 r = w % 100;
+        w /= 100;
+        p -= 2;
+        std::memcpy(p, pairs + 2 * r, 2);
+    }
+    if (w <= 9) {
+        *(p - 1) = static_cast<UInt8>('0' + w);
+    } else {
+        std::memcpy(p - 2, pairs + 2 * w, 2);
+    }
+}
+
 // A buffer of the builder: new, zero-filled, from index 0.
 Array<UInt8> NewBuffer(Int64 capacity)
 {
@@ -125,6 +180,17 @@ void StringBuilder::replaceBuffer(Int64 newCapacity)
     data = fresh;
 }
 
+void StringBuilder::appendGrowing(String text)
+{
+    const Int64 n = text.length;
+    if (n == 0) {
+        return;
+    }
+    grow(n);
+    text.rawData().copyTo(data, 0, endIndex, n);
+    endIndex += n;
+}
+
 void StringBuilder::append(StringBuilder* other)
 {
     const Int64 n = other->endIndex;
@@ -174,6 +240,18 @@ void StringBuilder::append(Bool value)
     append(value ? QV_STR("true") : QV_STR("false"));
 }
 
+inline void StringBuilder::appendDigits(UInt64 value, Int64 digits)
+{
+    const Array<UInt8> table = digits100;
+    if (__builtin_expect(table.len >= 200, 1)) {
+        WriteDigits(value, table.rawptr->Elements() + table.start,
+                    data.rawptr->Elements() + data.start + endIndex + digits);
+    } else { // before the file initialiser: the checked writes report the empty table
+        numberToString(value, digits, Array<UInt8>::make(data.rawptr, endIndex, digits));
+    }
+    endIndex += digits;
+}
+
 void StringBuilder::append(Int64 value)
 {
     if (value == std::numeric_limits<Int64>::min()) {
@@ -181,24 +259,22 @@ void StringBuilder::append(Int64 value)
         return;
     }
     const UInt64 magnitude = value < 0 ? static_cast<UInt64>(-value) : static_cast<UInt64>(value);
-    const Int64 digits = calcNumLen(magnitude);
+    const Int64 digits = DigitCount(magnitude);
     if (value < 0) {
         grow(digits + 1);
-        data.set(endIndex, UInt8{'-'});
+        data.setUnchecked(endIndex, UInt8{'-'}); // grow made room for the sign and the digits
         endIndex += 1;
     } else {
         grow(digits);
     }
-    numberToString(magnitude, digits, Array<UInt8>::make(data.rawptr, endIndex, digits));
-    endIndex += digits;
+    appendDigits(magnitude, digits);
 }
 
 void StringBuilder::append(UInt64 value)
 {
-    const Int64 digits = calcNumLen(value);
+    const Int64 digits = DigitCount(value);
     grow(digits);
-    numberToString(value, digits, Array<UInt8>::make(data.rawptr, endIndex, digits));
-    endIndex += digits;
+    appendDigits(value, digits);
 }
 
 void StringBuilder::append(Float64 value)
@@ -248,30 +324,7 @@ void StringBuilder::append(CPointer<const UInt8> bytes)
 
 Int64 calcNumLen(UInt64 v)
 {
-    constexpr UInt64 kPowers[] = {10ULL,
-                                  100ULL,
-                                  1000ULL,
-                                  10000ULL,
-                                  100000ULL,
-                                  1000000ULL,
-                                  10000000ULL,
-                                  100000000ULL,
-                                  1000000000ULL,
-                                  10000000000ULL,
-                                  100000000000ULL,
-                                  1000000000000ULL,
-                                  10000000000000ULL,
-                                  100000000000000ULL,
-                                  1000000000000000ULL,
-                                  10000000000000000ULL,
-                                  100000000000000000ULL,
-                                  1000000000000000000ULL};
-    for (Int64 i = 0; i < 18; ++i) {
-        if (v < kPowers[i]) {
-            return i + 1;
-        }
-    }
-    return v < 10000000000000000000ULL ? 19 : 20;
+    return DigitCount(v);
 }
 
 Unit numberToString(UInt64 v, Int64 end, Array<UInt8> a)
@@ -279,6 +332,12 @@ Unit numberToString(UInt64 v, Int64 end, Array<UInt8> a)
     // The table's view in a local: the byte stores below may not make the compiler reload it.
     const Array<UInt8> table = digits100;
     const Array<UInt8> out = a;
+    // When every index the digits take lies inside both arrays, no write can fail: one test.
+    if (table.len >= 200 && end <= out.len && end >= DigitCount(v)) {
+        WriteDigits(v, table.rawptr->Elements() + table.start, out.rawptr->Elements() + out.start + end);
+        return {};
+    }
+    // Otherwise each write is checked, so that the digits before a failing index are written.
     Int64 p = end - 1;
     while (v >= 100) {
         const auto r = static_cast<Int64>(v % 100);

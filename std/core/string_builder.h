@@ -47,13 +47,20 @@ struct QV_CORE_API StringBuilder : Object {
     // ---- Appends ----
     void append(String text)
     {
-        if (text.length == 0) {
+        const Int64 n = text.length;
+        const Int64 at = endIndex;
+        // 1 <= n <= the spare room, in one compare: the text's window and the room after endIndex
+        // are then known to hold n bytes, and the copy needs no further checks.
+        if (__builtin_expect(static_cast<UInt64>(n - 1) < static_cast<UInt64>(data.len - at), 1)) {
+            if (n == 1) { // the commonest append: a separator, a quote, a bracket
+                data.setUnchecked(at, text.myData->Elements()[text.start]);
+            } else {
+                BulkCopy(data.rawptr, data.start + at, text.myData, Int64{text.start}, n);
+            }
+            endIndex = at + n;
             return;
         }
-        const Int64 n = text.length;
-        grow(n);
-        text.rawData().copyTo(data, 0, endIndex, n);
-        endIndex += n;
+        appendGrowing(text);
     }
     void append(StringBuilder* other);
     void append(Rune r);
@@ -123,6 +130,10 @@ private:
     }
     // A new buffer of the capacity, holding the text, replaces data.
     void replaceBuffer(Int64 newCapacity);
+    // append(String) when the text is empty or the buffer has no room for it.
+    void appendGrowing(String text);
+    // The digits of value at endIndex, in room that grow made; endIndex moves past them.
+    void appendDigits(UInt64 value, Int64 digits);
 };
 QV_ASSERT_OFFSET(StringBuilder, data, 8)
 QV_ASSERT_OFFSET(StringBuilder, endIndex, 32)

@@ -1,15 +1,12 @@
 // The comparison driver: load both interface files, diff them, run the rules, print the report.
 #include "tools/qvcompat/qv_complience_checker.h"
 
-#include <memory>
+#include <iostream>
 
+#include "tools/qvcompat/compare_loaded.h"
 #include "tools/qvcompat/console.h"
-#include "tools/qvcompat/diff/diff.h"
-#include "tools/qvcompat/dsl/dsl.h"
-#include "tools/qvcompat/exit_retention.h"
 #include "tools/qvcompat/load/package_loader.h"
-#include "tools/qvcompat/report/logger.h"
-#include "tools/qvcompat/rules/checker_registry.h"
+#include "tools/qvcompat/load/pair_load.h"
 
 namespace {
 
@@ -29,16 +26,12 @@ int QvComplienceChecker::Run()
     bool runAbi = abi;
     bool runApi = api;
     PackageLoader oldLoader;
-    oldLoader.Init(oldPath, modulesDir, searchPaths, importPaths);
-    if (!oldLoader.Load()) {
-        PrintLoadFailure(oldPath);
-        oldLoader.Release();
-        return 1;
-    }
     PackageLoader newLoader;
+    oldLoader.Init(oldPath, modulesDir, searchPaths, importPaths);
     newLoader.Init(newPath, modulesDir, searchPaths, importPaths);
-    if (!newLoader.Load()) {
-        PrintLoadFailure(newPath);
+    const PairLoadResult loaded = LoadPair(oldLoader, newLoader);
+    if (loaded != PairLoadResult::LOADED) {
+        PrintLoadFailure(loaded == PairLoadResult::OLD_FAILED ? oldPath : newPath);
         newLoader.Release();
         oldLoader.Release();
         return 1;
@@ -51,19 +44,7 @@ int QvComplienceChecker::Run()
         oldLoader.Release();
         return 1;
     }
-    {
-        auto diff = std::make_unique<Diff>(oldPackage, newPackage, oldLoader.GetTypeManager(),
-                                           newLoader.GetTypeManager(), oldPackage->tag);
-        diff->Build();
-        Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), runApi, runAbi);
-        std::vector<Checker> registry = CreateCheckers();
-        {
-            Logger logger(runApi, runAbi);
-            RunCheckers(registry, dsl, *diff, logger);
-            logger.Print(oldLoader, newLoader);
-        }
-        ReleaseOrRetain(std::move(diff));
-    }
+    CompareLoaded(oldLoader, newLoader, runApi, runAbi, std::cout);
     newLoader.Release();
     oldLoader.Release();
     return 0;

@@ -158,6 +158,30 @@ TEST(AstBasics, ArenaHandsOutAlignedBlocksInIncreasingOrder)
     EXPECT_THROW((void)arena.Allocate(~std::size_t{0}, 8), ArenaExhausted);
 }
 
+TEST(AstBasics, ArenaPartsLieInOrderInsideTheirArena)
+{
+    NodeArena arena(NodeArena::MIN_CAPACITY);
+    auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const std::uintptr_t before = at(arena.Allocate(5));
+    NodeArena first = arena.Part(1024);
+    NodeArena second = arena.Part(512);
+    const std::uintptr_t after = at(arena.Allocate(8, 8));
+    // Parts are handed out like blocks: above what came before, below what comes after.
+    EXPECT_GT(at(first.GetBase()), before);
+    EXPECT_EQ(at(second.GetBase()), at(first.GetBase()) + 1024);
+    EXPECT_GE(after, at(second.GetBase()) + 512);
+    EXPECT_EQ(at(first.GetBase()) % NodeArena::MAX_ALIGNMENT, 0u);
+    // A part hands out its own range only, in increasing order, then is exhausted.
+    const std::uintptr_t x = at(first.Allocate(1000, 8));
+    EXPECT_EQ(x, at(first.GetBase()));
+    EXPECT_THROW((void)first.Allocate(100, 8), ArenaExhausted);
+    EXPECT_EQ(at(second.Allocate(16)), at(second.GetBase()));
+    EXPECT_THROW((void)arena.Part(NodeArena::MIN_CAPACITY), ArenaExhausted);
+    // A moved part keeps the range; the parts unmap nothing when they go.
+    NodeArena moved(std::move(second));
+    EXPECT_GT(at(moved.Allocate(16)), at(moved.GetBase()));
+}
+
 TEST(AstBasics, NodesMadeInAnArenaFollowEachOtherAndDeleteQuietly)
 {
     NodeArena arena;

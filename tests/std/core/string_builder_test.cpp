@@ -350,6 +350,34 @@ TEST(IntegerText, DigitCountsAndTheDigitTable)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(target.rawptr->Elements()), 8), "..4096..");
 }
 
+TEST(IntegerText, DigitsOutsideTheTargetReportTheFirstFailingIndex)
+{
+    // Digits are written last to first; those before the failing index stay written.
+    const struct {
+        UInt64 value;
+        Int64 end;
+        Int64 size;
+        const char* bytes;
+        const char* message;
+    } cases[] = {
+        {12345, 5, 4, "....", "Index out of bounds: index is '4', but array size is '4'."},
+        {12345, 3, 4, "345.", "Index out of bounds: index is '-1', but array size is '4'."},
+        {12345, 4, 4, "2345", "Index out of bounds: index is '-1', but array size is '4'."},
+        {7, 0, 4, "....", "Index out of bounds: index is '-1', but array size is '4'."},
+        {7, 1, 0, "", "Index out of bounds: index is '0', but array size is '0'."},
+        {12345, 5, 5, "12345", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Array<UInt8> target = Array<UInt8>::make(c.size, UInt8{'.'});
+        const Thrown thrown = ThrownBy([&] { numberToString(c.value, c.end, target); });
+        const Thrown expected = c.message != nullptr ? Thrown{"IndexOutOfBoundsException", c.message} : Thrown{};
+        EXPECT_EQ(thrown, expected) << c.value << " ending at " << c.end;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(target.rawptr->Elements()), static_cast<size_t>(c.size)),
+                  c.bytes)
+            << c.value << " ending at " << c.end;
+    }
+}
+
 TEST(IntegerText, AnIntegerAppendedIntoSpareCapacityAllocatesNothing)
 {
     StringBuilder* b = New<StringBuilder>(Int64{64});

@@ -194,6 +194,11 @@ TEST(AstQueriesTest, IdentifiersAndImports)
     EXPECT_FALSE(IsSameIdentifier(&plain, &raw));
     EXPECT_FALSE(IsSameIdentifier(&plain, &notDecl));
     EXPECT_FALSE(IsSameIdentifier(nullptr, &plain));
+    // Raw texts: a raw x reads "`x`", as does a plain name spelt with the back-quotes.
+    EXPECT_TRUE(IsSameRawText(Id("x", true), Id("x", true)));
+    EXPECT_FALSE(IsSameRawText(Id("x", true), Id("y", true)));
+    EXPECT_TRUE(IsSameRawText(Id("x", true), Id("`x`")));
+    EXPECT_FALSE(IsSameRawText(Id("`x`", true), Id("`x`")));
 
     ImportSpec a;
     ImportSpec b;

@@ -286,6 +286,53 @@ TEST(DiffViewsTest, DeclarationsAndMembersWithoutGenerics)
         });
 }
 
+// MEMBER_SIGNATURES: with the same members, the parameters, return and property types, and the
+// bodies the member rules compare are the same too (types by object, or generic on both sides).
+TEST(DiffViewsTest, UnchangedMemberSignatures)
+{
+    constexpr std::uint8_t KEPT = PairUnchanged::MEMBERS | PairUnchanged::MEMBER_SIGNATURES;
+    constexpr std::uint8_t MEMBERS = PairUnchanged::MEMBERS;
+    constexpr ASTKind STRUCT = ASTKind::STRUCT_DECL;
+    ExpectUnchangedBits(
+        "package p\npublic class Box {}\npublic struct T {\n", "\n}\n", KEPT,
+        {
+            {"nothing", "public func g(a: Int64, b!: Int64 = 1): Int64 { a }",
+             "public func g(a: Int64, b!: Int64 = 1): Int64 { a }", STRUCT, KEPT},
+            {"the body of a plain function", "public func g(): Int64 { 1 }", "public func g(): Int64 { 2 }", STRUCT,
+             KEPT},
+            {"a variable's value", "public var a: Int64 = 0", "public var a: Int64 = 1", STRUCT, KEPT},
+            {"a generic parameter", "public func g<A>(a: A): Unit {}", "public func g<A>(a: A): Unit {}", STRUCT, KEPT},
+            {"a constructor", "public init(x: Int64) {}", "public init(x: Int64) {}", STRUCT, KEPT},
+            {"the body of a @Frozen function", "@Frozen\npublic func g(): Int64 { 1 }",
+             "@Frozen\npublic func g(): Int64 { 2 }", STRUCT, MEMBERS},
+            {"a parameter renamed", "public func g(a: Int64): Unit {}", "public func g(b: Int64): Unit {}", STRUCT,
+             MEMBERS},
+            {"a parameter made named", "public func g(a: Int64): Unit {}", "public func g(a!: Int64): Unit {}", STRUCT,
+             MEMBERS},
+            {"a default value added", "public func g(a!: Int64): Unit {}", "public func g(a!: Int64 = 1): Unit {}",
+             STRUCT, MEMBERS},
+            {"a class-typed parameter (two instances' objects)", "public func g(a: Box): Unit {}",
+             "public func g(a: Box): Unit {}", STRUCT, MEMBERS},
+            {"a return type", "public func g(): Int64 { 1 }", "public func g(): Bool { true }", STRUCT, MEMBERS},
+            {"a property's type", "public prop q: Int64 { get() { 0 } }", "public prop q: Bool { get() { false } }",
+             STRUCT, MEMBERS},
+            {"a @Frozen property's getter", "@Frozen\npublic prop q: Int64 { get() { 0 } }",
+             "@Frozen\npublic prop q: Int64 { get() { 1 } }", STRUCT, MEMBERS},
+        });
+    ExpectUnchangedBits(
+        "package p\npublic class Box {}\n", "\n", KEPT,
+        {
+            {"an interface", "public interface T { func g(): Int64\nprop p: Int64 }",
+             "public interface T { func g(): Int64\nprop p: Int64 }", ASTKind::INTERFACE_DECL, KEPT},
+            {"an interface function's class-typed return", "public interface T { func g(): Box }",
+             "public interface T { func g(): Box }", ASTKind::INTERFACE_DECL, MEMBERS},
+            {"an enum", "public enum T { | A | B(Int64)\npublic func f(): Int64 { 0 } }",
+             "public enum T { | A | B(Int64)\npublic func f(): Int64 { 0 } }", ASTKind::ENUM_DECL, KEPT},
+            {"an enum constructor's payload type (another key)", "public enum T { | A | B(Int64) }",
+             "public enum T { | A | B(Bool) }", ASTKind::ENUM_DECL, 0},
+        });
+}
+
 TEST(DiffViewsTest, ImportPairsCarryNoUnchangedBit)
 {
     LoadedPair pair(IMPORTS);

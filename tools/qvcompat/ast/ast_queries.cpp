@@ -373,7 +373,15 @@ bool IsSameIdentifier(Ptr<const Node> a, Ptr<const Node> b)
 {
     const Decl* da = As<Decl>(a);
     const Decl* db = As<Decl>(b);
-    return da != nullptr && db != nullptr && da->identifier.GetRawText() == db->identifier.GetRawText();
+    return da != nullptr && db != nullptr && IsSameRawText(da->identifier, db->identifier);
+}
+
+bool IsSameRawText(const Quorvel::SrcIdentifier& a, const Quorvel::SrcIdentifier& b)
+{
+    if (a.isRaw == b.isRaw) {
+        return a.Val() == b.Val();
+    }
+    return a.GetRawText() == b.GetRawText();
 }
 
 bool IsSameImportPath(Ptr<const Node> a, Ptr<const Node> b)

@@ -100,6 +100,8 @@ std::uint64_t GetGenericUpperBoundCount(QvAst::Ptr<const QvAst::Node> node);
 
 // Names and identity.
 bool IsSameIdentifier(QvAst::Ptr<const QvAst::Node> a, QvAst::Ptr<const QvAst::Node> b);
+// The raw texts (GetRawText) of two names are equal; built only where the raw flags differ.
+bool IsSameRawText(const Quorvel::SrcIdentifier& a, const Quorvel::SrcIdentifier& b);
 bool IsSameImportPath(QvAst::Ptr<const QvAst::Node> a, QvAst::Ptr<const QvAst::Node> b);
 
 // Diff look-ups.

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "quorvel/mangle/base_mangler.h"
+#include "quorvel/ast/kind_cast.h"
 #include "quorvel/ast/node.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/consts/program_constants.h"
@@ -39,41 +42,42 @@ std::uint64_t KeyOf(Decl& decl, bool inExtend)
     return std::hash<std::string>{}(KeyTextOf(decl, inExtend));
 }
 
-// Gives PRIVATE to the constructor parameters that declare a PRIVATE member variable.
+// Gives PRIVATE to the constructor parameters that declare a PRIVATE member variable. Only
+// declarations with such variables (primary constructors) have their constructors read.
 void FixUpConstructorParams(Decl& decl)
 {
     if (decl.astKind != ASTKind::CLASS_DECL && decl.astKind != ASTKind::STRUCT_DECL) {
         return;
     }
-    std::vector<Ptr<Decl>> members = decl.GetMemberDeclPtrs();
-    std::vector<const VarDecl*> memberVars;
-    std::vector<FuncParam*> params;
+    const std::span<const Quorvel::OwnedPtr<Decl>> members = MemberDecls(decl);
+    std::vector<const VarDecl*> privateVars;
     for (const auto& member : members) {
         if (member->astKind == ASTKind::VAR_DECL) {
-            const auto* var = dynamic_cast<const VarDecl*>(member.get());
-            if (var != nullptr && var->isMemberParam) {
-                memberVars.push_back(var);
+            const auto* var = NodeAs<VarDecl>(member.get());
+            if (var != nullptr && var->isMemberParam && var->TestAttr(Attribute::PRIVATE)) {
+                privateVars.push_back(var);
             }
         }
+    }
+    if (privateVars.empty()) {
+        return;
     }
     for (const auto& member : members) {
         if (member->astKind != ASTKind::FUNC_DECL || !member->TestAttr(Attribute::CONSTRUCTOR)) {
             continue;
         }
-        auto* func = dynamic_cast<FuncDecl*>(member.get());
+        auto* func = NodeAs<FuncDecl>(member.get());
         if (func == nullptr || !func->funcBody || func->funcBody->paramLists.empty()) {
             continue;
         }
         for (const auto& param : func->funcBody->paramLists.front()->params) {
-            if (param->isMemberParam) {
-                params.push_back(param.get());
+            if (!param->isMemberParam) {
+                continue;
             }
-        }
-    }
-    for (FuncParam* param : params) {
-        for (const VarDecl* var : memberVars) {
-            if (param->identifier.Val() == var->identifier.Val() && var->TestAttr(Attribute::PRIVATE)) {
-                param->EnableAttr(Attribute::PRIVATE);
+            for (const VarDecl* var : privateVars) {
+                if (param->identifier.Val() == var->identifier.Val()) {
+                    param->EnableAttr(Attribute::PRIVATE);
+                }
             }
         }
     }
@@ -105,6 +109,25 @@ void InsertInOrder(DeclSet& set, std::vector<Ptr<Decl>>& items)
     for (const auto& item : items) {
         set.insert(set.end(), item);
     }
+}
+
+// Sorts items that are mostly in order already (the pairs of two versions listing their
+// declarations alike): those that break the order are taken out, sorted and merged back.
+template <typename T, typename Less>
+void SortMostlySorted(std::vector<T>& items, Less less)
+{
+    if (std::is_sorted(items.begin(), items.end(), less)) {
+        return;
+    }
+    std::vector<T> ordered;
+    std::vector<T> strays;
+    ordered.reserve(items.size());
+    for (const T& item : items) {
+        (!ordered.empty() && less(item, ordered.back()) ? strays : ordered).push_back(item);
+    }
+    std::sort(strays.begin(), strays.end(), less);
+    items.clear();
+    std::merge(ordered.begin(), ordered.end(), strays.begin(), strays.end(), std::back_inserter(items), less);
 }
 
 } // namespace
@@ -208,8 +231,8 @@ void Diff::Build()
     InsertInOrder(deletedDecls, deleted);
     InsertInOrder(addedDecls, added);
     // Every old declaration pairs with one new one at most.
-    std::sort(modified.begin(), modified.end(),
-              [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.oldDecl, b.oldDecl); });
+    SortMostlySorted(modified,
+                     [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.oldDecl, b.oldDecl); });
     for (const auto& entry : modified) {
         modifiedDecls.insert_or_assign(modifiedDecls.end(), entry.oldDecl, entry.newDecl);
     }
@@ -285,7 +308,11 @@ void Diff::CollectDecl(Ptr<Decl> decl, KeyedDecls& keys)
 void Diff::CollectMemberDecls(Ptr<Decl> decl, KeyedDecls& keys, std::vector<Ptr<Decl>>& members)
 {
     bool inExtend = decl->astKind == ASTKind::EXTEND_DECL;
-    members = decl->GetMemberDeclPtrs();
+    // The scratch list keeps its capacity from pair to pair.
+    members.clear();
+    for (const auto& member : MemberDecls(*decl)) {
+        members.emplace_back(member.get());
+    }
     const EnumDecl* enumDecl = decl->astKind == ASTKind::ENUM_DECL ? &dynamic_cast<const EnumDecl&>(*decl) : nullptr;
     keys.Reset(members.size() + (enumDecl != nullptr ? enumDecl->constructors.size() : 0));
     for (const auto& member : members) {

@@ -139,6 +139,10 @@ private:
     // MEMBER_VARIABLES names.
     bool SameMemberVariables(const std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& before,
                              const std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& after) const;
+    // Of the pair compared last by CompareMembers: no key held by two members of one side.
+    bool NoRepeatedMemberKeys(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
+    // Of the same pair, with the member lists equal position by position: MEMBER_SIGNATURES.
+    bool SameMemberSignatures(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
     // What the pair compared last by CompareMembers kept unchanged.
     std::uint8_t UnchangedParts(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;

@@ -8,6 +8,7 @@
 #include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
+#include "tools/qvcompat/diff/member_signatures.h"
 
 using Quorvel::Ptr;
 using Quorvel::AST::ASTKind;
@@ -281,6 +282,27 @@ bool Diff::SameMemberVariables(const std::vector<Ptr<Decl>>& before, const std::
     return true;
 }
 
+bool Diff::NoRepeatedMemberKeys(const Decl& oldDecl, const Decl& newDecl) const
+{
+    // Keyed holds the first member of each key only.
+    auto ctors = [](const Decl& decl) {
+        return decl.astKind == ASTKind::ENUM_DECL ? static_cast<const EnumDecl&>(decl).constructors.size() : 0;
+    };
+    return oldMemberScratch.entries.size() == oldMemberList.size() + ctors(oldDecl) &&
+        newMemberScratch.entries.size() == newMemberList.size() + ctors(newDecl);
+}
+
+bool Diff::SameMemberSignatures(const Decl& oldDecl, const Decl& newDecl) const
+{
+    const bool inInterface = oldDecl.astKind == ASTKind::INTERFACE_DECL;
+    if (!::SameMemberSignatures(oldMemberList, newMemberList, inInterface)) {
+        return false;
+    }
+    return oldDecl.astKind != ASTKind::ENUM_DECL ||
+        ::SameMemberSignatures(static_cast<const EnumDecl&>(oldDecl).constructors,
+                               static_cast<const EnumDecl&>(newDecl).constructors, false);
+}
+
 std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) const
 {
     std::uint8_t parts = 0;
@@ -307,6 +329,9 @@ std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) cons
         }
         if (noGenerics) {
             parts |= PairUnchanged::MEMBER_GENERICS;
+        }
+        if (NoRepeatedMemberKeys(oldDecl, newDecl) && SameMemberSignatures(oldDecl, newDecl)) {
+            parts |= PairUnchanged::MEMBER_SIGNATURES;
         }
     }
     return parts;

@@ -36,6 +36,11 @@
 //   GENERICS         neither declaration has a generic part (a function's lives in its body)
 //   MEMBER_GENERICS  with MEMBERS: no function among the members (and enum constructors) of
 //                    either declaration has a generic part
+//   MEMBER_SIGNATURES with MEMBERS: no member key repeats on either side, and the members (and
+//                    enum constructors) at each position keep their parameters, return and
+//                    property types and the bodies of their functions and first accessors
+//                    (SameMemberSignature, member_signatures.h), so every check of a kept member
+//                    passes on them
 // Import pairs carry no bit.
 //
 // Views are built once by Diff::Build and point into the Diff: they stay valid and unchanged while
@@ -62,6 +67,7 @@ inline constexpr std::uint8_t MEMBERS = 2;
 inline constexpr std::uint8_t MEMBER_VARIABLES = 4;
 inline constexpr std::uint8_t GENERICS = 8;
 inline constexpr std::uint8_t MEMBER_GENERICS = 16;
+inline constexpr std::uint8_t MEMBER_SIGNATURES = 32;
 } // namespace PairUnchanged
 
 // Whether the two declarations of a modified pair are visible outside the module

@@ -110,14 +110,10 @@ void Diff::MarkSuperTypesVisible(Decl& decl)
     if (decl.astKind != ASTKind::CLASS_DECL && decl.astKind != ASTKind::INTERFACE_DECL) {
         return;
     }
-    std::vector<Decl*> supers;
-    for (const auto& type : dynamic_cast<const InheritableDecl&>(decl).inheritedTypes) {
+    // Marking reads other declarations only: the list stays as it is.
+    for (const auto& type : static_cast<const InheritableDecl&>(decl).inheritedTypes) {
         Ptr<Ty> ty = type->ty;
-        if (ty && (ty->IsClass() || ty->IsInterface())) {
-            supers.push_back(Ty::GetDeclOfTy<Decl>(ty.get()));
-        }
-    }
-    for (Decl* super : supers) {
+        Decl* super = ty && (ty->IsClass() || ty->IsInterface()) ? Ty::GetDeclOfTy<Decl>(ty.get()) : nullptr;
         if (super != nullptr) {
             MarkVisible(super);
         }
@@ -150,7 +146,7 @@ bool IsVisibleProtectedMember(const Decl& member)
 
 void Diff::MarkMembersVisible(Decl& decl)
 {
-    for (const auto& memberPtr : decl.GetMemberDeclPtrs()) {
+    for (const auto& memberPtr : MemberDecls(decl)) {
         Decl& member = *memberPtr;
         if (member.TestAttr(Attribute::PUBLIC) || IsVisibleProtectedMember(member)) {
             MarkVisible(&member);

@@ -100,7 +100,16 @@ std::string ConstrainedText(const GenericConstraint& constraint)
 
 bool SameBounds(const GenericConstraint& a, const GenericConstraint& b)
 {
-    return a.upperBounds.size() == b.upperBounds.size() && KeysOf(a) == KeysOf(b);
+    const std::size_t count = a.upperBounds.size();
+    if (count != b.upperBounds.size()) {
+        return false;
+    }
+    // Mostly the same bounds in the same order: the sets only for another order.
+    bool inOrder = true;
+    for (std::size_t i = 0; i < count && inOrder; ++i) {
+        inOrder = KeyOf(a.upperBounds[i].get()) == KeyOf(b.upperBounds[i].get());
+    }
+    return inOrder || KeysOf(a) == KeysOf(b);
 }
 
 } // namespace
@@ -112,17 +121,23 @@ bool IsGenericParamReordered(Ptr<const Generic> oldGeneric, Ptr<const Generic> n
     if (count == 0 || newCount != count) {
         return false;
     }
+    bool moved = false;
+    for (std::size_t i = 0; i < count && !moved; ++i) {
+        moved = !IsSameRawText(Ptr<const GenericParamDecl>(oldGeneric->typeParameters[i])->identifier,
+                               Ptr<const GenericParamDecl>(newGeneric->typeParameters[i])->identifier);
+    }
+    if (!moved) {
+        return false;
+    }
     std::set<std::string> oldNames;
     std::set<std::string> newNames;
-    bool moved = false;
     for (std::size_t i = 0; i < count; ++i) {
         std::string oldName = Ptr<const GenericParamDecl>(oldGeneric->typeParameters[i])->identifier.GetRawText();
         std::string newName = Ptr<const GenericParamDecl>(newGeneric->typeParameters[i])->identifier.GetRawText();
-        moved = moved || oldName != newName;
         oldNames.insert(std::move(oldName));
         newNames.insert(std::move(newName));
     }
-    return moved && oldNames == newNames;
+    return oldNames == newNames;
 }
 
 GenericConstraintDiff CompareGenericConstraints(Ptr<const Generic> oldGeneric, Ptr<const Generic> newGeneric,
@@ -188,26 +203,25 @@ void CompareGenerics(const Dsl& dsl, Logger& logger, bool& result, const DeclPai
     Ptr<const Generic> oldGeneric = GetGeneric(pair.oldDecl);
     Ptr<const Generic> newGeneric = GetGeneric(pair.newDecl);
     RuleChecks checks(dsl, logger);
-    auto nodes = [&pair] { return std::vector<Ptr<Node>>{pair.oldDecl, pair.newDecl}; };
     const std::uint64_t oldParams = GetGenericParamCount(pair.oldDecl);
     const std::uint64_t newParams = GetGenericParamCount(pair.newDecl);
-    checks.Check(rules.paramAdded, nodes(), oldParams >= newParams);
-    checks.Check(rules.paramDeleted, nodes(), newParams >= oldParams);
-    checks.Check(rules.paramReordered, nodes(), !IsGenericParamReordered(oldGeneric, newGeneric));
+    checks.Check(rules.paramAdded, {pair.oldDecl, pair.newDecl}, oldParams >= newParams);
+    checks.Check(rules.paramDeleted, {pair.oldDecl, pair.newDecl}, newParams >= oldParams);
+    checks.Check(rules.paramReordered, {pair.oldDecl, pair.newDecl}, !IsGenericParamReordered(oldGeneric, newGeneric));
     std::uint64_t oldConstraints = GetGenericConstraintCount(pair.oldDecl);
     std::uint64_t newConstraints = GetGenericConstraintCount(pair.newDecl);
     if (oldConstraints == newConstraints) {
         oldConstraints = GetGenericUpperBoundCount(pair.oldDecl);
         newConstraints = GetGenericUpperBoundCount(pair.newDecl);
     }
-    checks.Check(rules.constraintAdded, nodes(), oldConstraints >= newConstraints);
-    checks.Check(rules.constraintDeleted, nodes(), newConstraints >= oldConstraints);
+    checks.Check(rules.constraintAdded, {pair.oldDecl, pair.newDecl}, oldConstraints >= newConstraints);
+    checks.Check(rules.constraintDeleted, {pair.oldDecl, pair.newDecl}, newConstraints >= oldConstraints);
     const GenericConstraintDiff constraints = CompareGenericConstraints(oldGeneric, newGeneric, dsl);
     if (constraints.notParent) {
         // The changed-constraint rule is left out even when this gate is closed.
-        checks.Check(rules.constraintNotParent, nodes(), false);
+        checks.Check(rules.constraintNotParent, {pair.oldDecl, pair.newDecl}, false);
     } else {
-        checks.Check(rules.constraintChanged, nodes(), constraints.unchanged);
+        checks.Check(rules.constraintChanged, {pair.oldDecl, pair.newDecl}, constraints.unchanged);
     }
     result = result && checks.Result();
 }

@@ -22,6 +22,10 @@ public:
     // True when the package was loaded and analysed.
     bool Load();
     void Release();
+    // After Init: with `hold`, errors of the load are kept, not written, until EchoHeldErrors
+    // writes them; without, they are written as they come (the default).
+    void HoldErrors(bool hold) { parts->diagnostics.SetEcho(!hold); }
+    void EchoHeldErrors() const { parts->diagnostics.EchoKept(); }
 
     Quorvel::Ptr<Quorvel::AST::Package> GetPackage() const { return package; }
     Quorvel::SourceManager& GetSourceManager() { return parts->instance.GetSourceManager(); }

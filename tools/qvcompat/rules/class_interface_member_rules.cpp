@@ -236,7 +236,7 @@ bool CheckClassMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, 0,
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, UNCHANGED_MEMBER_SIGNATURES,
                         [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
                             CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
                             for (const auto& [before, after] : members.KeptPairs()) {
@@ -257,7 +257,7 @@ bool CheckClassMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, 0,
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, PairTest::GLOBAL_BOTH, UNCHANGED_MEMBER_SIGNATURES,
                         [&](Ptr<Decl>, Ptr<Decl>, const MemberDiffView& members) {
                             for (const auto& [before, after] : members.KeptPairs()) {
                                 if (!IsPropDecl(before) || !diff.IsVisibleOutsideModule(before) || !IsPropDecl(after)) {
@@ -276,7 +276,7 @@ bool CheckClassMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Che
 bool CheckInterfaceMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
 {
     bool result = true;
-    ForEachSelectedPair(diff, ASTKind::INTERFACE_DECL, PairTest::GLOBAL_BOTH, 0,
+    ForEachSelectedPair(diff, ASTKind::INTERFACE_DECL, PairTest::GLOBAL_BOTH, UNCHANGED_MEMBER_SIGNATURES,
                         [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
                             CheckInterfaceFuncs(dsl, diff, logger, self, result, owner, counterpart, members);
                         });
@@ -287,7 +287,7 @@ bool CheckInterfaceMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::INTERFACE_DECL, PairTest::GLOBAL_OLD_ONLY, 0,
+    ForEachSelectedPair(diff, ASTKind::INTERFACE_DECL, PairTest::GLOBAL_OLD_ONLY, UNCHANGED_MEMBER_SIGNATURES,
                         [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
                             for (const Ptr<Decl>& gone : members.Deleted()) {
                                 if (IsPropDecl(gone) && diff.IsVisibleOutsideModule(gone)) {

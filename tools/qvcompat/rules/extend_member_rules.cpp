@@ -184,7 +184,7 @@ void CheckExtendFuncs(Dsl& dsl, Logger& logger, const Checker& checker, bool& re
 bool CheckExtendMemberFuncs(Dsl& dsl, const Diff& diff, Logger& logger, const Checker& self)
 {
     bool result = true;
-    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::VISIBLE, 0,
+    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::VISIBLE, UNCHANGED_MEMBER_SIGNATURES,
                         [&](Ptr<Decl> extend, Ptr<Decl> counterpart, const MemberDiffView& members) {
                             CheckExtendFuncs(dsl, logger, self, result, {extend, counterpart, &diff}, members);
                         });
@@ -212,7 +212,7 @@ bool CheckExtendMemberProps(Dsl& dsl, const Diff& diff, Logger& logger, const Ch
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::GLOBAL_OLD_ONLY, 0,
+    ForEachSelectedPair(diff, ASTKind::EXTEND_DECL, PairTest::GLOBAL_OLD_ONLY, UNCHANGED_MEMBER_SIGNATURES,
                         [&](Ptr<Decl> extend, Ptr<Decl>, const MemberDiffView& members) {
                             const Extended kind = ExtendedKindOf(extend);
                             for (const Ptr<Decl>& gone : members.Deleted()) {

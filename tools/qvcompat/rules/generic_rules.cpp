@@ -59,9 +59,10 @@ bool RunDeclGenerics(const DeclKind& rule, const Dsl& dsl, const Diff& diff, Log
     // Pairs without generics pass every check: passed over unread.
     const auto pairs = diff.ModifiedPairs(rule.kind);
     const auto kept = diff.ModifiedPairsUnchanged(rule.kind);
+    const auto visibility = diff.ModifiedPairVisibility(rule.kind);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto& [oldDecl, newDecl] = pairs[i];
-        if ((kept[i] & PairUnchanged::GENERICS) == 0 && IsGlobalDecl(oldDecl) && diff.IsVisibleOutsideModule(oldDecl)) {
+        if ((kept[i] & PairUnchanged::GENERICS) == 0 && IsGlobalDecl(oldDecl) && visibility[i].oldVisible) {
             compare(oldDecl, newDecl);
         }
     }
@@ -81,6 +82,7 @@ bool RunMemberFuncGenerics(ASTKind ownerKind, const Dsl& dsl, const Diff& diff, 
     constexpr std::uint8_t NOTHING_TO_COMPARE = PairUnchanged::MEMBERS | PairUnchanged::MEMBER_GENERICS;
     const auto pairs = diff.ModifiedPairs(ownerKind);
     const auto kept = diff.ModifiedPairsUnchanged(ownerKind);
+    const auto visibility = diff.ModifiedPairVisibility(ownerKind);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if ((kept[i] & NOTHING_TO_COMPARE) == NOTHING_TO_COMPARE) {
             continue;
@@ -92,8 +94,8 @@ bool RunMemberFuncGenerics(ASTKind ownerKind, const Dsl& dsl, const Diff& diff, 
         for (const auto& [oldMember, newMember] : members.KeptPairs()) {
             generic = generic || (IsFuncDecl(oldMember) && HasGenerics({oldMember, newMember}));
         }
-        if ((!renamed && !generic) || !IsGlobalDecl(owner) || !diff.IsVisibleOutsideModule(owner) ||
-            !IsGlobalDecl(newOwner) || !diff.IsVisibleOutsideModule(newOwner)) {
+        if ((!renamed && !generic) || !IsGlobalDecl(owner) || !visibility[i].oldVisible || !IsGlobalDecl(newOwner) ||
+            !visibility[i].newVisible) {
             continue;
         }
         // Deleted and added member functions of one name (few per owner: a plain scan).

@@ -135,6 +135,10 @@ enum class PairTest {
     GLOBAL_OLD_ONLY,
 };
 
+// The parts a pair keeps unchanged when every check of the member rules on its kept members
+// passes and it has neither deleted nor added members: those rules pass it over.
+inline constexpr std::uint8_t UNCHANGED_MEMBER_SIGNATURES = PairUnchanged::MEMBERS | PairUnchanged::MEMBER_SIGNATURES;
+
 // ForEachModifiedPair with the side tests of `test`, passing over the pairs that kept all of
 // `unchanged` unchanged. A visitor that takes a third argument gets the old declaration's member
 // view (Diff::PairMembers, found without a search).

@@ -66,10 +66,7 @@ void ForEachParamPair(const DeclPair& pair, Visit visit)
 // GetParamName(p) == GetParamName(q), without building the texts where the raw flags agree.
 bool SameParamName(Ptr<const FuncParam> p, Ptr<const FuncParam> q)
 {
-    if (p->identifier.isRaw == q->identifier.isRaw) {
-        return p->identifier.Val() == q->identifier.Val();
-    }
-    return GetParamName(p) == GetParamName(q);
+    return IsSameRawText(p->identifier, q->identifier);
 }
 
 } // namespace

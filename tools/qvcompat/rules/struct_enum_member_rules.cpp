@@ -143,7 +143,7 @@ bool RunMemberFuncs(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
     bool result = true;
     RuleChecks checks(dsl, logger);
     ForEachSelectedPair(
-        diff, rules.kind, PairTest::GLOBAL_BOTH, 0,
+        diff, rules.kind, PairTest::GLOBAL_BOTH, UNCHANGED_MEMBER_SIGNATURES,
         [&](Ptr<Decl> owner, Ptr<Decl> counterpart, const MemberDiffView& members) {
             CheckMemberFuncs(dsl, logger, self, result, {owner, counterpart, &diff}, members);
             for (const auto& [before, after] : members.KeptPairs()) {
@@ -175,36 +175,37 @@ bool RunMemberProps(const OwnerRules& rules, Dsl& dsl, const Diff& diff, Logger&
 {
     bool result = true;
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(
-        diff, rules.kind, PairTest::GLOBAL_BOTH, 0, [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
-            auto visibleProp = [&diff](const Ptr<Decl>& member) {
-                return IsPropDecl(member) && diff.IsVisibleOutsideModule(member);
-            };
-            for (const Ptr<Decl>& gone : members.Deleted()) {
-                if (!visibleProp(gone) || !checks.IsOpen(rules.propDeleted)) {
-                    continue;
-                }
-                const auto added = members.Added();
-                checks.Check(rules.propDeleted, {gone},
-                             std::any_of(added.begin(), added.end(), [&](const Ptr<Decl>& member) {
-                                 return visibleProp(member) && IsSameIdentifier(member, gone);
-                             }));
-            }
-            for (const auto& [before, after] : members.KeptPairs()) {
-                if (!visibleProp(before) || !IsPropDecl(after)) {
-                    continue;
-                }
-                const MemberChange c{before, after};
-                c.Check(checks, rules.propModifier, !c.Deleted(Attribute::PUBLIC));
-                c.Check(checks, rules.propModifier, !rules.propModifierChanged(c));
-                c.Check(checks, rules.propDeprecation, !c.StrictDeprecationAdded());
-                c.Check(checks, rules.propFrozen, !c.FrozenDeleted());
-                if (checks.IsOpen(rules.propType)) {
-                    c.Check(checks, rules.propType, dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
-                }
-                CheckFrozenPropAccessors(dsl, logger, result, {before, after});
-            }
-        });
+    ForEachSelectedPair(diff, rules.kind, PairTest::GLOBAL_BOTH, UNCHANGED_MEMBER_SIGNATURES,
+                        [&](Ptr<Decl> owner, Ptr<Decl>, const MemberDiffView& members) {
+                            auto visibleProp = [&diff](const Ptr<Decl>& member) {
+                                return IsPropDecl(member) && diff.IsVisibleOutsideModule(member);
+                            };
+                            for (const Ptr<Decl>& gone : members.Deleted()) {
+                                if (!visibleProp(gone) || !checks.IsOpen(rules.propDeleted)) {
+                                    continue;
+                                }
+                                const auto added = members.Added();
+                                checks.Check(rules.propDeleted, {gone},
+                                             std::any_of(added.begin(), added.end(), [&](const Ptr<Decl>& member) {
+                                                 return visibleProp(member) && IsSameIdentifier(member, gone);
+                                             }));
+                            }
+                            for (const auto& [before, after] : members.KeptPairs()) {
+                                if (!visibleProp(before) || !IsPropDecl(after)) {
+                                    continue;
+                                }
+                                const MemberChange c{before, after};
+                                c.Check(checks, rules.propModifier, !c.Deleted(Attribute::PUBLIC));
+                                c.Check(checks, rules.propModifier, !rules.propModifierChanged(c));
+                                c.Check(checks, rules.propDeprecation, !c.StrictDeprecationAdded());
+                                c.Check(checks, rules.propFrozen, !c.FrozenDeleted());
+                                if (checks.IsOpen(rules.propType)) {
+                                    c.Check(checks, rules.propType,
+                                            dsl.IsSameType(GetTy(before).get(), GetTy(after).get()));
+                                }
+                                CheckFrozenPropAccessors(dsl, logger, result, {before, after});
+                            }
+                        });
     return result && checks.Result();
 }
 

@@ -26,8 +26,20 @@ void DiagnosticEngine::Emit(const std::string& line)
 {
     errors.push_back(line);
     if (echo) {
-        std::cerr << DiagnosticErrorPrefix() << line << std::endl;
+        Echo(line);
     }
+}
+
+void DiagnosticEngine::EchoKept() const
+{
+    for (const std::string& line : errors) {
+        Echo(line);
+    }
+}
+
+void DiagnosticEngine::Echo(const std::string& line)
+{
+    std::cerr << DiagnosticErrorPrefix() << line << std::endl;
 }
 
 } // namespace Quorvel

@@ -24,7 +24,28 @@ NodeArena::NodeArena(std::size_t cap)
 
 NodeArena::~NodeArena()
 {
-    munmap(base, capacity);
+    if (owner && base != nullptr) {
+        munmap(base, capacity);
+    }
+}
+
+NodeArena::NodeArena(NodeArena&& other) noexcept
+    : base(other.base), capacity(other.capacity), used(other.used), owner(other.owner)
+{
+    other.base = nullptr;
+    other.capacity = 0;
+    other.used = 0;
+}
+
+NodeArena NodeArena::Part(std::size_t size)
+{
+    // A part starts aligned to MAX_ALIGNMENT, so aligning its offsets aligns its addresses.
+    std::size_t start = (used + MAX_ALIGNMENT - 1) & ~(MAX_ALIGNMENT - 1);
+    if (start > capacity || size > capacity - start) {
+        throw ArenaExhausted();
+    }
+    used = start + size;
+    return NodeArena(base + start, size);
 }
 
 void* NodeArena::Allocate(std::size_t size, std::size_t alignment)
@@ -32,7 +53,7 @@ void* NodeArena::Allocate(std::size_t size, std::size_t alignment)
     if (alignment == 0 || alignment > MAX_ALIGNMENT || (alignment & (alignment - 1)) != 0) {
         alignment = MAX_ALIGNMENT;
     }
-    // The range starts page-aligned, so aligning the offset aligns the address.
+    // The range starts aligned to MAX_ALIGNMENT at least, so aligning the offset aligns the address.
     std::size_t start = (used + alignment - 1) & ~(alignment - 1);
     if (start > capacity || size > capacity - start) {
         throw ArenaExhausted();

@@ -28,9 +28,16 @@ void DepthGuard::Add(std::size_t more)
 }
 
 ParserImpl::ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts)
-    : list(std::move(toks)), tokens(list.tokens), text(list.text.data()), path(qvoPath), qvoID(qvoFileID), options(opts)
+    : ownList(std::move(toks)), list(ownList), tokens(list.tokens), text(list.text.data()), path(qvoPath),
+      qvoID(qvoFileID), options(opts)
 {
     MatchBrackets();
+}
+
+ParserImpl::ParserImpl(const ParserImpl& whole, std::size_t start)
+    : list(whole.list), tokens(list.tokens), text(whole.text), pos(start), path(whole.path), qvoID(whole.qvoID),
+      options(whole.options)
+{
 }
 
 void ParserImpl::Fail(const Token& at, const std::string& message) const
@@ -83,7 +90,7 @@ void ParserImpl::MatchBrackets()
 {
     // `<` may be a comparison: an unclosed one is dropped when an enclosing group closes, and a `>`
     // without an open `<` on top is no closing bracket. The match is kept in the opening token.
-    std::vector<Token>& toks = list.tokens;
+    std::vector<Token>& toks = ownList.tokens;
     // Open brackets: index and bracket character.
     std::vector<std::pair<std::uint32_t, char>> open;
     for (std::size_t i = 0; i < toks.size(); ++i) {
@@ -168,15 +175,10 @@ OwnedPtr<Package> ParserImpl::ParsePackage()
     } else {
         first.reset();
     }
-    while (Cur().kind == TokenKind::DIRECTIVE && TextIs(Cur(), "file")) {
-        auto file = Make<File>(Cur());
-        file->filePath = list.Value(Cur());
-        file->fileID = Cur().fileID;
-        file->begin = Position(file->fileID, 1, 1);
-        file->curPackage = pkg.get();
-        Advance();
-        ParseFileBody(*file);
-        pkg->files.push_back(std::move(file));
+    if (!ParseSectionsApart(*pkg)) {
+        while (Cur().kind == TokenKind::DIRECTIVE && TextIs(Cur(), "file")) {
+            pkg->files.push_back(ParseSection(*pkg));
+        }
     }
     if (Cur().kind != TokenKind::END) {
         FailExpected("a declaration");
@@ -184,6 +186,18 @@ OwnedPtr<Package> ParserImpl::ParsePackage()
     Position phys = list.Phys(Cur());
     pkg->end = Position(qvoID, phys.line, phys.column);
     return pkg;
+}
+
+OwnedPtr<File> ParserImpl::ParseSection(Package& pkg)
+{
+    auto file = Make<File>(Cur());
+    file->filePath = list.Value(Cur());
+    file->fileID = Cur().fileID;
+    file->begin = Position(file->fileID, 1, 1);
+    file->curPackage = &pkg;
+    Advance();
+    ParseFileBody(*file);
+    return file;
 }
 
 void ParserImpl::ParsePackageHeader(Package& pkg)

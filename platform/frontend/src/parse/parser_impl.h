@@ -25,6 +25,8 @@ enum class DeclScope { TOP_LEVEL, CLASS, STRUCT, INTERFACE, ENUM, EXTEND };
 class ParserImpl {
 public:
     ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts);
+    // A reader of the same tokens that starts at token `start` (a `#file` directive).
+    ParserImpl(const ParserImpl& whole, std::size_t start);
     OwnedPtr<AST::Package> ParsePackage();
 
 private:
@@ -188,6 +190,13 @@ private:
 
     // Package level (parser.cpp).
     void ParsePackageHeader(AST::Package& pkg);
+    // At a `#file` directive: its section.
+    OwnedPtr<AST::File> ParseSection(AST::Package& pkg);
+    // At the first `#file` directive: every section from here read on several threads, each into
+    // its own part of the arena in source order. False, with nothing read, when the text is too
+    // small, the arena too full, or the sections did not read as they do in turn (a section that
+    // did not end where the next begins, or outgrew its part); the caller then reads them in turn.
+    bool ParseSectionsApart(AST::Package& pkg);
     void ParseFileBody(AST::File& file);
     void ParseImport(AST::File& file);
 
@@ -254,7 +263,9 @@ private:
     OwnedPtr<AST::IfExpr> ParseIf();
     void ParseArgs(std::vector<OwnedPtr<AST::FuncArg>>& out, std::string_view close);
 
-    TokenList list;
+    // The tokens: owned by the reader of the whole text, shared by the readers of its sections.
+    TokenList ownList;
+    const TokenList& list;
     const std::vector<Token>& tokens;
     const char* text;
     std::size_t pos = 0;

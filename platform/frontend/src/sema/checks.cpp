@@ -27,13 +27,16 @@ template <typename Edges, typename Report, typename Done>
 void FindCycles(const std::vector<Decl*>& roots, Edges edges, Report report, Done done)
 {
     std::unordered_map<Decl*, Mark> marks;
+    // Every root gets a mark; edges mostly lead to roots.
+    marks.reserve(roots.size());
     // An explicit stack: a crafted chain of declarations must not exhaust the call stack.
+    std::vector<std::pair<Decl*, std::vector<Decl*>>> stack;
     for (Decl* root : roots) {
-        if (marks[root] != Mark::NONE) {
+        Mark& rootMark = marks[root];
+        if (rootMark != Mark::NONE) {
             continue;
         }
-        std::vector<std::pair<Decl*, std::vector<Decl*>>> stack;
-        marks[root] = Mark::ACTIVE;
+        rootMark = Mark::ACTIVE;
         stack.emplace_back(root, edges(*root));
         while (!stack.empty()) {
             auto& [node, next] = stack.back();

@@ -25,11 +25,15 @@ public:
     std::size_t GetErrorCount() const { return errors.size(); }
     // The reported lines without prefix, in report order.
     const std::vector<std::string>& GetErrors() const { return errors; }
-    // When false, nothing is written to standard error (tests, fuzzing); errors are still kept.
+    // When false, nothing is written to standard error (tests, fuzzing, a load on another
+    // thread); errors are still kept.
     void SetEcho(bool on) { echo = on; }
+    // Writes every kept error to standard error as the echo writes it.
+    void EchoKept() const;
 
 private:
     void Emit(const std::string& line);
+    static void Echo(const std::string& line);
 
     SourceManager* sourceManager = nullptr;
     std::vector<std::string> errors;

@@ -39,6 +39,14 @@ public:
     // The start of the range: everything handed out lies in [GetBase(), GetBase() + GetUsed()).
     const void* GetBase() const { return base; }
 
+    // An arena over the next `size` bytes of this one's range, which it hands out in the same
+    // increasing order; this arena continues above it. The part lives in this arena's mapping (it
+    // unmaps nothing) and may be used on another thread while this one is not used. Throws
+    // ArenaExhausted when fewer than `size` bytes are left.
+    NodeArena Part(std::size_t size);
+    NodeArena(NodeArena&& other) noexcept;
+    NodeArena& operator=(NodeArena&&) = delete;
+
     // While a scope lives, nodes made on this thread come from its arena.
     class Scope {
     public:
@@ -54,9 +62,13 @@ public:
     static NodeArena* Current();
 
 private:
+    NodeArena(char* base, std::size_t capacity) : base(base), capacity(capacity), owner(false) {}
+
     char* base = nullptr;
     std::size_t capacity = 0;
     std::size_t used = 0;
+    // Whether the range is this arena's own mapping (not a part of another arena's).
+    bool owner = true;
 };
 
 } // namespace Quorvel

@@ -1,0 +1,135 @@
+// The `#file` sections of a large text read on several threads. A section's reading depends only
+// on its tokens (a reader at a section's directive is in the state a reader in turn is in there),
+// so readers started at every directive give the sections a reader in turn gives, provided each
+// one ends where the next begins. Each section's nodes come from its own part of the arena, the
+// parts laid out in source order, so node addresses still increase in source order.
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "parser_impl.h"
+#include "quorvel/basic/node_arena.h"
+
+namespace Quorvel {
+
+using namespace AST;
+
+namespace {
+
+constexpr std::size_t MAX_SECTION_THREADS = 4;
+// Arena bytes of a part besides those per token.
+constexpr std::size_t PART_SLACK = std::size_t{4} << 10;
+
+std::size_t SectionThreads(const ParseOptions& options)
+{
+    if (options.sectionThreads != 0) {
+        return options.sectionThreads;
+    }
+    // Half the cores: the two versions of a comparison are read at the same time.
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, MAX_SECTION_THREADS);
+}
+
+struct SectionRead {
+    OwnedPtr<File> file;
+    // The index of the token after the section.
+    std::size_t end = 0;
+    // The section needed more than its part of the arena.
+    bool partFull = false;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+bool ParserImpl::ParseSectionsApart(Package& pkg)
+{
+    NodeArena* arena = NodeArena::Current();
+    if (arena == nullptr || tokens.size() - pos < options.sectionsApartFrom) {
+        return false;
+    }
+    std::vector<std::size_t> starts;
+    for (std::size_t i = pos; i < tokens.size(); ++i) {
+        if (tokens[i].kind == TokenKind::DIRECTIVE && TextIs(tokens[i], "file")) {
+            starts.push_back(i);
+        }
+    }
+    const std::size_t threads = std::min(SectionThreads(options), starts.size());
+    if (threads < 2 || starts.empty() || starts.front() != pos) {
+        return false;
+    }
+    const std::size_t count = starts.size();
+    // The end of the last section is the END token.
+    std::vector<std::size_t> sizes(count);
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t next = k + 1 < count ? starts[k + 1] : tokens.size() - 1;
+        const std::size_t sectionTokens = next - starts[k];
+        if (options.sectionBytesPerToken != 0 &&
+            sectionTokens > (arena->GetCapacity() - PART_SLACK) / options.sectionBytesPerToken) {
+            return false;
+        }
+        sizes[k] = sectionTokens * options.sectionBytesPerToken + PART_SLACK;
+        total += sizes[k] + NodeArena::MAX_ALIGNMENT;
+        if (total > arena->GetCapacity() - arena->GetUsed()) {
+            return false;
+        }
+    }
+    std::vector<NodeArena> parts;
+    parts.reserve(count);
+    for (std::size_t size : sizes) {
+        parts.push_back(arena->Part(size));
+    }
+
+    std::vector<SectionRead> reads(count);
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() noexcept {
+        for (std::size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+            NodeArena::Scope scope(parts[k]);
+            try {
+                ParserImpl reader(*this, starts[k]);
+                reads[k].file = reader.ParseSection(pkg);
+                reads[k].end = reader.pos;
+            } catch (const ArenaExhausted&) {
+                reads[k].partFull = true;
+            } catch (...) {
+                reads[k].error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    // Reserved first: once a helper runs, nothing may throw before the joins.
+    helpers.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+
+    // In source order: the first section that failed fails the text, as in turn.
+    for (std::size_t k = 0; k < count; ++k) {
+        if (reads[k].partFull) {
+            return false;
+        }
+        if (reads[k].error) {
+            std::rethrow_exception(reads[k].error);
+        }
+        const std::size_t expectedEnd = k + 1 < count ? starts[k + 1] : tokens.size() - 1;
+        if (reads[k].end != expectedEnd) {
+            return false;
+        }
+    }
+    for (SectionRead& read : reads) {
+        pkg.files.push_back(std::move(read.file));
+    }
+    pos = tokens.size() - 1;
+    return true;
+}
+
+} // namespace Quorvel
