@@ -223,17 +223,33 @@ BENCHMARK(BM_Strstr_Memmem)->Name("BM_RabinKarp_Memmem")->Apply([](auto* b) {
     }
 });
 
-// Byte scans over random lowercase text for a byte it lacks ('#'): every byte is read.
+// Byte scans over random lowercase text for a byte it lacks ('#'): every byte is read. The
+// 64-byte text is scanned at places 80 bytes apart across a page, in turn: one place alone (its
+// alignment, its page offset against the loop's stack slot) swung the figures of a run by up to 2x.
 template <class Scan>
 void RunScan(benchmark::State& state, Scan scan)
 {
     const std::vector<uint8_t>& text = RandomText(state.range(0));
+    const int64_t n = int64_t(text.size());
+    std::vector<uint8_t> copies;
+    std::vector<const uint8_t*> places;
+    if (n <= 64) {
+        copies.resize(4096 + size_t(n));
+        for (size_t at = 0; at < 4096; at += 80) {
+            std::copy(text.begin(), text.end(), copies.begin() + ptrdiff_t(at));
+            places.push_back(copies.data() + at);
+        }
+    } else {
+        places.push_back(text.data());
+    }
+    size_t next = 0;
     int64_t result = 0;
     for (auto _ : state) {
-        result = scan(text.data(), int64_t(text.size()));
+        result = scan(places[next], n);
+        next = next + 1 == places.size() ? 0 : next + 1;
         benchmark::DoNotOptimize(result);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * n);
 }
 
 void BM_IndexOfByte_Ours(benchmark::State& state)
