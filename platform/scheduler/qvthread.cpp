@@ -15,6 +15,8 @@ namespace Quorvel::Scheduler {
 namespace {
 
 std::atomic<bool> gBootBound{false};
+// Parks ended by a readying (ParkReadyCount).
+std::atomic<uint64_t> gParkReadyPairs{0};
 
 uint64_t KernelThreadId()
 {
@@ -325,15 +327,25 @@ QV_SCHED_API int QV_QVThreadPark(QV_ParkUnlockFunc unlock, int32_t reason, void*
     if (idle) {
         IdlePoll(self->schedule);
     }
+    bool refused = false;
     if (keep != 0) {
         uint32_t parked = QVTHREAD_PARKED;
-        if (self->state.compare_exchange_strong(parked, QVTHREAD_READY)) {
+        refused = self->state.compare_exchange_strong(parked, QVTHREAD_READY);
+        if (refused) {
             MakeRunnable(self);
         }
     }
     WaitGrantPolling(host, self->schedule);
+    if (!refused) {
+        gParkReadyPairs.fetch_add(1, std::memory_order_relaxed);
+    }
     Resumed(self);
     return 0;
+}
+
+uint64_t Quorvel::Scheduler::ParkReadyCount()
+{
+    return gParkReadyPairs.load(std::memory_order_relaxed);
 }
 
 QV_SCHED_API int QV_QVThreadReady(QV_QVThread* thread)

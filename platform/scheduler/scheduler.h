@@ -290,3 +290,10 @@ QV_SCHED_API void QV_ScheduleGlobalWrite(QV_QVThread** threads, uint32_t count);
 QV_SCHED_API void QV_ThreadStop(QV_Schedule* schedule);
 QV_SCHED_API void QV_ProcessorSchedule(void);
 QV_SCHED_API int QV_ThreadAllocBindProcessor(QV_Processor* processor, uint32_t reserved);
+
+// Parks ended by a readying from elsewhere (QV_QVThreadReady, a poll, a lock's or wait queue's
+// waker, a time-out), counted process-wide with a relaxed increment; a park its unlock callback
+// refused is not counted. The benchmarks' wake-ups of user threads.
+namespace Quorvel::Scheduler {
+uint64_t ParkReadyCount();
+} // namespace Quorvel::Scheduler

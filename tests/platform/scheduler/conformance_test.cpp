@@ -105,6 +105,43 @@ TEST(SchedulerPark, NonZeroCallbackResultResumesAtOnce)
     DeleteWhenEnded(schedule);
 }
 
+// The wake-up counter takes one count for a park that another thread readied, none for a park
+// its own callback refused.
+TEST(SchedulerPark, ParkReadyCountCountsParksEndedByAReadying)
+{
+    struct Case {
+        const char* what;
+        int callbackResult;
+        uint64_t counted;
+    };
+    for (const Case& c :
+         {Case{"parked, then readied by another thread", 0, 1}, Case{"park refused by its callback", -1, 0}}) {
+        SCOPED_TRACE(c.what);
+        QV_Schedule* schedule = NewSchedule(1);
+        struct Park {
+            int result;
+            std::atomic<QV_QVThread*> parked{nullptr};
+        } park{c.callbackResult};
+        uint64_t before = Quorvel::Scheduler::ParkReadyCount();
+        QVThreadTask parker(schedule, [&] {
+            QV_QVThreadPark(
+                [](void* arg, QV_QVThread* thread) {
+                    auto* seen = static_cast<Park*>(arg);
+                    seen->parked.store(thread);
+                    return seen->result;
+                },
+                TRACE_EV_BLOCK_WAITQUEUE, &park);
+        });
+        SpinUntil("the park's callback", [&] { return park.parked.load() != nullptr; });
+        if (c.callbackResult == 0) {
+            EXPECT_EQ(0, QV_QVThreadReady(park.parked.load()));
+        }
+        parker.Wait();
+        EXPECT_EQ(c.counted, Quorvel::Scheduler::ParkReadyCount() - before);
+        DeleteWhenEnded(schedule);
+    }
+}
+
 TEST(SchedulerPark, ParkAndReadyOutsideAUserThreadAreRefused)
 {
     EXPECT_EQ(int{QV_SCHED_ERR_NOT_QVTHREAD}, QV_QVThreadPark(nullptr, 0, nullptr));
