@@ -2,9 +2,10 @@
 //
 // Texts: random lowercase letters (fixed seed) of 4 KiB and 64 MiB; the adversarial family: a run
 // of 'a' searched for a^(k/2) b a^(k-k/2-1), where every position passes the first/last-byte
-// filter. A present needle is cut from the text 7/8 of the way in (the search reads that far);
-// an absent one is the same with its middle byte made 'A'. Throughput counts the bytes the search
-// had to read (up to the match's end). "ours" runs the detected kernel path (argument path 0) or
+// filter; the periodic family: (ab)^n searched for its first k bytes with byte k/2 swapped (a for
+// b), where every other position passes the filter of long needles too. A present needle is cut from the text 7/8 of
+// the way in (the search reads that far); an absent one is the same with its middle byte made 'A'. Throughput counts
+// the bytes the search had to read (up to the match's end). "ours" runs the detected kernel path (argument path 0) or
 // the forced SSE2 path (1).
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ constexpr int64_t kSmall = 4 << 10;
 constexpr int64_t kLarge = int64_t{64} << 20;
 constexpr int kNeedleLengths[] = {2, 3, 4, 6, 8, 12, 16, 17, 24, 32, 48, 64};
 
-enum Mode { kPresent = 0, kAbsent = 1, kAdversarial = 2 };
+enum Mode { kPresent = 0, kAbsent = 1, kAdversarial = 2, kPeriodic = 3 };
 
 const std::vector<uint8_t>& RandomText(int64_t size)
 {
@@ -61,9 +62,29 @@ struct Input {
     int64_t readBytes; // what a search reads: up to the match's end, or the whole text
 };
 
+const std::vector<uint8_t>& PeriodicText(int64_t size)
+{
+    static std::map<int64_t, std::vector<uint8_t>> texts;
+    auto& text = texts[size];
+    if (text.empty()) {
+        text.resize(size_t(size));
+        for (size_t i = 0; i < text.size(); ++i) {
+            text[i] = i % 2 == 0 ? 'a' : 'b';
+        }
+    }
+    return text;
+}
+
 Input MakeInput(int64_t size, int64_t k, Mode mode)
 {
     Input in;
+    if (mode == kPeriodic) {
+        in.text = &PeriodicText(size);
+        in.needle.assign(in.text->begin(), in.text->begin() + k);
+        in.needle[size_t(k / 2)] ^= 'a' ^ 'b';
+        in.readBytes = size;
+        return in;
+    }
     if (mode == kAdversarial) {
         in.text = &RunOfA(size);
         in.needle.assign(size_t(k), 'a');
@@ -164,9 +185,9 @@ void BM_RabinKarp_Ours(benchmark::State& state)
 void SearchArgs(benchmark::internal::Benchmark* b, bool ours, bool superlinearPeer)
 {
     for (int64_t size : {kSmall, kLarge}) {
-        for (int mode : {kPresent, kAbsent, kAdversarial}) {
+        for (int mode : {kPresent, kAbsent, kAdversarial, kPeriodic}) {
             // A quadratic peer on the 64 MiB run would take minutes.
-            if (superlinearPeer && mode == kAdversarial && size == kLarge) {
+            if (superlinearPeer && mode >= kAdversarial && size == kLarge) {
                 continue;
             }
             for (int k : kNeedleLengths) {
@@ -174,7 +195,7 @@ void SearchArgs(benchmark::internal::Benchmark* b, bool ours, bool superlinearPe
                     ours ? b->Args({size, k, mode, path}) : b->Args({size, k, mode});
                 }
             }
-            if (mode == kAdversarial) {
+            if (mode >= kAdversarial) {
                 for (int path = 0; path <= (ours ? 1 : 0); ++path) {
                     ours ? b->Args({size, 1000, mode, path}) : b->Args({size, 1000, mode});
                 }
@@ -202,17 +223,33 @@ BENCHMARK(BM_Strstr_Memmem)->Name("BM_RabinKarp_Memmem")->Apply([](auto* b) {
     }
 });
 
-// Byte scans over random lowercase text for a byte it lacks ('#'): every byte is read.
+// Byte scans over random lowercase text for a byte it lacks ('#'): every byte is read. The
+// 64-byte text is scanned at places 80 bytes apart across a page, in turn: one place alone (its
+// alignment, its page offset against the loop's stack slot) swung the figures of a run by up to 2x.
 template <class Scan>
 void RunScan(benchmark::State& state, Scan scan)
 {
     const std::vector<uint8_t>& text = RandomText(state.range(0));
+    const int64_t n = int64_t(text.size());
+    std::vector<uint8_t> copies;
+    std::vector<const uint8_t*> places;
+    if (n <= 64) {
+        copies.resize(4096 + size_t(n));
+        for (size_t at = 0; at < 4096; at += 80) {
+            std::copy(text.begin(), text.end(), copies.begin() + ptrdiff_t(at));
+            places.push_back(copies.data() + at);
+        }
+    } else {
+        places.push_back(text.data());
+    }
+    size_t next = 0;
     int64_t result = 0;
     for (auto _ : state) {
-        result = scan(text.data(), int64_t(text.size()));
+        result = scan(places[next], n);
+        next = next + 1 == places.size() ? 0 : next + 1;
         benchmark::DoNotOptimize(result);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * n);
 }
 
 void BM_IndexOfByte_Ours(benchmark::State& state)

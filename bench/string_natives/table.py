@@ -4,7 +4,7 @@ import statistics
 import sys
 
 SIZES = [(4096, "4 KiB"), (64 << 20, "64 MiB")]
-MODES = [(0, "present"), (1, "absent"), (2, "adversarial")]
+MODES = [(0, "present"), (1, "absent"), (2, "adversarial"), (3, "periodic")]
 LENGTHS = [2, 3, 4, 6, 8, 12, 16, 17, 24, 32, 48, 64]
 
 
@@ -30,7 +30,7 @@ def strstr_table(rates):
     worst = {}
     for size, size_text in SIZES:
         for mode, mode_text in MODES:
-            lengths = LENGTHS + ([1000] if mode == 2 else [])
+            lengths = LENGTHS + ([1000] if mode >= 2 else [])
             for k in lengths:
                 args = "%d/%d/%d" % (size, k, mode)
                 ours = rates.get("BM_Strstr_Ours/%s/0" % args)
@@ -39,8 +39,8 @@ def strstr_table(rates):
                 view = rates.get("BM_Strstr_StringViewFind/%s" % args)
                 horspool = rates.get("BM_Strstr_Horspool/%s" % args)
                 ratio = ours / memmem
-                goal = 0.5 if mode == 2 else 1.0
-                key = "adversarial" if mode == 2 else "random"
+                goal = 0.5 if mode >= 2 else 1.0
+                key = "adversarial" if mode >= 2 else "random"
                 worst[key] = min(worst.get(key, ratio), ratio)
                 print("| %s | %s | %d | %s | %s | %s | %s | %s | %.2fx | %s |" % (
                     size_text, mode_text, k, cell(ours), cell(sse2), cell(memmem), cell(view), cell(horspool),
@@ -48,14 +48,17 @@ def strstr_table(rates):
     print()
     print("Lowest ours / memmem: random text %.2fx, adversarial text %.2fx." % (worst["random"], worst["adversarial"]))
     print()
-    print("Growth on adversarial text (ours, throughput at 64 MiB / at 4 KiB; 1x is linear):")
+    print("Growth on adversarial and periodic text (ours, throughput at 64 MiB / at 4 KiB; 1x is linear):")
     print()
-    print("| k | 4 KiB | 64 MiB | 64 MiB / 4 KiB |")
-    print("|---|---|---|---|")
+    print("| k | adversarial 4 KiB | 64 MiB | 64 MiB / 4 KiB | periodic 4 KiB | 64 MiB | 64 MiB / 4 KiB |")
+    print("|---|---|---|---|---|---|---|")
     for k in LENGTHS + [1000]:
-        small = rates["BM_Strstr_Ours/4096/%d/2/0" % k]
-        large = rates["BM_Strstr_Ours/%d/%d/2/0" % (64 << 20, k)]
-        print("| %d | %.2f | %.2f | %.2fx |" % (k, small, large, large / small))
+        cells = []
+        for mode in [2, 3]:
+            small = rates["BM_Strstr_Ours/4096/%d/%d/0" % (k, mode)]
+            large = rates["BM_Strstr_Ours/%d/%d/%d/0" % (64 << 20, k, mode)]
+            cells.append("%.2f | %.2f | %.2fx" % (small, large, large / small))
+        print("| %d | %s |" % (k, " | ".join(cells)))
 
 
 def scan_table(rates):

@@ -9,7 +9,23 @@
 
 namespace Quorvel::Core::StringNatives {
 
-std::atomic<const KernelTable*> g_activeKernels{nullptr};
+namespace {
+
+// The active table until the first call: each entry chooses the table, then runs its own
+// entry there. The callers' path is then one load and one indirect call, with no test.
+const KernelTable kDetectingKernels = {
+    "detecting",
+    [](const uint8_t* h, int64_t n, const uint8_t* p, int64_t m) { return DetectKernels()->find(h, n, p, m); },
+    [](const uint8_t* d, int64_t n) { return DetectKernels()->nonContinuationCount(d, n); },
+    [](const uint8_t* d, int64_t n, uint8_t b) { return DetectKernels()->indexOfByte(d, n, b); },
+    [](const uint8_t* d, int64_t n, uint8_t b) { return DetectKernels()->lastIndexOfByte(d, n, b); },
+    [](const uint8_t* d, int64_t n, uint8_t b) { return DetectKernels()->countOfByte(d, n, b); },
+    [](const uint8_t* d, int64_t n, uint8_t b, int64_t* out) { return DetectKernels()->indexesOfByte(d, n, b, out); },
+};
+
+} // namespace
+
+std::atomic<const KernelTable*> g_activeKernels{&kDetectingKernels};
 
 namespace {
 
@@ -68,7 +84,7 @@ const KernelTable* Detected()
 const KernelTable* DetectKernels()
 {
     const KernelTable* table = Detected();
-    const KernelTable* expected = nullptr;
+    const KernelTable* expected = &kDetectingKernels;
     // A forced path set meanwhile stays.
     if (!g_activeKernels.compare_exchange_strong(expected, table, std::memory_order_acq_rel)) {
         return expected;
@@ -100,6 +116,11 @@ bool ForceVectorPath(VectorPath path)
 void UseDetectedVectorPath()
 {
     g_activeKernels.store(Detected(), std::memory_order_release);
+}
+
+void UndoKernelChoice()
+{
+    g_activeKernels.store(&kDetectingKernels, std::memory_order_release);
 }
 
 uint64_t TwoWayHandOvers()

@@ -12,13 +12,14 @@ namespace Quorvel::Core::StringNatives {
 
 enum class VectorPath : uint8_t { Scalar, Sse2, Avx2, Neon };
 
+// Never null: before the first call, a table whose entries detect the path and run there.
 extern std::atomic<const KernelTable*> g_activeKernels;
+// Makes the detected table the active one unless a path was forced; returns the active table.
 const KernelTable* DetectKernels();
 
 inline const KernelTable& ActiveKernels()
 {
-    const KernelTable* table = g_activeKernels.load(std::memory_order_acquire);
-    return table != nullptr ? *table : *DetectKernels();
+    return *g_activeKernels.load(std::memory_order_acquire);
 }
 
 // Test control. Stores the paths this processor runs (in the order Scalar, Sse2, Avx2, Neon)
@@ -28,6 +29,8 @@ int RunnableVectorPaths(VectorPath (&paths)[4]);
 bool ForceVectorPath(VectorPath path);
 // Back to the detected path.
 void UseDetectedVectorPath();
+// Back to the state before the first call: the next call of any native detects the path.
+void UndoKernelChoice();
 // How many searches have handed over to the two-way matcher so far.
 uint64_t TwoWayHandOvers();
 

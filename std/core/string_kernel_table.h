@@ -12,7 +12,8 @@ struct KernelTable {
     const char* name;
     // Lowest index of needle (needleLen >= 2) in haystack (haystackLen >= needleLen), or -1.
     int64_t (*find)(const uint8_t* haystack, int64_t haystackLen, const uint8_t* needle, int64_t needleLen);
-    // The remaining functions take len >= 1.
+    // nonContinuationCount and indexesOfByte take len >= 1; the byte searches and the count take
+    // any len (below 1: -1, or count 0).
     int64_t (*nonContinuationCount)(const uint8_t* data, int64_t len);
     int64_t (*indexOfByte)(const uint8_t* data, int64_t len, uint8_t byte);
     int64_t (*lastIndexOfByte)(const uint8_t* data, int64_t len, uint8_t byte);

@@ -31,21 +31,55 @@ struct Kernels {
         return W - static_cast<int64_t>(reinterpret_cast<uintptr_t>(data) & static_cast<uintptr_t>(W - 1));
     }
 
-    // Texts of at least W bytes: the first W bytes; up to 2W bytes, the last W; longer, aligned
+    // The lowest (Lowest) or highest index of a match in the W..2W bytes at data, from the masks
+    // of their first and last W bytes, or -1.
+    template <bool Lowest>
+    static int64_t MatchOfTwo(Mask head, Mask tail, int64_t len)
+    {
+        if constexpr ((W << L::kLaneShift) <= 32) {
+            // One mask of the whole text: bit i of tail is index len - W + i, below bit 64.
+            const Mask m = head | (tail << ((len - W) << L::kLaneShift));
+            if (m == 0) {
+                return -1;
+            }
+            return Lowest ? LowestLane(m) : HighestLane(m);
+        } else {
+            if ((head | tail) == 0) {
+                return -1;
+            }
+            if constexpr (Lowest) {
+                return head != 0 ? LowestLane(head) : len - W + LowestLane(tail);
+            } else {
+                return tail != 0 ? len - W + HighestLane(tail) : HighestLane(head);
+            }
+        }
+    }
+
+    // Texts of W to 2W bytes: the first and the last W bytes; longer, the first W, then aligned
     // vectors, four a step, then the last W bytes again (the bytes read twice hold no match).
     static int64_t IndexOfByte(const uint8_t* data, int64_t len, uint8_t byte)
     {
         if constexpr (W > 0) {
             if (len >= W) {
                 const auto s = L::Splat(byte);
-                if (const Mask m = L::Bits(L::Eq(L::Load(data), s)); m != 0) {
-                    return LowestLane(m);
-                }
+                const Mask head = L::Bits(L::Eq(L::Load(data), s));
                 if (len <= 2 * W) {
-                    const Mask m = L::Bits(L::Eq(L::Load(data + len - W), s));
-                    return m != 0 ? len - W + LowestLane(m) : -1;
+                    return MatchOfTwo<true>(head, L::Bits(L::Eq(L::Load(data + len - W), s)), len);
+                }
+                if (head != 0) {
+                    return LowestLane(head);
                 }
                 int64_t i = AlignedStart(data);
+                // Eight vectors a step to the step holding the first match, which the loops
+                // below then find.
+                for (const int64_t lastWideStep = len - 8 * W; i <= lastWideStep; i += 8 * W) {
+                    const auto eq = [&](int k) { return L::Eq(L::Load(data + i + k * W), s); };
+                    const auto low = L::Or(L::Or(eq(0), eq(1)), L::Or(eq(2), eq(3)));
+                    const auto high = L::Or(L::Or(eq(4), eq(5)), L::Or(eq(6), eq(7)));
+                    if (L::Bits(L::Or(low, high)) != 0) {
+                        break;
+                    }
+                }
                 for (const int64_t lastStep = len - 4 * W; i <= lastStep; i += 4 * W) {
                     const auto e0 = L::Eq(L::Load(data + i), s);
                     const auto e1 = L::Eq(L::Load(data + i + W), s);
@@ -80,19 +114,19 @@ struct Kernels {
         return -1;
     }
 
-    // The mirror image of IndexOfByte: the last W bytes; up to 2W bytes, the first W; longer,
-    // aligned vectors down to the start, the first W bytes again.
+    // The mirror image of IndexOfByte: up to 2W bytes, the first and the last W; longer, the last
+    // W, aligned vectors down to the start, the first W bytes again.
     static int64_t LastIndexOfByte(const uint8_t* data, int64_t len, uint8_t byte)
     {
         if constexpr (W > 0) {
             if (len >= W) {
                 const auto s = L::Splat(byte);
-                if (const Mask m = L::Bits(L::Eq(L::Load(data + len - W), s)); m != 0) {
-                    return len - W + HighestLane(m);
-                }
+                const Mask tail = L::Bits(L::Eq(L::Load(data + len - W), s));
                 if (len <= 2 * W) {
-                    const Mask m = L::Bits(L::Eq(L::Load(data), s));
-                    return m != 0 ? HighestLane(m) : -1;
+                    return MatchOfTwo<false>(L::Bits(L::Eq(L::Load(data), s)), tail, len);
+                }
+                if (tail != 0) {
+                    return len - W + HighestLane(tail);
                 }
                 // [end, len) holds no match; data + end is the last aligned address up to data + len.
                 int64_t end = len -
@@ -294,39 +328,100 @@ struct Kernels {
         }
     };
 
-    // Needles above 16 bytes: the same first/last-byte filter and blocks, each candidate's middle
-    // bytes compared with memcmp, under the work budget (string_kernel_table.h).
+    // The m >= 17 bytes at a and b are equal: vectors while m allows, else 8-byte words, the last
+    // one overlapping.
+    static bool EqualLong(const uint8_t* a, const uint8_t* b, int64_t m)
+    {
+        if constexpr (W > 0) {
+            if (m >= W) {
+                const Mask all = L::Bits(L::Eq(L::Zero(), L::Zero()));
+                for (int64_t i = 0; i < m - W; i += W) {
+                    if (L::Bits(L::Eq(L::Load(a + i), L::Load(b + i))) != all) {
+                        return false;
+                    }
+                }
+                return L::Bits(L::Eq(L::Load(a + m - W), L::Load(b + m - W))) == all;
+            }
+        }
+        for (int64_t i = 0; i < m - 8; i += 8) {
+            if (LoadWord<uint64_t>(a + i) != LoadWord<uint64_t>(b + i)) {
+                return false;
+            }
+        }
+        return LoadWord<uint64_t>(a + m - 8) == LoadWord<uint64_t>(b + m - 8);
+    }
+
+    // The needle byte the filter of needles above 16 bytes checks besides the first and last: the
+    // first in [1, m - 2] unlike both ends, else the first unlike the first byte, else needle[1].
+    // A byte unlike the ends rules out the runs and repeats that pass the first/last-byte test.
+    static int64_t FilterIndex(const uint8_t* p, int64_t m)
+    {
+        int64_t unlikeFirst = 0;
+        for (int64_t j = 1; j < m - 1; ++j) {
+            if (p[j] != p[0]) {
+                if (p[j] != p[m - 1]) {
+                    return j;
+                }
+                unlikeFirst = unlikeFirst != 0 ? unlikeFirst : j;
+            }
+        }
+        return unlikeFirst != 0 ? unlikeFirst : 1;
+    }
+
+    // Needles above 16 bytes: candidates x with haystack[x + i] = needle[i] at i = 0, m - 1 and
+    // i = FilterIndex(needle, m), two blocks of W positions a step while they fit, then one block,
+    // then one position at a time; each candidate compared whole, under the work budget
+    // (string_kernel_table.h).
     static int64_t FindLong(const uint8_t* h, int64_t n, const uint8_t* p, int64_t m)
     {
-        const auto matches = [p, m](const uint8_t* at) {
-            return std::memcmp(at + 1, p + 1, static_cast<size_t>(m - 2)) == 0;
-        };
+        const int64_t j = FilterIndex(p, m);
         Budget budget{m};
+        int64_t found = -1;
+        // True once the candidate at settles the search (found holds the answer).
+        const auto settles = [&](int64_t at) {
+            if (EqualLong(h + at, p, m)) {
+                found = at;
+                return true;
+            }
+            if (budget.Exhausted(at)) {
+                found = TwoWayFindFrom(h, n, p, m, at + 1);
+                return true;
+            }
+            return false;
+        };
         int64_t x = 0;
         if constexpr (W > 0) {
             const auto first = L::Splat(p[0]);
+            const auto middle = L::Splat(p[j]);
             const auto last = L::Splat(p[m - 1]);
-            for (; x <= n - m - W; x += W) {
-                Mask c = L::Bits(L::And(L::Eq(L::Load(h + x), first), L::Eq(L::Load(h + x + m - 1), last)));
+            const auto filter = [&](const uint8_t* at) {
+                return L::And(L::And(L::Eq(L::Load(at), first), L::Eq(L::Load(at + m - 1), last)),
+                              L::Eq(L::Load(at + j), middle));
+            };
+            const auto settlesAny = [&](int64_t base, Mask c) {
                 for (; c != 0; c &= c - 1) {
-                    const int64_t at = x + LowestLane(c);
-                    if (matches(h + at)) {
-                        return at;
+                    if (settles(base + LowestLane(c))) {
+                        return true;
                     }
-                    if (budget.Exhausted(at)) {
-                        return TwoWayFindFrom(h, n, p, m, at + 1);
-                    }
+                }
+                return false;
+            };
+            for (; x <= n - m - 2 * W; x += 2 * W) {
+                const auto c0 = filter(h + x);
+                const auto c1 = filter(h + x + W);
+                if (L::Bits(L::Or(c0, c1)) != 0 && (settlesAny(x, L::Bits(c0)) || settlesAny(x + W, L::Bits(c1)))) {
+                    return found;
+                }
+            }
+            for (; x <= n - m - W; x += W) {
+                if (settlesAny(x, L::Bits(filter(h + x)))) {
+                    return found;
                 }
             }
         }
         for (; x <= n - m; ++x) {
-            if (h[x] == p[0] && h[x + m - 1] == p[m - 1]) {
-                if (matches(h + x)) {
-                    return x;
-                }
-                if (budget.Exhausted(x)) {
-                    return TwoWayFindFrom(h, n, p, m, x + 1);
-                }
+            if (h[x] == p[0] && h[x + m - 1] == p[m - 1] && h[x + j] == p[j] && settles(x)) {
+                return found;
             }
         }
         return -1;

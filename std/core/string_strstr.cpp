@@ -107,17 +107,17 @@ int64_t QV_CORE_RabinKarpR(const ByteSpan* text, const ByteSpan* pattern, uint32
 
 int64_t QV_CORE_IndexOfByte(const uint8_t* data, int64_t len, int byte)
 {
-    return len < 1 ? -1 : ActiveKernels().indexOfByte(data, len, static_cast<uint8_t>(byte));
+    return ActiveKernels().indexOfByte(data, len, static_cast<uint8_t>(byte));
 }
 
 int64_t QV_CORE_LastIndexOfByte(const uint8_t* data, int64_t len, int byte)
 {
-    return len < 1 ? -1 : ActiveKernels().lastIndexOfByte(data, len, static_cast<uint8_t>(byte));
+    return ActiveKernels().lastIndexOfByte(data, len, static_cast<uint8_t>(byte));
 }
 
 int64_t QV_CORE_CountOfByte(const uint8_t* data, int64_t len, int byte)
 {
-    return len < 1 ? 0 : ActiveKernels().countOfByte(data, len, static_cast<uint8_t>(byte));
+    return ActiveKernels().countOfByte(data, len, static_cast<uint8_t>(byte));
 }
 
 bool Quorvel::Core::StringNatives::IndexBlockBytes(int64_t len, size_t& bytes)

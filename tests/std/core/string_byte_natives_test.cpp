@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <random>
+#include <string>
 
 #include "tests/std/core/string_natives_reference.h"
 
@@ -78,6 +81,22 @@ TEST(ByteNatives, EveryLengthAndPosition)
     }
 }
 
+// Texts past two eight-vector steps of the widest lanes, the byte at each position (first in a
+// later step, in the step's last vector, in the vectors after the steps) and at several starts.
+TEST(ByteNatives, EveryPositionPastTheWideSteps)
+{
+    std::mt19937_64 random(256);
+    for (int64_t n : {511, 512, 577, 700, 1100}) {
+        Bytes h = DrawBytes(random, n);
+        std::replace(h.begin(), h.end(), uint8_t{'b'}, uint8_t{'a'});
+        for (int64_t at = 0; at < n; ++at) {
+            Bytes one = h;
+            one[static_cast<size_t>(at)] = 'b';
+            ASSERT_TRUE(ByteNativesAgree(one, 'b', at % 37)) << n << " " << at;
+        }
+    }
+}
+
 // Every start of the text against the vector width (the scans align their loads): texts of up
 // to 200 bytes at each offset from a 64-byte boundary, the byte absent, first, last, at a random
 // place and twice.
@@ -145,12 +164,46 @@ TEST(ByteNatives, ThePartsEdgeCases)
         EXPECT_EQ(QV_CORE_IndexOfByte(text, 0, 'a'), -1) << path;
         EXPECT_EQ(QV_CORE_CountOfByte(text, 0, 'a'), 0) << path;
         EXPECT_EQ(QV_CORE_CountOfByte(text, -3, 'a'), 0) << path;
+        EXPECT_EQ(QV_CORE_IndexOfByte(text, INT64_MIN, 'a'), -1) << path;
+        EXPECT_EQ(QV_CORE_LastIndexOfByte(text, INT64_MIN, 'a'), -1) << path;
+        EXPECT_EQ(QV_CORE_CountOfByte(text, INT64_MIN, 'a'), 0) << path;
         EXPECT_EQ(FastSize(text, 0), 0) << path;
         EXPECT_EQ(FastSize(text, -1), 0) << path;
         EXPECT_EQ(FastSize(eAcute, 2), 1) << path;
         EXPECT_EQ(FastSize(ascii.data(), Size(ascii)), 20) << path;
         EXPECT_EQ(FastSize(continuation.data(), Size(continuation)), 0) << path;
     });
+}
+
+// Whichever native is called first chooses the path, answers as the chosen path does, and
+// leaves that path active.
+TEST(KernelChoice, EveryNativeCalledFirstDetectsThePath)
+{
+    using namespace Quorvel::Core::StringNatives;
+    UseDetectedVectorPath();
+    const std::string detected = ActiveKernels().name;
+    const Bytes text = {'x', 0xC3, 0xA9, 'a', 'b', 'a', 'b', 'y'};
+    const uint8_t needle[] = {'a', 'b'};
+    int64_t* indexes = nullptr;
+    const std::function<int64_t()> firstCalls[] = {
+        [&] { return FastStrstr(text.data(), Size(text), needle, 2); },
+        [&] { return FastSize(text.data(), Size(text)); },
+        [&] { return QV_CORE_IndexOfByte(text.data(), Size(text), 'b'); },
+        [&] { return QV_CORE_LastIndexOfByte(text.data(), Size(text), 'a'); },
+        [&] { return QV_CORE_CountOfByte(text.data(), Size(text), 'b'); },
+        [&] {
+            indexes = QV_CORE_CountAndIndexOfByte(text.data(), Size(text), 'a');
+            return indexes[0] * 100 + indexes[1] * 10 + indexes[2];
+        },
+    };
+    const int64_t expected[] = {3, 7, 4, 5, 2, 235};
+    for (size_t i = 0; i < std::size(firstCalls); ++i) {
+        UndoKernelChoice();
+        EXPECT_STRNE(ActiveKernels().name, detected.c_str());
+        EXPECT_EQ(firstCalls[i](), expected[i]) << i;
+        EXPECT_EQ(ActiveKernels().name, detected) << i;
+    }
+    std::free(indexes);
 }
 
 TEST(CountAndIndexOfByte, TheBlockHoldsTheCountThenTheIndexes)

@@ -90,13 +90,14 @@ TEST(FastStrstr, NegativeLengthsGiveMinusOne)
     });
 }
 
-// Needle lengths 0 to 40 in haystacks of k - 1 to k + 33 bytes (both sides of the 16- and 32-lane
-// block rule), the needle absent, at 0, at the last position and twice.
+// Needle lengths 0 to 70 in haystacks of k - 1 to k + 97 bytes (both sides of the one- and
+// two-block steps of 16 and 32 lanes, and of whole-needle compares of one to three vectors), the
+// needle absent, at 0, at the last position and twice.
 TEST(FastStrstr, AroundTheBlockRule)
 {
     std::mt19937_64 random(27);
-    for (int64_t k = 0; k <= 40; ++k) {
-        for (int64_t n = std::max<int64_t>(k - 1, 0); n <= k + 33; ++n) {
+    for (int64_t k = 0; k <= 70; ++k) {
+        for (int64_t n = std::max<int64_t>(k - 1, 0); n <= k + 97; ++n) {
             const Bytes p = DrawBytes(random, k);
             Bytes h = DrawBytes(random, n);
             ASSERT_TRUE(SameOnEveryPath(h, p)) << k << " " << n;
@@ -160,21 +161,69 @@ TEST(FastStrstr, RunsOfOneByteWithNearMatches)
     }
 }
 
+// Needles above 16 bytes are filtered on a third byte, one unlike both ends where the needle has
+// one: a^500 b a^499 then rules out every position of a run of a. In (ab)^n the needle
+// (ab)^250 b (ab)^249 a (m = 1001) passes the filter at every even position and fails at its
+// middle byte: the budget runs out first.
 TEST(FastStrstr, TheLongAdversarialNeedleHandsOverAndStaysExact)
 {
-    const Bytes p = Adversarial(1000);
     const int64_t n = 200000;
-    for (int64_t at : {int64_t{-1}, int64_t{3000}, n / 2, n - 1000}) {
-        Bytes h(static_cast<size_t>(n), 'a');
+    Bytes period(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        period[static_cast<size_t>(i)] = i % 2 == 0 ? 'a' : 'b';
+    }
+    Bytes p(period.begin(), period.begin() + 1001);
+    p[500] = 'b';
+    for (int64_t at : {int64_t{-1}, int64_t{3000}, n / 2, n - 1002}) {
+        Bytes h = period;
         if (at >= 0) {
             h[static_cast<size_t>(at + 500)] = 'b';
         }
         OnEveryPath([&](const char* path) {
             const uint64_t before = TwoWayHandOvers();
             EXPECT_EQ(Find(h, p), at) << path;
-            // Every position up to at is a candidate that fails: the budget runs out first.
             EXPECT_EQ(TwoWayHandOvers(), before + 1) << path << " " << at;
         });
+    }
+    const Bytes run(static_cast<size_t>(n), 'a');
+    OnEveryPath([&](const char* path) {
+        const uint64_t before = TwoWayHandOvers();
+        EXPECT_EQ(Find(run, Adversarial(1000)), -1) << path;
+        EXPECT_EQ(TwoWayHandOvers(), before) << path;
+    });
+}
+
+// Needles of two letters, or of one and another only at an end, in texts of the same letters:
+// the third filter byte taken from each of its three choices, and candidates at most positions.
+TEST(FastStrstr, NeedlesOfFewLettersAroundTheFilterByte)
+{
+    std::mt19937_64 random(1727);
+    const auto draw = [&](int64_t n, uint64_t bOneIn) {
+        Bytes b(static_cast<size_t>(n));
+        for (uint8_t& byte : b) {
+            byte = random() % bOneIn == 0 ? 'b' : 'a';
+        }
+        return b;
+    };
+    for (int64_t k : {17, 18, 24, 31, 32, 33, 47, 48, 64, 65, 100}) {
+        for (uint64_t bOneIn : {2, 8, 64}) {
+            for (int i = 0; i < 40; ++i) {
+                const Bytes h = draw(k + static_cast<int64_t>(random() % 300), bOneIn);
+                Bytes p = draw(k, bOneIn);
+                if (i % 4 == 1) {
+                    p.front() = 'b';
+                } else if (i % 4 == 2) {
+                    p.back() = 'b';
+                } else if (i % 4 == 3) {
+                    const int64_t at = static_cast<int64_t>(random() % static_cast<uint64_t>(Size(h) - k + 1));
+                    p.assign(h.begin() + at, h.begin() + at + k);
+                }
+                ASSERT_TRUE(SameOnEveryPath(h, p)) << k << " " << bOneIn << " " << i;
+                Bytes near = p;
+                near[static_cast<size_t>(random() % static_cast<uint64_t>(k))] ^= 'a' ^ 'b';
+                ASSERT_TRUE(SameOnEveryPath(h, near)) << k << " " << bOneIn << " " << i;
+            }
+        }
     }
 }
 
