@@ -154,10 +154,13 @@ inline int32_t TraceWriters()
     return sum;
 }
 
-// Writer entry: false (the record is dropped, logged at INFO) while a stop is under way;
-// otherwise the writer stays inside until TraceLeaveWriter. A stop sets `stopping` (sequentially
+// Writer entry: false (the record is dropped, logged at INFO) while a stop is under way or the
+// trace is off; otherwise the writer stays inside until TraceLeaveWriter. A stop sets `stopping` (sequentially
 // consistent) before it looks for writers, and a writer shows itself before it reads `stopping`:
-// one of the two always sees the other.
+// one of the two always sees the other. Once shown, a writer also reads `on`, after `stopping`
+// (acquire): one that passed the core's test of `on` before a stop and shows itself only after the
+// stop has ended and cleared `stopping` finds `on` clear, and writes nothing into a buffer no stop
+// will queue.
 // - On a processor, with `fenced`: a plain store to the processor's `traceWriter` (only the
 //   processor's holder writes it, as it alone writes the processor's buffer) and a compiler
 //   barrier; the stop's ProcessFence orders the store and the load for the writer.
@@ -174,14 +177,15 @@ inline void TraceLeaveWriter(const TraceWriter& writer);
         if (writer.processor != nullptr && !counted && TraceLoad(trace.fenced, std::memory_order_relaxed)) {
             TraceStore(writer.processor->traceWriter, 1u, std::memory_order_relaxed);
             Quorvel::Scheduler::LightFence();
-            if (!TraceLoad(trace.stopping, std::memory_order_relaxed)) {
+            if (!TraceLoad(trace.stopping, std::memory_order_acquire) &&
+                TraceLoad(trace.on, std::memory_order_relaxed) != 0) {
                 return true;
             }
         } else {
             uint32_t shard = writer.processor != nullptr ? writer.processor->id % TRACE_WRITER_SHARDS : 0;
             writer.count = &trace.writers[shard].count;
             std::atomic_ref<int32_t>(*writer.count).fetch_add(1);
-            if (!TraceLoad(trace.stopping)) {
+            if (!TraceLoad(trace.stopping) && TraceLoad(trace.on, std::memory_order_relaxed) != 0) {
                 return true;
             }
         }

@@ -1,7 +1,7 @@
 // Start, stop and the reader: refusals with their lines, the reader's header and park, a second
 // reader, the stop's hand-over with the reader, the hooks after a stop, a spurious wake-up of
 // the reader, a reader during the stop's wait for writers, starts racing a stop, the footer's
-// tick rate, and the start events of a start on a user thread.
+// tick rate, the start events of a start on a user thread, and writers late for a stop.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -326,4 +326,58 @@ TEST(TraceControl, StartOnAUserThreadRecordsItsProcessorAndThread)
     }
     EXPECT_EQ(1, checked->checker.Stacks().count(7));
     DeleteWhenEnded(schedule);
+}
+
+namespace {
+
+// What the core calls for an event once it has found `on` set.
+void RecordEvent(int32_t argCount, ...)
+{
+    va_list args;
+    va_start(args, argCount);
+    TraceRecordEvent(TRACE_EV_SYSCALL_EXIT, -1, nullptr, argCount, args);
+    va_end(args);
+}
+
+// Every writer entry, as a writer reaches it when it found `on` set before a stop and goes on
+// only once the stop has ended: true when it wrote or stayed inside.
+bool LateWritersPass()
+{
+    RecordEvent(1, uint64_t{7});
+    const bool stringPassed = TraceRecordStringEvent("late") != 0;
+    const bool stackPassed = TraceRecordSpecialStackEvent(99, "late");
+    const bool checkPassed = !TraceDoubleCheckShutdown();
+    if (checkPassed) {
+        // It stays counted: released, or every later stop would wait for it.
+        for (TraceWriterShard& shard : TraceState().writers) {
+            TraceStore(shard.count, 0);
+        }
+    }
+    return stringPassed || stackPassed || checkPassed;
+}
+
+} // namespace
+
+// Writers that found the trace on just before a stop and enter only after it has ended write
+// nothing: no buffer is left on a processor or in the global slot (none would ever be queued or
+// freed), and none stays inside. On a user thread (its processor's buffer) and on a plain thread
+// (the global buffer).
+TEST(TraceControl, WritersLateForAStopWriteNothing)
+{
+    TraceSession session(2);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.Stop());
+    ExpectValid(session.Stream());
+    bool onProcessor = true;
+    {
+        QVThreadTask late(session.Schedule(), [&onProcessor] { onProcessor = LateWritersPass(); });
+    }
+    EXPECT_FALSE(onProcessor);
+    EXPECT_FALSE(LateWritersPass());
+    QV_Schedule* schedule = session.Schedule();
+    for (uint32_t i = 0; i < schedule->processorNum; ++i) {
+        EXPECT_EQ(nullptr, schedule->processors[i]->traceBuf) << "processor " << i;
+        EXPECT_EQ(0u, schedule->processors[i]->traceWriter) << "processor " << i;
+    }
+    EXPECT_EQ(nullptr, TraceState().buf);
 }

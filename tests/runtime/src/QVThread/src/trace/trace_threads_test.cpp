@@ -74,7 +74,7 @@ public:
 // Writers number their events (writer << 32 | sequence) and write until the trace is off; the stop
 // comes at a different moment every round. Each writer's events in the stream are exactly
 // 0..n-1, n at least the count it had finished when the stop began: none lost, none twice, none
-// torn (the stream checks).
+// torn (the stream checks), and none written after the stop.
 TEST(TraceThreads, StopRacingEightWritersLosesNoRecord)
 {
     constexpr int WRITERS = 8;
@@ -124,6 +124,11 @@ TEST(TraceThreads, StopRacingEightWritersLosesNoRecord)
             EXPECT_TRUE(n == 0 || seen.back() == n - 1) << "writer " << w << ": a gap or a repeat in " << n;
             EXPECT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end()) << "writer " << w;
         }
+        // A writer late for the stop wrote nothing after it: no buffer outside the stream.
+        for (uint32_t p = 0; p < writers->processorNum; ++p) {
+            EXPECT_EQ(nullptr, writers->processors[p]->traceBuf) << "processor " << p;
+        }
+        EXPECT_EQ(nullptr, TraceState().buf);
         DeleteWhenEnded(writers);
         DeleteWhenEnded(others);
     }
