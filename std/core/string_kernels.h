@@ -168,7 +168,8 @@ struct Kernels {
     }
 
     // Number of bytes b with lanes(vector) true and byteTest(b): counted per lane, 4 vectors a
-    // step, the lane counters summed before they could wrap.
+    // step, the lane counters summed before they could wrap; texts shorter than a vector byte by
+    // byte.
     template <class Lanes, class ByteTest>
     static int64_t CountLanes(const uint8_t* data, int64_t len, Lanes lanes, ByteTest byteTest)
     {
@@ -191,11 +192,19 @@ struct Kernels {
                 total += static_cast<int64_t>(L::SumBytes(acc0) + L::SumBytes(acc1) + L::SumBytes(acc2) +
                                               L::SumBytes(acc3));
             }
-            auto acc = L::Zero();
-            for (; len - i >= W; i += W) {
-                acc = L::Sub(acc, lanes(L::Load(data + i)));
+            // Fewer than four vectors left: a population count per vector, then the last W bytes
+            // again with the lanes already counted shifted out.
+            const auto count = [](Mask m) { return static_cast<int64_t>(__builtin_popcountll(m) >> L::kLaneShift); };
+            if (len >= W) {
+                for (; len - i >= W; i += W) {
+                    total += count(L::Bits(lanes(L::Load(data + i))));
+                }
+                if (i < len) {
+                    const int64_t counted = i - (len - W);
+                    total += count(L::Bits(lanes(L::Load(data + len - W))) >> (counted << L::kLaneShift));
+                }
+                return total;
             }
-            total += static_cast<int64_t>(L::SumBytes(acc));
         }
         for (; i < len; ++i) {
             total += byteTest(data[i]) ? 1 : 0;
