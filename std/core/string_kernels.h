@@ -192,8 +192,8 @@ struct Kernels {
                 total += static_cast<int64_t>(L::SumBytes(acc0) + L::SumBytes(acc1) + L::SumBytes(acc2) +
                                               L::SumBytes(acc3));
             }
-            // Fewer than four vectors left: a population count of each mask (one bit a lane), then the last W bytes
-            // again with the lanes already counted shifted out.
+            // Fewer than four vectors left: a population count of each mask (one bit a lane),
+            // then the last W bytes again with the lanes already counted shifted out.
             const auto count = [](Mask m) { return static_cast<int64_t>(__builtin_popcountll(m)); };
             if (len >= W) {
                 for (; len - i >= W; i += W) {
