@@ -130,6 +130,10 @@ std::uint64_t GetBodyHash(QvAst::Ptr<const QvAst::Node> node);
 QvAst::Ptr<Quorvel::AST::Ty> GetTy(QvAst::Ptr<const QvAst::Node> node);
 QvAst::Ptr<Quorvel::AST::Ty> GetAliasedTy(QvAst::Ptr<const QvAst::Node> node);
 bool IsClassLikeTy(QvAst::Ptr<const Quorvel::AST::Ty> ty);
+// Two types that compare the same without building texts: one object (a primitive type, shared by
+// every instance; or null on both sides) or generic types on both sides. False says nothing: the
+// texts may still agree.
+bool IsSameTypeObject(const Quorvel::AST::Ty* a, const Quorvel::AST::Ty* b);
 
 // Inherited types.
 bool IsNonRootClassType(const QvAst::OwnedPtr<Quorvel::AST::Type>& node);

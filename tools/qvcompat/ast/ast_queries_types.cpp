@@ -1,4 +1,4 @@
-// The query helpers that read the front end's function types and @Deprecated arguments.
+// The query helpers that read the front end's types and @Deprecated arguments.
 #include "quorvel/ast/ty_composite.h"
 #include "quorvel/sema/deprecated_args.h"
 #include "tools/qvcompat/ast/ast_queries.h"
@@ -13,6 +13,11 @@ Ptr<Ty> GetReturnTy(Ptr<const Node> node)
     }
     const auto* func = dynamic_cast<const FuncTy*>(node->ty.get());
     return func != nullptr ? func->retTy : nullptr;
+}
+
+bool IsSameTypeObject(const Ty* a, const Ty* b)
+{
+    return a == b || (a != nullptr && b != nullptr && a->HasGeneric() && b->HasGeneric());
 }
 
 std::pair<bool, bool> GetDeprecation(Ptr<const Decl> decl)

@@ -13,12 +13,6 @@ using Quorvel::AST::Decl;
 using Quorvel::AST::FuncDecl;
 using Quorvel::AST::FuncParam;
 using Quorvel::AST::PropDecl;
-using Quorvel::AST::Ty;
-
-bool IsSameTypeObject(const Ty* a, const Ty* b)
-{
-    return a == b || (a != nullptr && b != nullptr && a->HasGeneric() && b->HasGeneric());
-}
 
 namespace {
 

@@ -7,11 +7,6 @@
 
 #include "quorvel/ast/decl.h"
 
-// Two types that Dsl::IsSameType takes for the same without building texts: one object (a
-// primitive type, shared by every instance; or null on both sides) or generic types on both sides.
-// False says nothing: the texts may still agree.
-bool IsSameTypeObject(const Quorvel::AST::Ty* a, const Quorvel::AST::Ty* b);
-
 // For two members of one kind, key, attribute set, const flag, @Frozen and @Deprecated (the
 // MEMBERS comparison), whether every check of a kept member pair passes on them whatever it reads:
 //   functions   a first parameter list on both sides of the same length, per position the same

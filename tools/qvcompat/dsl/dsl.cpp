@@ -201,14 +201,7 @@ std::string GetTypeString(TypeManager* manager, Ty* ty, const std::vector<Ty*>& 
 
 bool Dsl::IsSameType(Ty* a, Ty* b) const
 {
-    // One object (a primitive type, shared by every instance) has one text.
-    if (a == b) {
-        return true;
-    }
-    if (a != nullptr && b != nullptr && a->HasGeneric() && b->HasGeneric()) {
-        return true;
-    }
-    return GetTypeString(oldTypeManager, a) == GetTypeString(newTypeManager, b);
+    return IsSameTypeObject(a, b) || GetTypeString(oldTypeManager, a) == GetTypeString(newTypeManager, b);
 }
 
 bool Dsl::IsSameSignature(Ptr<Node> a, Ptr<Node> b) const
