@@ -10,97 +10,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "quorvel/mangle/base_mangler.h"
 #include "quorvel/ast/kind_cast.h"
 #include "quorvel/ast/node.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/consts/program_constants.h"
 #include "tools/qvcompat/diff/body_hash.h"
+#include "tools/qvcompat/diff/diff_side.h"
 
 using Quorvel::Ptr;
 using namespace Quorvel::AST;
 
-const std::string& KeyTextOf(Decl& decl, bool inExtend)
-{
-    if (decl.mangledName.empty()) {
-        if (inExtend || decl.astKind == ASTKind::EXTEND_DECL) {
-            decl.mangledName = decl.exportId;
-        } else if (!decl.exportId.empty()) {
-            // The identification text is the mangled name without prefix: no second mangling.
-            decl.mangledName = Quorvel::MANGLE_DOLLAR_PREFIX + decl.exportId;
-        } else {
-            decl.mangledName = Quorvel::BaseMangler(Quorvel::MANGLE_DOLLAR_PREFIX).Mangle(decl);
-        }
-    }
-    return decl.mangledName;
-}
-
 namespace {
-
-std::uint64_t KeyOf(Decl& decl, bool inExtend)
-{
-    return std::hash<std::string>{}(KeyTextOf(decl, inExtend));
-}
-
-// Gives PRIVATE to the constructor parameters that declare a PRIVATE member variable. Only
-// declarations with such variables (primary constructors) have their constructors read.
-void FixUpConstructorParams(Decl& decl)
-{
-    if (decl.astKind != ASTKind::CLASS_DECL && decl.astKind != ASTKind::STRUCT_DECL) {
-        return;
-    }
-    const std::span<const Quorvel::OwnedPtr<Decl>> members = MemberDecls(decl);
-    std::vector<const VarDecl*> privateVars;
-    for (const auto& member : members) {
-        if (member->astKind == ASTKind::VAR_DECL) {
-            const auto* var = NodeAs<VarDecl>(member.get());
-            if (var != nullptr && var->isMemberParam && var->TestAttr(Attribute::PRIVATE)) {
-                privateVars.push_back(var);
-            }
-        }
-    }
-    if (privateVars.empty()) {
-        return;
-    }
-    for (const auto& member : members) {
-        if (member->astKind != ASTKind::FUNC_DECL || !member->TestAttr(Attribute::CONSTRUCTOR)) {
-            continue;
-        }
-        auto* func = NodeAs<FuncDecl>(member.get());
-        if (func == nullptr || !func->funcBody || func->funcBody->paramLists.empty()) {
-            continue;
-        }
-        for (const auto& param : func->funcBody->paramLists.front()->params) {
-            if (!param->isMemberParam) {
-                continue;
-            }
-            for (const VarDecl* var : privateVars) {
-                if (param->identifier.Val() == var->identifier.Val()) {
-                    param->EnableAttr(Attribute::PRIVATE);
-                }
-            }
-        }
-    }
-}
-
-// The member list an extend owns, for moving members between extends.
-std::vector<Quorvel::OwnedPtr<Decl>>& OwnMembers(Decl& extend)
-{
-    return dynamic_cast<ExtendDecl&>(extend).members;
-}
-
-} // namespace
-
-namespace {
-
-std::size_t TopLevelCount(const Package& package)
-{
-    std::size_t count = 0;
-    for (const auto& file : package.files) {
-        count += file->decls.size() + file->extraDecls.size();
-    }
-    return count;
-}
 
 // Fills `set` from `items` sorted by address (the set's order): one append per item.
 void InsertInOrder(DeclSet& set, std::vector<Ptr<Decl>>& items)
@@ -132,70 +52,63 @@ void SortMostlySorted(std::vector<T>& items, Less less)
 
 } // namespace
 
-void Diff::KeyedDecls::Reset(std::size_t expected)
+void Diff::Build()
 {
-    entries.clear();
-    entries.reserve(expected);
-    indexed = expected > LINEAR_LIMIT;
-    if (indexed) {
-        index.Reset(expected);
-    }
+    DiffSide oldSide = DiffSide::PrepareOld(oldPackage, oldPackageTag);
+    DiffSide newSide = DiffSide::PrepareNew(newPackage);
+    Build(std::move(oldSide), std::move(newSide));
 }
 
-std::uint32_t Diff::KeyedDecls::PositionOf(std::uint64_t key, std::uint32_t hint) const
+namespace {
+
+// Appends to `into` the entries of `from` whose tag is (or is not) `tag`, in order.
+void AppendByTag(DeclAddressSet& into, const DeclAddressSet& from, int tag, bool withTag)
 {
-    if (hint < entries.size() && entries[hint].first == key) {
-        return hint;
-    }
-    if (indexed) {
-        return index.Find(key);
-    }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].first == key) {
-            return static_cast<std::uint32_t>(i);
+    for (const auto& decl : from) {
+        if ((decl->tag == tag) == withTag) {
+            into.insert(decl);
         }
     }
-    return FlatIndex<std::uint64_t>::NONE;
 }
 
-Ptr<Decl> Diff::KeyedDecls::Find(std::uint64_t key) const
+// `into` followed by `from`: moved when `into` is empty.
+void Append(DeclAddressSet& into, DeclAddressSet& from)
 {
-    std::uint32_t position = PositionOf(key);
-    return position == FlatIndex<std::uint64_t>::NONE ? nullptr : entries[position].second;
-}
-
-Ptr<Decl> Diff::KeyedDecls::Add(std::uint64_t key, Ptr<Decl> decl)
-{
-    auto position = static_cast<std::uint32_t>(entries.size());
-    std::uint32_t kept = indexed ? index.Insert(key, position) : PositionOf(key);
-    if (kept == position || kept == FlatIndex<std::uint64_t>::NONE) {
-        entries.emplace_back(key, decl);
-        return decl;
+    if (into.empty()) {
+        into = std::move(from);
+        return;
     }
-    return entries[kept].second;
+    for (const auto& decl : from) {
+        into.insert(decl);
+    }
 }
 
-void Diff::Build()
+} // namespace
+
+void Diff::TakeVisibleSets(DiffSide& oldSide, DiffSide& newSide)
+{
+    // What marking the old side and then the new side into the two sets gives: the sides share
+    // no node, so no entry of one side is met again by the other.
+    Append(oldVisibleDecls, oldSide.visible);
+    Append(newVisibleDecls, oldSide.otherVisible);
+    const auto& tags = newSide.visibleTags;
+    if (std::find(tags.begin(), tags.end(), oldPackageTag) == tags.end()) {
+        Append(newVisibleDecls, newSide.visible);
+        return;
+    }
+    AppendByTag(oldVisibleDecls, newSide.visible, oldPackageTag, true);
+    AppendByTag(newVisibleDecls, newSide.visible, oldPackageTag, false);
+}
+
+void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
 {
     // The pairing below visits each side in collection order; what it marks on the ASTs (member
     // keys, body hashes) does not depend on the order of the pairs, and the results go into sets
     // and maps ordered by address.
-    KeyedDecls oldKeys;
-    KeyedDecls newKeys;
-    std::size_t oldCount = TopLevelCount(*oldPackage);
-    std::size_t newCount = TopLevelCount(*newPackage);
-    oldKeys.Reset(oldCount);
-    newKeys.Reset(newCount);
-    // Room for every top-level declaration and a member for every other one: spares re-hashing.
-    oldVisibleDecls.reserve(oldVisibleDecls.size() + oldCount + oldCount / 2);
-    newVisibleDecls.reserve(newVisibleDecls.size() + newCount + newCount / 2);
-    memberDiffs.reserve(newCount);
-    for (const auto& file : oldPackage->files) {
-        CollectFileDecls(file.get(), oldKeys, true);
-    }
-    for (const auto& file : newPackage->files) {
-        CollectFileDecls(file.get(), newKeys, false);
-    }
+    TakeVisibleSets(oldSide, newSide);
+    const KeyedDecls& oldKeys = oldSide.keys;
+    const KeyedDecls& newKeys = newSide.keys;
+    memberDiffs.reserve(newSide.topLevelCount);
     // Both sides mostly list the same declarations in the same order: each look-up first tries
     // the entry after the last one found.
     constexpr std::uint32_t NONE = FlatIndex<std::uint64_t>::NONE;
@@ -243,66 +156,6 @@ void Diff::Build()
     MatchExtends();
     FinishMemberDiffs();
     BuildModifiedPairs(modified);
-}
-
-void Diff::StampOldTag(Decl& decl) const
-{
-    const int tag = oldPackageTag;
-    // Nodes mostly carry the tag already: their memory is only read then.
-    auto stamp = [tag](Node& node) {
-        if (node.tag != tag) {
-            node.tag = tag;
-        }
-    };
-    // Every node of the subtree, parents before children: one visitor for the whole walk.
-    stamp(decl);
-    ChildVisitor visit = [&visit, &stamp](const char*, int, Node& child) {
-        stamp(child);
-        child.ForEachChild(visit);
-    };
-    decl.ForEachChild(visit);
-}
-
-void Diff::CollectFileDecls(Ptr<const File> file, KeyedDecls& keys, bool oldSide)
-{
-    const File& f = *file;
-    for (const auto& entry : f.decls) {
-        Decl& decl = *entry;
-        FixUpConstructorParams(decl);
-        HandleDeclVisibility(decl);
-        CollectDecl(&decl, keys);
-        if (oldSide) {
-            StampOldTag(decl);
-        }
-    }
-    for (const auto& entry : f.extraDecls) {
-        Decl& decl = *entry;
-        HandleDeclVisibility(decl);
-        CollectDecl(&decl, keys);
-        if (oldSide) {
-            StampOldTag(decl);
-        }
-    }
-}
-
-void Diff::CollectDecl(Ptr<Decl> decl, KeyedDecls& keys)
-{
-    std::uint64_t key = KeyOf(*decl, false);
-    Ptr<Decl> kept = keys.Add(key, decl);
-    if (kept == decl) {
-        HashConstOrFrozenDecl(*decl);
-        return;
-    }
-    if (decl->astKind != ASTKind::EXTEND_DECL) {
-        return;
-    }
-    // A later extend of the same key gives its members to the first one.
-    auto& from = OwnMembers(*decl);
-    auto& to = OwnMembers(*kept);
-    for (auto& member : from) {
-        to.push_back(std::move(member));
-    }
-    from.clear();
 }
 
 void Diff::CollectMemberDecls(Ptr<Decl> decl, KeyedDecls& keys, std::vector<Ptr<Decl>>& members)
