@@ -71,12 +71,16 @@ void CompareLoaded(PackageLoader& oldLoader, PackageLoader& newLoader, bool api,
     } else {
         diff->Build();
     }
+    ReportDiff(*diff, oldLoader, newLoader, api, abi, out);
+    ReleaseOrRetain(std::move(diff));
+}
+
+void ReportDiff(Diff& diff, PackageLoader& oldLoader, PackageLoader& newLoader, bool api, bool abi, std::ostream& out)
+{
     Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), api, abi);
     std::vector<Checker> registry = CreateCheckers();
-    {
-        Logger logger(api, abi);
-        RunCheckers(registry, dsl, *diff, logger);
-        logger.Write(out, ReportSides{oldPackage->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
-    }
-    ReleaseOrRetain(std::move(diff));
+    Logger logger(api, abi);
+    RunCheckers(registry, dsl, diff, logger);
+    logger.Write(out,
+                 ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
 }

@@ -22,6 +22,11 @@ struct PreparedSides {
 // LoadPair's work after each load: that side's preparation into `sides`.
 AfterLoad PrepareAfterLoad(PackageLoader& oldLoader, PackageLoader& newLoader, PreparedSides& sides);
 
+class Diff;
+
+// The whole registry over a built diff of the loaded packages, its report written to `out`.
+void ReportDiff(Diff& diff, PackageLoader& oldLoader, PackageLoader& newLoader, bool api, bool abi, std::ostream& out);
+
 // Compares the loaded packages in a mode (`api`, `abi` or both) and writes the report to `out`.
 // With `prepared` (both sides present or failed), the diff starts from those sides.
 void CompareLoaded(PackageLoader& oldLoader, PackageLoader& newLoader, bool api, bool abi, std::ostream& out,

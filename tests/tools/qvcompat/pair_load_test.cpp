@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/tools/qvcompat/e2e_fixtures.h"
 #include "tools/qvcompat/compare_loaded.h"
 #include "tools/qvcompat/load/pair_load.h"
 
@@ -66,23 +67,11 @@ struct Loaded {
     static constexpr std::pair<bool, bool> MODES[] = {{true, true}, {true, false}, {false, true}};
 };
 
-// The end-to-end fixtures that compare two files, with the modules directory they use.
-std::vector<std::filesystem::path> ComparedFixtures()
-{
-    std::vector<std::filesystem::path> dirs;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QVCOMPAT_E2E_DIR) / "cases")) {
-        const std::filesystem::path& dir = entry.path();
-        if (std::filesystem::exists(dir / "old.qvo") && std::filesystem::exists(dir / "new.qvo") &&
-            !std::filesystem::exists(dir / "args")) {
-            dirs.push_back(dir);
-        }
-    }
-    return dirs;
-}
+using QvTest::ComparedFixtures;
 
 const std::string& ModulesDir()
 {
-    static const std::string dir = (std::filesystem::path(QVCOMPAT_E2E_DIR) / "home" / "modules").string();
+    static const std::string dir = QvTest::FixtureModulesDir();
     return dir;
 }
 

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "tools/qvcompat/consts/program_constants.h"
 #include "tools/qvcompat/diff/body_hash.h"
 #include "tools/qvcompat/diff/diff_side.h"
+#include "tools/qvcompat/diff/pair_members.h"
 
 using Quorvel::Ptr;
 using namespace Quorvel::AST;
@@ -124,8 +127,10 @@ void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
         }
     }
     std::vector<Ptr<Decl>> added;
-    std::vector<ModifiedEntry> modified;
-    modified.reserve(newKeys.entries.size());
+    std::vector<Ptr<Decl>> pairedOld;
+    std::vector<Ptr<Decl>> pairedNew;
+    pairedOld.reserve(newKeys.entries.size());
+    pairedNew.reserve(newKeys.entries.size());
     hint = 0;
     for (const auto& [key, newDecl] : newKeys.entries) {
         std::uint32_t position = oldKeys.PositionOf(key, hint);
@@ -134,13 +139,14 @@ void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
         }
         Ptr<Decl> oldDecl = position != NONE ? oldKeys.entries[position].second : nullptr;
         if (oldDecl && oldDecl->astKind == newDecl->astKind) {
-            CompareMembers(oldDecl, newDecl);
-            // Both declarations and their members were just read: cheap to compare now.
-            modified.push_back({oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl)});
+            pairedOld.push_back(oldDecl);
+            pairedNew.push_back(newDecl);
         } else {
             added.push_back(newDecl);
         }
     }
+    std::vector<ModifiedEntry> modified;
+    ComparePairs(pairedOld, pairedNew, modified);
     InsertInOrder(deletedDecls, deleted);
     InsertInOrder(addedDecls, added);
     // Every old declaration pairs with one new one at most.
@@ -158,32 +164,59 @@ void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
     BuildModifiedPairs(modified);
 }
 
-void Diff::CollectMemberDecls(Ptr<Decl> decl, KeyedDecls& keys, std::vector<Ptr<Decl>>& members)
+void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew,
+                        std::vector<ModifiedEntry>& modified)
 {
-    bool inExtend = decl->astKind == ASTKind::EXTEND_DECL;
-    // The scratch list keeps its capacity from pair to pair.
-    members.clear();
-    for (const auto& member : MemberDecls(*decl)) {
-        members.emplace_back(member.get());
-    }
-    const EnumDecl* enumDecl = decl->astKind == ASTKind::ENUM_DECL ? &dynamic_cast<const EnumDecl&>(*decl) : nullptr;
-    keys.Reset(members.size() + (enumDecl != nullptr ? enumDecl->constructors.size() : 0));
-    for (const auto& member : members) {
-        if (keys.Add(KeyOf(*member, inExtend), member) == member) {
-            HashConstOrFrozenDecl(*member);
+    // With enough pairs for it to pay, and when a second thread can be started, the old side's
+    // members are collected there in pair order while this thread collects the new side's and
+    // compares each pair once both are in: what collecting marks on a side's nodes depends on that
+    // side only, and comparing a pair reads nothing that collecting another pair writes. An
+    // exception is raised where the pair-by-pair order meets it first.
+    modified.reserve(pairedOld.size());
+    SideMembers oldMembers;
+    std::thread second;
+    if (pairedOld.size() >= concurrentMembersFrom && std::thread::hardware_concurrency() > 1) {
+        try {
+            second = std::thread([&oldMembers, pairedOld] { oldMembers.Collect(pairedOld); });
+        } catch (const std::system_error&) {
         }
     }
-    if (enumDecl != nullptr) {
-        for (const auto& ctor : enumDecl->constructors) {
-            keys.Add(KeyOf(*ctor, false), ctor.get());
+    const bool concurrent = second.joinable();
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable()) {
+                thread.join();
+            }
         }
+    } joiner{second};
+    for (std::size_t i = 0; i < pairedOld.size(); ++i) {
+        Ptr<Decl> oldDecl = pairedOld[i];
+        Ptr<Decl> newDecl = pairedNew[i];
+        if (!concurrent) {
+            CollectMembers(*oldDecl, oldMemberScratch, oldMemberList);
+        } else if (oldMembers.WaitFor(i)) {
+            oldMembers.Load(i, oldMemberScratch, oldMemberList);
+        } else {
+            std::rethrow_exception(oldMembers.error);
+        }
+        CollectMembers(*newDecl, newMemberScratch, newMemberList);
+        CompareCollectedMembers(oldDecl);
+        // The new declaration and its members were just read: cheap to compare now.
+        modified.push_back({oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl)});
     }
 }
 
 void Diff::CompareMembers(Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
 {
-    CollectMemberDecls(oldDecl, oldMemberScratch, oldMemberList);
-    CollectMemberDecls(newDecl, newMemberScratch, newMemberList);
+    CollectMembers(*oldDecl, oldMemberScratch, oldMemberList);
+    CollectMembers(*newDecl, newMemberScratch, newMemberList);
+    CompareCollectedMembers(oldDecl);
+}
+
+void Diff::CompareCollectedMembers(Ptr<Decl> oldDecl)
+{
     MemberDiffRecord record{};
     record.oldDecl = oldDecl;
     record.deletedBegin = static_cast<std::uint32_t>(deletedMemberPool.size());

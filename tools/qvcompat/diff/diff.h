@@ -3,7 +3,9 @@
 // declarations visible outside the module. Built once (Build) before the rules read it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +92,8 @@ public:
     DeclSet modifiedDeclKeys;
     DeclAddressSet oldVisibleDecls;
     DeclAddressSet newVisibleDecls;
+    // From this many pairs on, Build collects the two sides' members on two threads.
+    std::size_t concurrentMembersFrom = 2048;
 
 private:
     // A modified pair as Build collects it: its kind and what it kept unchanged (PairUnchanged
@@ -110,10 +114,14 @@ private:
 
     // The sides' visible sets into oldVisibleDecls and newVisibleDecls.
     void TakeVisibleSets(DiffSide& oldSide, DiffSide& newSide);
-    // Keys the members of `decl` into `keys`; `members` gets its member list.
-    void CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys,
-                            std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& members);
+    // Compares the members of each pair (pairedOld[i], pairedNew[i]) and appends the pairs to
+    // `modified`, in order.
+    void ComparePairs(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedOld,
+                      std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew,
+                      std::vector<ModifiedEntry>& modified);
     void CompareMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl);
+    // The member record of `oldDecl` from the scratch tables, filled for the pair.
+    void CompareCollectedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl);
     // Pairs the imports into modifiedDecls and appends the pairs to `modified`.
     void CompareImports(std::vector<ModifiedEntry>& modified);
     void MatchExtends();
