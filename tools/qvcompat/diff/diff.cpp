@@ -1,4 +1,4 @@
-// Diff::Build: collecting the declarations of both packages by key, pairing them, comparing
+// Diff::Build: both sides prepared, then the matching: pairing the declarations by key, comparing
 // members and imports, and matching extends of the same extended type.
 #include "tools/qvcompat/diff/diff.h"
 
@@ -15,8 +15,6 @@
 #include "quorvel/ast/kind_cast.h"
 #include "quorvel/ast/node.h"
 #include "tools/qvcompat/ast/ast_queries.h"
-#include "tools/qvcompat/consts/program_constants.h"
-#include "tools/qvcompat/diff/body_hash.h"
 #include "tools/qvcompat/diff/diff_side.h"
 #include "tools/qvcompat/diff/pair_members.h"
 
