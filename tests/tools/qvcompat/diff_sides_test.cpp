@@ -10,6 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "quorvel/ast/decl.h"
+#include "quorvel/basic/null_pointer_exception.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/qvcompat/e2e_fixtures.h"
 #include "tools/qvcompat/compare_loaded.h"
 #include "tools/qvcompat/diff/diff.h"
@@ -22,9 +25,13 @@ struct LoadedFixture {
     bool loaded;
 
     explicit LoadedFixture(const std::filesystem::path& dir)
+        : LoadedFixture((dir / "old.qvo").string(), (dir / "new.qvo").string())
     {
-        oldLoader.Init((dir / "old.qvo").string(), QvTest::FixtureModulesDir(), {}, {});
-        newLoader.Init((dir / "new.qvo").string(), QvTest::FixtureModulesDir(), {}, {});
+    }
+    LoadedFixture(const std::string& oldPath, const std::string& newPath)
+    {
+        oldLoader.Init(oldPath, QvTest::FixtureModulesDir(), {}, {});
+        newLoader.Init(newPath, QvTest::FixtureModulesDir(), {}, {});
         testing::internal::CaptureStderr();
         loaded = oldLoader.Load() && newLoader.Load();
         testing::internal::GetCapturedStderr();
@@ -81,6 +88,48 @@ TEST(DiffSidesTest, SidesPreparedOnTwoThreadsAndMembersOnTwoGiveTheOneThreadDiff
         }
     }
     EXPECT_TRUE(comparedAny);
+}
+
+// A member list holding a null entry (a damaged tree) raises the null-pointer exception of the
+// one-thread build in every way of building, on either side: no hang, no lost exception.
+TEST(DiffSidesTest, ANullMemberRaisesTheExceptionInEveryWayOfBuilding)
+{
+    QvTest::TempDir dir;
+    std::string text = "package p\n";
+    for (int i = 0; i < 40; ++i) {
+        text += "interface I" + std::to_string(i) + " {\n    func f(): Unit\n}\n";
+    }
+    const std::string path = dir.Write("p.qvo", text);
+    // The interface of the pair in the middle gets a null member.
+    auto damage = [](PackageLoader& loader) {
+        auto& decls = loader.GetPackage()->files.front()->decls;
+        auto* interface = dynamic_cast<Quorvel::AST::InterfaceDecl*>(decls[decls.size() / 2].get());
+        ASSERT_NE(interface, nullptr);
+        interface->body->decls.emplace_back();
+    };
+    for (bool oldSide : {true, false}) {
+        SCOPED_TRACE(oldSide ? "old side" : "new side");
+        {
+            LoadedFixture pair(path, path);
+            ASSERT_TRUE(pair.loaded);
+            damage(oldSide ? pair.oldLoader : pair.newLoader);
+            Diff one = pair.MakeDiff();
+            one.concurrentMembersFrom = std::numeric_limits<std::size_t>::max();
+            EXPECT_THROW(one.Build(), Quorvel::NullPointerException);
+        }
+        {
+            // Damaged after the preparation: the members of the pairs meet it, on the second
+            // thread for the old side.
+            LoadedFixture pair(path, path);
+            ASSERT_TRUE(pair.loaded);
+            DiffSide prepOld = DiffSide::PrepareOld(pair.oldLoader.GetPackage(), pair.oldLoader.GetPackage()->tag);
+            DiffSide prepNew = DiffSide::PrepareNew(pair.newLoader.GetPackage());
+            damage(oldSide ? pair.oldLoader : pair.newLoader);
+            Diff two = pair.MakeDiff();
+            two.concurrentMembersFrom = 0;
+            EXPECT_THROW(two.Build(std::move(prepOld), std::move(prepNew)), Quorvel::NullPointerException);
+        }
+    }
 }
 
 } // namespace
