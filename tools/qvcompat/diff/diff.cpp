@@ -162,33 +162,56 @@ void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
     BuildModifiedPairs(modified);
 }
 
+namespace {
+
+// Starts `collect` on a thread of its own; false when none can be started.
+template <typename Collect>
+bool StartCollecting(std::thread& thread, Collect collect)
+{
+    try {
+        thread = std::thread(collect);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// Joins the collecting threads however the comparison ends.
+struct Joiner {
+    std::thread& first;
+    std::thread& second;
+    ~Joiner()
+    {
+        for (std::thread* thread : {&first, &second}) {
+            if (thread->joinable()) {
+                thread->join();
+            }
+        }
+    }
+};
+
+} // namespace
+
 void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew,
                         std::vector<ModifiedEntry>& modified)
 {
-    // With enough pairs for it to pay, and when a second thread can be started, the old side's
-    // members are collected there in pair order while this thread collects the new side's and
-    // compares each pair once both are in: what collecting marks on a side's nodes depends on that
-    // side only, and comparing a pair reads nothing that collecting another pair writes. An
-    // exception is raised where the pair-by-pair order meets it first.
+    // With enough pairs for it to pay, each side's members are collected in pair order on a
+    // thread of their own (the new side's on this one when a third thread cannot be had), while
+    // this thread compares each pair once both sides of it are in: what collecting marks on a
+    // side's nodes depends on that side only, and comparing a pair reads nothing that collecting
+    // another pair writes. An exception is raised where the pair-by-pair order meets it first
+    // (the old side's of a pair before the new side's). Without a second thread, pair by pair.
     modified.reserve(pairedOld.size());
     SideMembers oldMembers;
-    std::thread second;
-    if (pairedOld.size() >= concurrentMembersFrom && std::thread::hardware_concurrency() > 1) {
-        try {
-            second = std::thread([&oldMembers, pairedOld] { oldMembers.Collect(pairedOld); });
-        } catch (const std::system_error&) {
-        }
-    }
-    const bool concurrent = second.joinable();
-    struct Joiner {
-        std::thread& thread;
-        ~Joiner()
-        {
-            if (thread.joinable()) {
-                thread.join();
-            }
-        }
-    } joiner{second};
+    SideMembers newMembers;
+    std::thread oldThread;
+    std::thread newThread;
+    const Joiner joiner{oldThread, newThread};
+    const unsigned cores = std::thread::hardware_concurrency();
+    const bool concurrent = pairedOld.size() >= concurrentMembersFrom && cores > 1 &&
+        StartCollecting(oldThread, [&oldMembers, pairedOld] { oldMembers.Collect(pairedOld); });
+    const bool newApart = concurrent && cores > 2 &&
+        StartCollecting(newThread, [&newMembers, pairedNew] { newMembers.Collect(pairedNew); });
     for (std::size_t i = 0; i < pairedOld.size(); ++i) {
         Ptr<Decl> oldDecl = pairedOld[i];
         Ptr<Decl> newDecl = pairedNew[i];
@@ -199,9 +222,14 @@ void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Pt
         } else {
             std::rethrow_exception(oldMembers.error);
         }
-        CollectMembers(*newDecl, newMemberScratch, newMemberList);
+        if (!newApart) {
+            CollectMembers(*newDecl, newMemberScratch, newMemberList);
+        } else if (newMembers.WaitFor(i)) {
+            newMembers.Load(i, newMemberScratch, newMemberList);
+        } else {
+            std::rethrow_exception(newMembers.error);
+        }
         CompareCollectedMembers(oldDecl);
-        // The new declaration and its members were just read: cheap to compare now.
         modified.push_back({oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl)});
     }
 }

@@ -92,7 +92,7 @@ public:
     DeclSet modifiedDeclKeys;
     DeclAddressSet oldVisibleDecls;
     DeclAddressSet newVisibleDecls;
-    // From this many pairs on, Build collects the two sides' members on two threads.
+    // From this many pairs on, Build collects each side's members of the pairs on a thread of its own.
     std::size_t concurrentMembersFrom = 2048;
 
 private:
