@@ -176,6 +176,20 @@ bool StartCollecting(std::thread& thread, Collect collect)
     }
 }
 
+// The members of the i-th declaration of a side into `keys` and `list`: collected here, or taken
+// from the side's collector once it has them.
+void TakeMembers(bool apart, const SideMembers& side, std::size_t i, Decl& decl, KeyedDecls& keys,
+                 std::vector<Ptr<Decl>>& list)
+{
+    if (!apart) {
+        CollectMembers(decl, keys, list);
+    } else if (side.WaitFor(i)) {
+        side.Load(i, keys, list);
+    } else {
+        std::rethrow_exception(side.error);
+    }
+}
+
 // Joins the collecting threads however the comparison ends.
 struct Joiner {
     std::thread& first;
@@ -215,20 +229,8 @@ void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Pt
     for (std::size_t i = 0; i < pairedOld.size(); ++i) {
         Ptr<Decl> oldDecl = pairedOld[i];
         Ptr<Decl> newDecl = pairedNew[i];
-        if (!concurrent) {
-            CollectMembers(*oldDecl, oldMemberScratch, oldMemberList);
-        } else if (oldMembers.WaitFor(i)) {
-            oldMembers.Load(i, oldMemberScratch, oldMemberList);
-        } else {
-            std::rethrow_exception(oldMembers.error);
-        }
-        if (!newApart) {
-            CollectMembers(*newDecl, newMemberScratch, newMemberList);
-        } else if (newMembers.WaitFor(i)) {
-            newMembers.Load(i, newMemberScratch, newMemberList);
-        } else {
-            std::rethrow_exception(newMembers.error);
-        }
+        TakeMembers(concurrent, oldMembers, i, *oldDecl, oldMemberScratch, oldMemberList);
+        TakeMembers(newApart, newMembers, i, *newDecl, newMemberScratch, newMemberList);
         CompareCollectedMembers(oldDecl);
         modified.push_back({oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl)});
     }
