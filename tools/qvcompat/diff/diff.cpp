@@ -3,6 +3,7 @@
 #include "tools/qvcompat/diff/diff.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <span>
@@ -50,6 +51,47 @@ void SortMostlySorted(std::vector<T>& items, Less less)
     items.clear();
     std::merge(ordered.begin(), ordered.end(), strays.begin(), strays.end(), std::back_inserter(items), less);
 }
+
+} // namespace
+
+namespace {
+
+// Starts `work` on a thread of its own; false when none can be started.
+template <typename Work>
+bool StartThread(std::thread& thread, Work work)
+{
+    try {
+        thread = std::thread(work);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// The members of the i-th declaration of a side into `keys` and `list`: collected here, or taken
+// from the side's collector once it has them.
+void TakeMembers(bool apart, const SideMembers& side, std::size_t i, Decl& decl, KeyedDecls& keys,
+                 std::vector<Ptr<Decl>>& list)
+{
+    if (!apart) {
+        CollectMembers(decl, keys, list);
+    } else if (side.WaitFor(i)) {
+        side.Load(i, keys, list);
+    } else {
+        std::rethrow_exception(side.error);
+    }
+}
+
+// Joins a thread however the work beside it ends.
+struct Joiner {
+    std::thread& thread;
+    ~Joiner()
+    {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+};
 
 } // namespace
 
@@ -143,68 +185,56 @@ void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
             added.push_back(newDecl);
         }
     }
+    // The modified map needs the pairs only: filled on a thread of its own while the pairs are
+    // compared, when there are enough of them and a fourth thread can be had.
+    std::exception_ptr mapError;
+    auto fillMap = [this, &pairedOld, &pairedNew, &mapError]() noexcept {
+        try {
+            FillModifiedMap(pairedOld, pairedNew);
+        } catch (...) {
+            mapError = std::current_exception();
+        }
+    };
+    std::thread mapThread;
+    const bool mapApart = pairedOld.size() >= concurrentMembersFrom && std::thread::hardware_concurrency() > 3 &&
+        StartThread(mapThread, fillMap);
     std::vector<ModifiedEntry> modified;
-    ComparePairs(pairedOld, pairedNew, modified);
+    {
+        const Joiner joiner{mapThread};
+        ComparePairs(pairedOld, pairedNew, modified);
+    }
+    if (!mapApart) {
+        fillMap();
+    }
+    if (mapError) {
+        std::rethrow_exception(mapError);
+    }
     InsertInOrder(deletedDecls, deleted);
     InsertInOrder(addedDecls, added);
     // Every old declaration pairs with one new one at most.
     SortMostlySorted(modified,
                      [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.oldDecl, b.oldDecl); });
-    for (const auto& entry : modified) {
-        modifiedDecls.insert_or_assign(modifiedDecls.end(), entry.oldDecl, entry.newDecl);
-    }
     CompareImports(modified);
-    for (const auto& entry : modifiedDecls) {
-        modifiedDeclKeys.insert(modifiedDeclKeys.end(), entry.first);
-    }
     MatchExtends();
     FinishMemberDiffs();
     BuildModifiedPairs(modified);
 }
 
-namespace {
-
-// Starts `collect` on a thread of its own; false when none can be started.
-template <typename Collect>
-bool StartCollecting(std::thread& thread, Collect collect)
+void Diff::FillModifiedMap(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew)
 {
-    try {
-        thread = std::thread(collect);
-        return true;
-    } catch (const std::system_error&) {
-        return false;
+    std::vector<DeclPtrPair> pairs;
+    pairs.reserve(pairedOld.size());
+    for (std::size_t i = 0; i < pairedOld.size(); ++i) {
+        pairs.emplace_back(pairedOld[i], pairedNew[i]);
+    }
+    SortMostlySorted(pairs, [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.first, b.first); });
+    for (const auto& [oldDecl, newDecl] : pairs) {
+        modifiedDecls.insert_or_assign(modifiedDecls.end(), oldDecl, newDecl);
+    }
+    for (const auto& entry : modifiedDecls) {
+        modifiedDeclKeys.insert(modifiedDeclKeys.end(), entry.first);
     }
 }
-
-// The members of the i-th declaration of a side into `keys` and `list`: collected here, or taken
-// from the side's collector once it has them.
-void TakeMembers(bool apart, const SideMembers& side, std::size_t i, Decl& decl, KeyedDecls& keys,
-                 std::vector<Ptr<Decl>>& list)
-{
-    if (!apart) {
-        CollectMembers(decl, keys, list);
-    } else if (side.WaitFor(i)) {
-        side.Load(i, keys, list);
-    } else {
-        std::rethrow_exception(side.error);
-    }
-}
-
-// Joins the collecting threads however the comparison ends.
-struct Joiner {
-    std::thread& first;
-    std::thread& second;
-    ~Joiner()
-    {
-        for (std::thread* thread : {&first, &second}) {
-            if (thread->joinable()) {
-                thread->join();
-            }
-        }
-    }
-};
-
-} // namespace
 
 void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew,
                         std::vector<ModifiedEntry>& modified)
@@ -220,12 +250,13 @@ void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Pt
     SideMembers newMembers;
     std::thread oldThread;
     std::thread newThread;
-    const Joiner joiner{oldThread, newThread};
+    const Joiner oldJoiner{oldThread};
+    const Joiner newJoiner{newThread};
     const unsigned cores = std::thread::hardware_concurrency();
     const bool concurrent = pairedOld.size() >= concurrentMembersFrom && cores > 1 &&
-        StartCollecting(oldThread, [&oldMembers, pairedOld] { oldMembers.Collect(pairedOld); });
+        StartThread(oldThread, [&oldMembers, pairedOld] { oldMembers.Collect(pairedOld); });
     const bool newApart = concurrent && cores > 2 &&
-        StartCollecting(newThread, [&newMembers, pairedNew] { newMembers.Collect(pairedNew); });
+        StartThread(newThread, [&newMembers, pairedNew] { newMembers.Collect(pairedNew); });
     for (std::size_t i = 0; i < pairedOld.size(); ++i) {
         Ptr<Decl> oldDecl = pairedOld[i];
         Ptr<Decl> newDecl = pairedNew[i];
@@ -304,6 +335,7 @@ void Diff::CompareImports(std::vector<ModifiedEntry>& modified)
         auto found = oldTexts.find(text);
         if (found != oldTexts.end()) {
             modifiedDecls[found->second] = spec;
+            modifiedDeclKeys.insert(found->second);
             modified.push_back({found->second, spec, ASTKind::IMPORT_SPEC, 0});
         } else {
             addedDecls.insert(spec);

@@ -114,6 +114,9 @@ private:
 
     // The sides' visible sets into oldVisibleDecls and newVisibleDecls.
     void TakeVisibleSets(DiffSide& oldSide, DiffSide& newSide);
+    // modifiedDecls and modifiedDeclKeys from the pairs (pairedOld[i], pairedNew[i]).
+    void FillModifiedMap(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedOld,
+                         std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew);
     // Compares the members of each pair (pairedOld[i], pairedNew[i]) and appends the pairs to
     // `modified`, in order.
     void ComparePairs(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedOld,
@@ -122,7 +125,7 @@ private:
     void CompareMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl);
     // The member record of `oldDecl` from the scratch tables, filled for the pair.
     void CompareCollectedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl);
-    // Pairs the imports into modifiedDecls and appends the pairs to `modified`.
+    // Pairs the imports into modifiedDecls (and modifiedDeclKeys) and appends the pairs to `modified`.
     void CompareImports(std::vector<ModifiedEntry>& modified);
     void MatchExtends();
     // The last steps of Build: records sorted by old declaration with their ranges in address
