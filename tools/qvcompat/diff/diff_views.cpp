@@ -215,21 +215,9 @@ bool SameInheritedTypes(const Decl& oldDecl, const Decl& newDecl)
     return true;
 }
 
-// The same kind, const flag, attribute set, @Frozen and @Deprecated (deprecated, strict).
-bool SameHead(const Decl& a, const Decl& b)
-{
-    if (a.astKind != b.astKind || a.isConst != b.isConst || !(a.attributes == b.attributes)) {
-        return false;
-    }
-    if (a.annotations.empty() && b.annotations.empty()) {
-        return true;
-    }
-    return HasFrozenAnnotation(&a) == HasFrozenAnnotation(&b) && GetDeprecation(&a) == GetDeprecation(&b);
-}
-
 bool SameMember(const Decl& a, const Decl& b)
 {
-    return SameHead(a, b) && a.mangledName == b.mangledName;
+    return SameDeclarationHead(a, b) && a.mangledName == b.mangledName;
 }
 
 template <typename List>
@@ -313,7 +301,7 @@ std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) cons
     }
     // The pair's key texts are equal. DECLARATION also wants the same visibility, which
     // BuildModifiedPairs tests.
-    if (SameHead(oldDecl, newDecl)) {
+    if (SameDeclarationHead(oldDecl, newDecl)) {
         parts |= PairUnchanged::DECLARATION;
     }
     if (SameGlobalSignature(oldDecl, newDecl)) {

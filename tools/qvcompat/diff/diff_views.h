@@ -42,8 +42,8 @@
 //                    (SameMemberSignature, member_signatures.h), so every check of a kept member
 //                    passes on them
 //   DECLARATION      the declarations themselves as MEMBERS compares each member (kind, key text,
-//                    attribute set, const flag, @Frozen and @Deprecated), and the same visibility
-//                    outside the module on both sides
+//                    attribute set, const flag, @Frozen and @Deprecated; SameDeclarationHead), and
+//                    the same visibility outside the module on both sides
 //   SIGNATURE        top-level functions and variables only: a function's parameters, return type
 //                    and body hash as MEMBER_SIGNATURES compares an interface's function; a
 //                    variable's var flag, semantic type (the very object, not null) and initial

@@ -1,8 +1,10 @@
-// The comparison behind PairUnchanged::SIGNATURE, without building texts.
+// The comparisons behind PairUnchanged::DECLARATION and PairUnchanged::SIGNATURE, without
+// building texts (but the arguments of a @Deprecated).
 #include "tools/qvcompat/diff/global_signatures.h"
 
 #include "quorvel/ast/ast.h"
 #include "quorvel/ast/kind_cast.h"
+#include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/member_signatures.h"
 
 using Quorvel::AST::ASTKind;
@@ -11,6 +13,17 @@ using Quorvel::AST::Expr;
 using Quorvel::AST::LitConstExpr;
 using Quorvel::AST::NodeAs;
 using Quorvel::AST::VarDecl;
+
+bool SameDeclarationHead(const Decl& a, const Decl& b)
+{
+    if (a.astKind != b.astKind || a.isConst != b.isConst || !(a.attributes == b.attributes)) {
+        return false;
+    }
+    if (a.annotations.empty() && b.annotations.empty()) {
+        return true;
+    }
+    return HasFrozenAnnotation(&a) == HasFrozenAnnotation(&b) && GetDeprecation(&a) == GetDeprecation(&b);
+}
 
 bool SameVariableValue(const VarDecl& a, const VarDecl& b)
 {

@@ -1,9 +1,14 @@
-// What the rules on kept top-level functions and variables read of a pair beyond its declaration
-// heads: parameters, return and variable types, bodies, initial values. The Diff answers it once
-// per modified pair (PairUnchanged::SIGNATURE) while both declarations are in the cache.
+// What the rules on kept top-level declarations read of a pair: the declaration heads
+// (attributes, const flag, annotations) and, of functions and variables, parameters, return and
+// variable types, bodies, initial values. The Diff answers it once per modified pair
+// (PairUnchanged::DECLARATION, PairUnchanged::SIGNATURE) while both declarations are in the cache.
 #pragma once
 
 #include "quorvel/ast/decl.h"
+
+// The same kind, const flag, attribute set, @Frozen and @Deprecated (deprecated, strict); the
+// annotations are read only where one side has any.
+bool SameDeclarationHead(const Quorvel::AST::Decl& a, const Quorvel::AST::Decl& b);
 
 // For two declarations of one key, whether every signature check of the top-level rules passes
 // on them whatever it reads:
