@@ -2,10 +2,15 @@
 // append benchmark is one run of 10^6 appends per iteration, into a new builder (string), growth
 // included, or into one whose buffer is large enough from the start ("Reserved"); the counter
 // "replacements" is the number of buffers replaced in a run with growth. The heap never frees,
-// so the benchmarks that allocate run a fixed, small number of iterations.
+// so the benchmarks that allocate run a fixed, small number of iterations. The "Fresh"
+// benchmarks time a single run and are meant to be the only one of their process (a filter of
+// their name): both heaps start empty, where the runs before it have left glibc's heap freed
+// pages to hand the string's later buffers.
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <map>
 #include <cstring>
 #include <random>
@@ -50,14 +55,19 @@ struct PieceAppend {
 
     explicit PieceAppend(int size) : piece(NewString(std::string(static_cast<size_t>(size), 'q'))), bytes(size, 'q') {}
     void operator()(StringBuilder* builder, int) const { builder->append(piece); }
-    void operator()(std::string& text, int) const { text.append(bytes.data(), bytes.size()); }
+    template <typename Text>
+    void operator()(Text& text, int) const
+    {
+        text.append(bytes.data(), bytes.size());
+    }
 };
 
 struct IntegerAppend {
     const std::vector<Int64>& values = Values();
 
     void operator()(StringBuilder* builder, int i) const { builder->append(values[static_cast<size_t>(i)]); }
-    void operator()(std::string& text, int i) const
+    template <typename Text>
+    void operator()(Text& text, int i) const
     {
         char digits[24];
         const auto result = std::to_chars(digits, digits + sizeof(digits), values[static_cast<size_t>(i)]);
@@ -71,10 +81,34 @@ const void* BufferOf(StringBuilder* builder)
     return builder->data.rawptr;
 }
 
-const void* BufferOf(const std::string& text)
+template <typename Text>
+const void* BufferOf(const Text& text)
 {
     return text.data();
 }
+
+// Memory straight from the kernel and back: a string with it replays the growth of std::string
+// without leaving glibc's heap any memory to reuse.
+template <typename T>
+struct KernelAllocator {
+    using value_type = T;
+    KernelAllocator() = default;
+    template <typename U>
+    explicit KernelAllocator(const KernelAllocator<U>&)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            std::abort();
+        }
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) { munmap(p, n * sizeof(T)); }
+    bool operator==(const KernelAllocator&) const { return true; }
+};
+using KernelString = std::basic_string<char, std::char_traits<char>, KernelAllocator<char>>;
 
 // The capacities of the buffers that replace one another in one run of the appends with growth.
 template <typename Target, typename Append>
@@ -96,6 +130,12 @@ std::vector<Int64> GrowthOf(Target target, const Append& append)
     return capacities;
 }
 
+template <typename Target>
+std::vector<Int64> GrowthOf(Target target, int pieceBytes)
+{
+    return pieceBytes == 0 ? GrowthOf(target, IntegerAppend()) : GrowthOf(target, PieceAppend(pieceBytes));
+}
+
 // The capacities of a builder's buffers in one run with growth of 10^6 appends of pieceBytes
 // bytes (0: the Int64 appends), computed once: every run takes heap memory for good.
 const std::vector<Int64>& BuilderGrowth(int pieceBytes)
@@ -103,9 +143,18 @@ const std::vector<Int64>& BuilderGrowth(int pieceBytes)
     static std::map<int, std::vector<Int64>> runs;
     auto found = runs.find(pieceBytes);
     if (found == runs.end()) {
-        std::vector<Int64> capacities = pieceBytes == 0 ? GrowthOf(New<StringBuilder>(), IntegerAppend())
-                                                        : GrowthOf(New<StringBuilder>(), PieceAppend(pieceBytes));
-        found = runs.emplace(pieceBytes, std::move(capacities)).first;
+        found = runs.emplace(pieceBytes, GrowthOf(New<StringBuilder>(), pieceBytes)).first;
+    }
+    return found->second;
+}
+
+// The same for std::string, whose growth does not depend on the allocator.
+const std::vector<Int64>& StringGrowth(int pieceBytes)
+{
+    static std::map<int, std::vector<Int64>> runs;
+    auto found = runs.find(pieceBytes);
+    if (found == runs.end()) {
+        found = runs.emplace(pieceBytes, GrowthOf(KernelString(), pieceBytes)).first;
     }
     return found->second;
 }
@@ -244,6 +293,56 @@ void BM_BuilderBufferFirstTouch(benchmark::State& state)
     BufferFirstTouch(state, static_cast<int>(state.range(0)));
 }
 
+// The peer's side: the buffers of std::string's run, each taken from malloc as the string takes
+// it (capacity + 1 bytes) and written once every 4 KiB, then the one before it freed. After
+// earlier runs, glibc hands back the pages they freed, and only the rest comes fresh.
+void BM_StringBufferFirstTouch(benchmark::State& state)
+{
+    const std::vector<Int64>& capacities = StringGrowth(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        char* previous = nullptr;
+        for (const Int64 capacity : capacities) {
+            auto* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(capacity) + 1));
+            for (Int64 i = 0; i < capacity; i += 4096) {
+                buffer[i] = 1;
+            }
+            benchmark::DoNotOptimize(buffer);
+            std::free(previous);
+            previous = buffer;
+        }
+        std::free(previous);
+    }
+    state.counters["replacements"] = static_cast<double>(capacities.size());
+}
+
+// The appends of pieceBytes bytes (0: the Int64 appends) given to f.
+template <typename F>
+void WithAppend(int pieceBytes, F f)
+{
+    if (pieceBytes == 0) {
+        f(IntegerAppend());
+    } else {
+        f(PieceAppend(pieceBytes));
+    }
+}
+
+// One run with growth, alone in a fresh process (see the top).
+void BM_FreshBuilderAppend(benchmark::State& state)
+{
+    WithAppend(static_cast<int>(state.range(0)), [&state](const auto& append) {
+        TimeAppends(
+            state, [] { return New<StringBuilder>(); }, append);
+    });
+}
+
+void BM_FreshStringAppend(benchmark::State& state)
+{
+    WithAppend(static_cast<int>(state.range(0)), [&state](const auto& append) {
+        TimeAppends(
+            state, [] { return std::string(); }, append);
+    });
+}
+
 void BM_BuilderInt64BufferFirstTouch(benchmark::State& state)
 {
     BufferFirstTouch(state, 0);
@@ -331,6 +430,34 @@ BENCHMARK(BM_BuilderBufferFirstTouch)->Arg(64)->Iterations(1)->Unit(benchmark::k
 BENCHMARK(BM_BuilderInt64BufferFirstTouch)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderAppendInt64)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToCharsAppend)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
+// Every run of the builder's buffers is fresh memory, so few runs tell: the heap keeps them all.
+BENCHMARK(BM_BuilderBufferFirstTouch)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderBufferFirstTouch)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The peer's buffers as many times as its append runs: 0 is the Int64 appends.
+BENCHMARK(BM_StringBufferFirstTouch)->Arg(1)->Iterations(IterationsFor(1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringBufferFirstTouch)->Arg(8)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringBufferFirstTouch)->Arg(64)->Iterations(IterationsFor(64))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringBufferFirstTouch)->Arg(0)->Iterations(IterationsFor(8))->Unit(benchmark::kMillisecond);
+// One run each, for a process of its own (--benchmark_filter); a full run skips them
+// (--benchmark_filter=-Fresh).
+BENCHMARK(BM_FreshBuilderAppend)->Arg(1)->Arg(8)->Arg(64)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshStringAppend)->Arg(1)->Arg(8)->Arg(64)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderBufferFirstTouch)
+    ->Name("BM_FreshBuilderBufferFirstTouch")
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(64)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringBufferFirstTouch)
+    ->Name("BM_FreshStringBufferFirstTouch")
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(64)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 // 4 KiB and 1 MiB of Int64; new storage is never freed, so the clone counts stay small.
 BENCHMARK(BM_ArrayClone)->Arg(512)->Iterations(20000);
 BENCHMARK(BM_NewStorageMemcpy)->Arg(512)->Iterations(20000);

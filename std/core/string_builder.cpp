@@ -28,54 +28,75 @@ inline Int64 DigitCount(UInt64 v)
 {
     // floor(log10(2) * bit width) is the digit count, or one less: one compare with the power of
     // ten settles it.
-    constexpr UInt64 kPowers[] = {0ULL, // below 8 the estimate is 0: always one digit
-                                  10ULL,
-                                  100ULL,
-                                  1000ULL,
-                                  10000ULL,
-                                  100000ULL,
-                                  1000000ULL,
-                                  10000000ULL,
-                                  100000000ULL,
-                                  1000000000ULL,
-                                  10000000000ULL,
-                                  100000000000ULL,
-                                  1000000000000ULL,
-                                  10000000000000ULL,
-                                  100000000000000ULL,
-                                  1000000000000000ULL,
-                                  10000000000000000ULL,
-                                  100000000000000000ULL,
-                                  1000000000000000000ULL,
-                                  10000000000000000000ULL};
+    static constexpr UInt64 kPowers[] = {0ULL, // below 8 the estimate is 0: always one digit
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL,
+                                         1000000000000000000ULL,
+                                         10000000000000000000ULL};
     const int bits = 64 - __builtin_clzll(v | 1);
     const int estimate = (bits * 1233) >> 12; // 1233 / 4096 is log10(2) to 5 places; 0 to 19
     return estimate + (v >= kPowers[estimate] ? 1 : 0);
 }
 
-// The decimal digits of v, the last one just before `end`, two at a time from the digit-pair
-// table; 32-bit division once the value fits (64-bit division is a library call on 32-bit ARM).
-void WriteDigits(UInt64 v, const UInt8* pairs, UInt8* end)
+inline void StorePair(UInt8* at, const UInt8* pairs, UInt32 r)
 {
-    UInt8* p = end;
-    while (v > 0xFFFFFFFFULL) {
-        const auto r = static_cast<UInt32>(v % 100);
-        v /= 100;
-        p -= 2;
-        std::memcpy(p, pairs + 2 * r, 2);
+    std::memcpy(at, pairs + 2 * r, 2);
+}
+
+// The eight digits of v < 10^8, leading zeros included, ending just before `end`: two
+// independent chains of 32-bit divisions.
+inline void WriteEightDigits(UInt32 v, const UInt8* pairs, UInt8* end)
+{
+    const UInt32 high = v / 10000;
+    const UInt32 low = v % 10000;
+    StorePair(end - 8, pairs, high / 100);
+    StorePair(end - 6, pairs, high % 100);
+    StorePair(end - 4, pairs, low / 100);
+    StorePair(end - 2, pairs, low % 100);
+}
+
+// The `digits` decimal digits of v (its exact count), written from `begin` on, last to first
+// from the digit-pair table. The loops count digits rather than test the quotient, so that their
+// exits resolve without waiting for the divisions; the leading one or two digits take two stores
+// and no branch. 64-bit division (a library call on 32-bit ARM) only splits off 8 digits at a time.
+inline void WriteDigits(UInt64 v, Int64 digits, const UInt8* pairs, UInt8* begin)
+{
+    UInt8* p = begin + digits;
+    for (; digits > 8; digits -= 8, p -= 8) {
+        UInt32 eight;
+        if (sizeof(void*) < 8 && v <= 0xFFFFFFFFULL) {
+            eight = static_cast<UInt32>(v) % 100000000U;
+            v = static_cast<UInt32>(v) / 100000000U;
+        } else {
+            eight = static_cast<UInt32>(v % 100000000U);
+            v /= 100000000U;
+        }
+        WriteEightDigits(eight, pairs, p);
     }
     auto w = static_cast<UInt32>(v);
-    while (w >= 100) {
-        const UInt32 r = w % 100;
-        w /= 100;
+    for (; digits > 2; digits -= 2) {
         p -= 2;
-        std::memcpy(p, pairs + 2 * r, 2);
+        StorePair(p, pairs, w % 100);
+        w /= 100;
     }
-    if (w <= 9) {
-        *(p - 1) = static_cast<UInt8>('0' + w);
-    } else {
-        std::memcpy(p - 2, pairs + 2 * w, 2);
-    }
+    // w < 100 fills [begin, p): one digit overwrites the pair's '0' at begin, two take both.
+    begin[0] = pairs[2 * w];
+    p[-1] = pairs[2 * w + 1];
 }
 
 // A buffer of the builder: new, zero-filled, from index 0.
@@ -244,8 +265,8 @@ inline void StringBuilder::appendDigits(UInt64 value, Int64 digits)
 {
     const Array<UInt8> table = digits100;
     if (__builtin_expect(table.len >= 200, 1)) {
-        WriteDigits(value, table.rawptr->Elements() + table.start,
-                    data.rawptr->Elements() + data.start + endIndex + digits);
+        WriteDigits(value, digits, table.rawptr->Elements() + table.start,
+                    data.rawptr->Elements() + data.start + endIndex);
     } else { // before the file initialiser: the checked writes report the empty table
         numberToString(value, digits, Array<UInt8>::make(data.rawptr, endIndex, digits));
     }
@@ -254,19 +275,14 @@ inline void StringBuilder::appendDigits(UInt64 value, Int64 digits)
 
 void StringBuilder::append(Int64 value)
 {
-    if (value == std::numeric_limits<Int64>::min()) {
-        append(QV_STR("-9223372036854775808"));
-        return;
-    }
-    const UInt64 magnitude = value < 0 ? static_cast<UInt64>(-value) : static_cast<UInt64>(value);
+    // The magnitude in two's complement (Int64 min gives 2^63), and the sign without a branch: the
+    // '-' goes at endIndex in any case, and a non-negative value's first digit overwrites it.
+    const UInt64 negative = static_cast<UInt64>(value) >> 63;
+    const UInt64 magnitude = (static_cast<UInt64>(value) ^ (0 - negative)) + negative;
     const Int64 digits = DigitCount(magnitude);
-    if (value < 0) {
-        grow(digits + 1);
-        data.setUnchecked(endIndex, UInt8{'-'}); // grow made room for the sign and the digits
-        endIndex += 1;
-    } else {
-        grow(digits);
-    }
+    grow(digits + static_cast<Int64>(negative));
+    data.setUnchecked(endIndex, UInt8{'-'}); // grow made room for the sign and the digits
+    endIndex += static_cast<Int64>(negative);
     appendDigits(magnitude, digits);
 }
 
@@ -333,8 +349,10 @@ Unit numberToString(UInt64 v, Int64 end, Array<UInt8> a)
     const Array<UInt8> table = digits100;
     const Array<UInt8> out = a;
     // When every index the digits take lies inside both arrays, no write can fail: one test.
-    if (table.len >= 200 && end <= out.len && end >= DigitCount(v)) {
-        WriteDigits(v, table.rawptr->Elements() + table.start, out.rawptr->Elements() + out.start + end);
+    const Int64 digits = DigitCount(v);
+    if (table.len >= 200 && end <= out.len && end >= digits) {
+        WriteDigits(v, digits, table.rawptr->Elements() + table.start,
+                    out.rawptr->Elements() + out.start + end - digits);
         return {};
     }
     // Otherwise each write is checked, so that the digits before a failing index are written.

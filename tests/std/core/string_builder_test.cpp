@@ -295,19 +295,30 @@ TEST(IntegerText, EveryEightAndSixteenBitValue)
     }
 }
 
+// 0, 1, 9, 10, 99, 100, 101, every power of ten and its neighbours, the largest value, and
+// random values of every bit width.
+const std::vector<UInt64>& Patterns()
+{
+    static const std::vector<UInt64> patterns = [] {
+        std::vector<UInt64> v = {0, 1, 9, 10, 99, 100, 101, std::numeric_limits<UInt64>::max()};
+        for (UInt64 power = 1; power <= 10000000000000000000ULL; power *= 10) {
+            v.insert(v.end(), {power - 1, power, power + 1});
+            if (power > std::numeric_limits<UInt64>::max() / 10) {
+                break;
+            }
+        }
+        std::mt19937_64 random(64);
+        for (int i = 0; i < 20000; ++i) {
+            v.push_back(random() >> (random() % 64));
+        }
+        return v;
+    }();
+    return patterns;
+}
+
 TEST(IntegerText, BoundariesAndRandomValuesOf32And64Bits)
 {
-    std::vector<UInt64> patterns = {0, 1, 9, 10, 99, 100, 101, std::numeric_limits<UInt64>::max()};
-    for (UInt64 power = 1; power <= 10000000000000000000ULL; power *= 10) {
-        patterns.insert(patterns.end(), {power - 1, power, power + 1});
-        if (power > std::numeric_limits<UInt64>::max() / 10) {
-            break;
-        }
-    }
-    std::mt19937_64 random(64);
-    for (int i = 0; i < 20000; ++i) {
-        patterns.push_back(random() >> (random() % 64));
-    }
+    const std::vector<UInt64>& patterns = Patterns();
     for (UInt64 p : patterns) {
         ExpectTexts(p);
         ExpectTexts(static_cast<Int64>(p));
@@ -323,6 +334,27 @@ TEST(IntegerText, BoundariesAndRandomValuesOf32And64Bits)
     EXPECT_EQ(Text(toString(std::numeric_limits<Int64>::min())), "-9223372036854775808");
     EXPECT_EQ(Text(toString(std::numeric_limits<UInt64>::max())), "18446744073709551615");
     EXPECT_EQ(Text(toString(IntNative{-128})), "-128");
+}
+
+// Appends one after another into room that grow never has to make, the last one ending at the
+// capacity: each text lands after the one before and leaves every earlier byte as it was.
+TEST(IntegerText, AppendsInARowIntoExactRoomKeepEveryEarlierByte)
+{
+    std::vector<Int64> values = {std::numeric_limits<Int64>::min(), std::numeric_limits<Int64>::max(), -1, 0};
+    for (UInt64 p : Patterns()) {
+        values.insert(values.end(), {static_cast<Int64>(p), static_cast<Int64>(0 - p)});
+    }
+    std::string expected;
+    for (Int64 v : values) {
+        expected += Reference(v) + Reference(static_cast<UInt64>(v));
+    }
+    StringBuilder* b = New<StringBuilder>(static_cast<Int64>(expected.size()));
+    for (Int64 v : values) {
+        b->append(v);
+        b->append(static_cast<UInt64>(v));
+    }
+    EXPECT_EQ(b->capacity(), static_cast<Int64>(expected.size()));
+    ASSERT_EQ(Text(b), expected);
 }
 
 TEST(IntegerText, DigitCountsAndTheDigitTable)
