@@ -3,7 +3,9 @@
 // that of its old declaration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -331,6 +333,126 @@ TEST(DiffViewsTest, UnchangedMemberSignatures)
             {"an enum constructor's payload type (another key)", "public enum T { | A | B(Int64) }",
              "public enum T { | A | B(Bool) }", ASTKind::ENUM_DECL, 0},
         });
+}
+
+// A change of the top-level declaration T: the DECLARATION and SIGNATURE bits of its pair, and a
+// rule the registry reports for it (none: nothing reported). The rules that pass over a pair on
+// those bits can only report what changes a bit they skip on.
+struct TopLevelCase {
+    const char* what;
+    std::string before;
+    std::string after;
+    ASTKind kind;
+    std::uint8_t expected;
+    std::optional<RuleId> reported;
+};
+
+void ExpectTopLevelCases(const std::vector<TopLevelCase>& cases)
+{
+    constexpr std::uint8_t MASK = PairUnchanged::DECLARATION | PairUnchanged::SIGNATURE;
+    const std::string head = "package p\npublic class Box {}\n";
+    for (const TopLevelCase& c : cases) {
+        ExpectUnchangedBits(head, "\n", MASK, {{c.what, c.before, c.after, c.kind, c.expected}});
+        SCOPED_TRACE(c.what);
+        LoadedPair pair(head + c.before + "\n", head + c.after + "\n");
+        ASSERT_TRUE(pair.loaded);
+        std::vector<RuleId> reported;
+        std::string names;
+        for (const Entry& entry : RunRegistry(*pair.diff, Mode::BOTH)) {
+            reported.push_back(entry.rule);
+            names += std::string(RuleName(entry.rule)) + " ";
+        }
+        if (c.reported) {
+            EXPECT_NE(std::find(reported.begin(), reported.end(), *c.reported), reported.end()) << names;
+        } else {
+            EXPECT_TRUE(reported.empty()) << names;
+        }
+    }
+}
+
+// The bits of a top-level pair: both, the head only, the signature only.
+constexpr std::uint8_t BOTH = PairUnchanged::DECLARATION | PairUnchanged::SIGNATURE;
+constexpr std::uint8_t HEAD = PairUnchanged::DECLARATION;
+constexpr std::uint8_t SIGNATURE = PairUnchanged::SIGNATURE;
+
+TEST(DiffViewsTest, UnchangedTopLevelFunctions)
+{
+    constexpr ASTKind FUNC = ASTKind::FUNC_DECL;
+    ExpectTopLevelCases({
+        {"nothing", "public func T(a: Int64, b!: Int64 = 1): Int64 { a }",
+         "public func T(a: Int64, b!: Int64 = 1): Int64 { a }", FUNC, BOTH, std::nullopt},
+        {"the body of a plain function", "public func T(): Int64 { 1 }", "public func T(): Int64 { 2 }", FUNC, BOTH,
+         std::nullopt},
+        {"@Deprecated's message", "@Deprecated[message: \"a\"]\npublic func T(): Unit {}",
+         "@Deprecated[message: \"b\"]\npublic func T(): Unit {}", FUNC, BOTH, std::nullopt},
+        {"a return type", "public func T(): Int64 { 1 }", "public func T(): Bool { true }", FUNC, HEAD,
+         RuleId::FuncReturnTypeChangedNotSubtype},
+        {"a named parameter renamed", "public func T(a!: Int64): Unit {}", "public func T(b!: Int64): Unit {}", FUNC,
+         HEAD, RuleId::NamedParamRenamed},
+        {"a parameter made named", "public func T(a: Int64): Unit {}", "public func T(a!: Int64): Unit {}", FUNC, HEAD,
+         RuleId::UnnamedParamMadeNamed},
+        {"a default value deleted", "public func T(a!: Int64 = 1): Unit {}", "public func T(a!: Int64): Unit {}", FUNC,
+         HEAD, RuleId::NamedParamDefaultValueDeleted},
+        {"parameters swapped", "public func T(a!: Int64, b!: Int64): Unit {}",
+         "public func T(b!: Int64, a!: Int64): Unit {}", FUNC, HEAD, RuleId::FuncNamedParamOrderChanged},
+        {"a const function's default value", "public const func T(a!: Int64 = 1): Int64 { 1 }",
+         "public const func T(a!: Int64 = 2): Int64 { 1 }", FUNC, HEAD,
+         RuleId::ConstOrFrozenFuncParamDefaultValueChanged},
+        {"a class-typed parameter (two instances' objects)", "public func T(a: Box): Unit {}",
+         "public func T(a: Box): Unit {}", FUNC, HEAD, std::nullopt},
+        {"the body of a const function", "public const func T(): Int64 { 1 }", "public const func T(): Int64 { 2 }",
+         FUNC, HEAD, RuleId::ConstOrFrozenFuncBodyChanged},
+        {"the body of a @Frozen function", "@Frozen\npublic func T(): Int64 { 1 }",
+         "@Frozen\npublic func T(): Int64 { 2 }", FUNC, HEAD, RuleId::ConstOrFrozenFuncBodyChanged},
+        {"made unsafe", "public func T(): Unit {}", "public unsafe func T(): Unit {}", FUNC, SIGNATURE,
+         RuleId::GlobalFuncUnsafeAdded},
+        {"const removed", "public const func T(): Int64 { 1 }", "public func T(): Int64 { 1 }", FUNC, 0,
+         RuleId::GlobalFuncConstDeleted},
+        {"made internal", "public func T(): Unit {}", "internal func T(): Unit {}", FUNC, SIGNATURE,
+         RuleId::GlobalFuncMadeProtectedOrInternal},
+        {"a strict deprecation added", "public func T(): Unit {}",
+         "@Deprecated[strict: true]\npublic func T(): Unit {}", FUNC, SIGNATURE, RuleId::GlobalFuncDeprecatedAdded},
+        {"@Deprecated made strict", "@Deprecated\npublic func T(): Unit {}",
+         "@Deprecated[strict: true]\npublic func T(): Unit {}", FUNC, SIGNATURE, RuleId::GlobalFuncDeprecatedChanged},
+        {"@Frozen removed", "@Frozen\npublic func T(): Unit {}", "public func T(): Unit {}", FUNC, 0,
+         RuleId::GlobalFuncFrozenDeleted},
+        {"C added", "public func T(): Unit {}", "@C\npublic func T(): Unit {}", FUNC, SIGNATURE,
+         RuleId::GlobalFuncCAttributeAdded},
+        {"attribute 47 set", "@Attributes[21]\nfunc T(): Unit {}", "@Attributes[21, 47]\nfunc T(): Unit {}", FUNC,
+         SIGNATURE, RuleId::GlobalFuncCallingConvChanged},
+        // Called by a @Frozen function, an internal function is visible outside the module;
+        // without the caller it is not (the caller's body change is reported too).
+        {"visibility lost", "func T(): Int64 { 1 }\n@Frozen\npublic func g(): Int64 { T() }",
+         "func T(): Int64 { 1 }\n@Frozen\npublic func g(): Int64 { 0 }", FUNC, SIGNATURE,
+         RuleId::GlobalFuncMadeProtectedOrInternal},
+        {"visibility gained", "func T(): Int64 { 1 }\n@Frozen\npublic func g(): Int64 { 0 }",
+         "func T(): Int64 { 1 }\n@Frozen\npublic func g(): Int64 { T() }", FUNC, SIGNATURE,
+         RuleId::ConstOrFrozenFuncBodyChanged},
+    });
+}
+
+TEST(DiffViewsTest, UnchangedTopLevelVariables)
+{
+    constexpr ASTKind VAR = ASTKind::VAR_DECL;
+    ExpectTopLevelCases({
+        {"nothing", "public var T: Int64 = 0", "public var T: Int64 = 0", VAR, BOTH, std::nullopt},
+        {"a const value kept", "@Attributes[5]\npublic const T: Int64 = 1", "@Attributes[5]\npublic const T: Int64 = 1",
+         VAR, BOTH, std::nullopt},
+        {"a const value", "@Attributes[5]\npublic const T: Int64 = 1", "@Attributes[5]\npublic const T: Int64 = 2", VAR,
+         HEAD, RuleId::GlobalVarConstValueChanged},
+        {"a type", "public var T: Int64 = 1", "public var T: Bool = true", VAR, HEAD,
+         RuleId::GlobalVarTypeChangedNotSubtype},
+        {"a class type (two instances' objects)", "public var T: Box = Box()", "public var T: Box = Box()", VAR, HEAD,
+         std::nullopt},
+        {"var made let", "public var T: Int64 = 1", "public let T: Int64 = 1", VAR, HEAD,
+         RuleId::GlobalVarNonAccessModifierChanged},
+        {"let made const", "public let T: Int64 = 1", "public const T: Int64 = 1", VAR, SIGNATURE,
+         RuleId::GlobalVarLetToConst},
+        {"made internal", "public var T: Int64 = 1", "internal var T: Int64 = 1", VAR, SIGNATURE,
+         RuleId::GlobalVarMadeProtectedOrInternal},
+        {"a strict deprecation added", "public var T: Int64 = 1", "@Deprecated[strict: true]\npublic var T: Int64 = 1",
+         VAR, SIGNATURE, RuleId::GlobalVarDeprecatedAdded},
+    });
 }
 
 TEST(DiffViewsTest, ImportPairsCarryNoUnchangedBit)

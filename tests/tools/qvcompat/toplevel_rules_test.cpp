@@ -213,17 +213,16 @@ TEST(TopLevelRulesTest, SecondImportOfTheSamePathCountsAsAdded)
               (std::vector<Entry>{{RuleId::ImportAdded, {"new:" + second->identifier.Val()}}}));
 }
 
+// The rule reads kept pairs through the views Diff::Build makes: loaded pairs.
 TEST(TopLevelRulesTest, KeptImportMadePublic)
 {
-    HandDiff bench;
-    auto& madePublicOld = bench.Old<ImportSpec>("C", NONE, false);
-    auto& madePublicNew = bench.New<ImportSpec>("C", PUBLIC, false);
-    bench.Modified(madePublicOld, madePublicNew);
-    auto& madePrivateOld = bench.Old<ImportSpec>("D", PUBLIC, false);
-    auto& madePrivateNew = bench.New<ImportSpec>("D", NONE, false);
-    bench.Modified(madePrivateOld, madePrivateNew);
-    EXPECT_EQ(bench.Run(CheckImportSpecsChanged), (std::vector<Entry>{{RuleId::ImportAdded, {"new:C"}}}));
-    EXPECT_TRUE(bench.Run(CheckImportSpecsChanged, Mode::API).empty());
+    QvCompatTest::LoadedPair pair("package p\nimport q.C\npublic import q.D\n",
+                                  "package p\npublic import q.C\nimport q.D\n",
+                                  {{"q.qvo", "public package q\npublic class C {}\npublic class D {}\n"}});
+    ASSERT_TRUE(pair.loaded);
+    EXPECT_EQ(QvCompatTest::RunRule(CheckImportSpecsChanged, *pair.diff, Mode::BOTH),
+              (std::vector<Entry>{{RuleId::ImportAdded, {"new:C"}}}));
+    EXPECT_TRUE(QvCompatTest::RunRule(CheckImportSpecsChanged, *pair.diff, Mode::API).empty());
 }
 
 TEST(TopLevelRulesTest, TypeAliasDeleted)
@@ -258,24 +257,19 @@ TEST(TopLevelRulesTest, ExtendsPairByExtendedType)
     EXPECT_EQ(bench.Run(CheckExtendDeclDeleted), (std::vector<Entry>{{RuleId::ExtendDeleted, {"old:"}}}));
 }
 
+// Same aliased type: passes; another one: TypeAliasChanged; the new side's visibility is not
+// asked; an alias not visible in the old version is not compared. Loaded pairs, as for imports.
 TEST(TopLevelRulesTest, TypeAliasModified)
 {
-    HandDiff bench;
-    auto aliasOf = [](TypeAliasDecl& alias, TypeKind kind) -> TypeAliasDecl& {
-        auto type = std::make_unique<PrimitiveType>();
-        type->ty = Quorvel::TypeManager::GetPrimitiveTy(kind);
-        alias.type = Quorvel::OwnedPtr<Type>(type.release());
-        return alias;
-    };
-    // Same aliased type: passes; another one: TypeAliasChanged; the new side's visibility is not asked.
-    bench.Modified(aliasOf(bench.Old<TypeAliasDecl>("Same", PUBLIC, true), TypeKind::INT64),
-                   aliasOf(bench.New<TypeAliasDecl>("Same", PUBLIC, true), TypeKind::INT64));
-    bench.Modified(aliasOf(bench.Old<TypeAliasDecl>("Changed", PUBLIC, true), TypeKind::INT64),
-                   aliasOf(bench.New<TypeAliasDecl>("Changed", NONE, false), TypeKind::FLOAT64));
-    // An alias not visible in the old version is not compared.
-    bench.Modified(aliasOf(bench.Old<TypeAliasDecl>("Hidden", NONE, false), TypeKind::INT64),
-                   aliasOf(bench.New<TypeAliasDecl>("Hidden", PUBLIC, true), TypeKind::BOOLEAN));
-    EXPECT_EQ(bench.Run(CheckTypeAliasDeclsChanged), (std::vector<Entry>{{RuleId::TypeAliasChanged, {"old:Changed"}}}));
+    QvCompatTest::ExpectRuleCases(
+        CheckTypeAliasDeclsChanged,
+        {
+            {"kept and changed",
+             "package p\npublic type Same = Int64\npublic type Changed = Int64\ntype Hidden = Int64\n",
+             "package p\npublic type Same = Int64\ntype Changed = Float64\npublic type Hidden = Bool\n",
+             Mode::BOTH,
+             {{RuleId::TypeAliasChanged, {"old:Changed"}}}},
+        });
 }
 
 TEST(TopLevelRulesTest, PackageNameOrAccessChanged)

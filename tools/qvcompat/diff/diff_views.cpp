@@ -8,6 +8,7 @@
 #include "quorvel/ast/kind_cast.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
+#include "tools/qvcompat/diff/global_signatures.h"
 #include "tools/qvcompat/diff/member_signatures.h"
 
 using Quorvel::Ptr;
@@ -132,9 +133,11 @@ void Diff::BuildModifiedPairs(std::vector<ModifiedEntry>& modified)
     for (const ModifiedEntry& entry : modified) {
         std::uint32_t position = next[static_cast<std::size_t>(entry.kind)]++;
         modifiedPairs[position] = {entry.oldDecl, entry.newDecl};
-        modifiedPairsUnchanged[position] = entry.unchanged;
-        modifiedPairVisibility[position] = {IsVisibleOutsideModule(entry.oldDecl),
-                                            IsVisibleOutsideModule(entry.newDecl)};
+        const PairVisibility visible{IsVisibleOutsideModule(entry.oldDecl), IsVisibleOutsideModule(entry.newDecl)};
+        modifiedPairVisibility[position] = visible;
+        modifiedPairsUnchanged[position] = visible.oldVisible == visible.newVisible
+            ? entry.unchanged
+            : static_cast<std::uint8_t>(entry.unchanged & ~PairUnchanged::DECLARATION);
         while (record != memberDiffs.end() && ByAddress(record->oldDecl, entry.oldDecl)) {
             ++record;
         }
@@ -214,14 +217,7 @@ bool SameInheritedTypes(const Decl& oldDecl, const Decl& newDecl)
 
 bool SameMember(const Decl& a, const Decl& b)
 {
-    if (a.astKind != b.astKind || a.isConst != b.isConst || !(a.attributes == b.attributes) ||
-        a.mangledName != b.mangledName) {
-        return false;
-    }
-    if (a.annotations.empty() && b.annotations.empty()) {
-        return true;
-    }
-    return HasFrozenAnnotation(&a) == HasFrozenAnnotation(&b) && GetDeprecation(&a) == GetDeprecation(&b);
+    return SameDeclarationHead(a, b) && a.mangledName == b.mangledName;
 }
 
 template <typename List>
@@ -236,20 +232,6 @@ bool SameMemberLists(const List& before, const List& after)
         }
     }
     return true;
-}
-
-// No initializer on either side, or two literals of the same text: initial values that
-// Dsl::IsSameInitValue takes for the same whatever the types.
-bool SameSimpleInitializer(const Quorvel::AST::VarDecl& a, const Quorvel::AST::VarDecl& b)
-{
-    const Quorvel::AST::Expr* x = a.initializer.get();
-    const Quorvel::AST::Expr* y = b.initializer.get();
-    if (x == nullptr || y == nullptr) {
-        return x == y;
-    }
-    const auto* lx = Quorvel::AST::NodeAs<Quorvel::AST::LitConstExpr>(x);
-    const auto* ly = Quorvel::AST::NodeAs<Quorvel::AST::LitConstExpr>(y);
-    return lx != nullptr && ly != nullptr && lx->stringValue == ly->stringValue;
 }
 
 // No function of the list has a generic part.
@@ -274,7 +256,7 @@ bool Diff::SameMemberVariables(const std::vector<Ptr<Decl>>& before, const std::
         }
         const auto* a = Quorvel::AST::NodeAs<Quorvel::AST::VarDecl>(before[i].get());
         const auto* b = Quorvel::AST::NodeAs<Quorvel::AST::VarDecl>(after[i].get());
-        if (a == nullptr || b == nullptr || a->isVar != b->isVar || a->ty != b->ty || !SameSimpleInitializer(*a, *b) ||
+        if (a == nullptr || b == nullptr || !SameVariableValue(*a, *b) ||
             IsVisibleOutsideModule(before[i]) != IsVisibleOutsideModule(after[i])) {
             return false;
         }
@@ -316,6 +298,14 @@ std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) cons
     }
     if (!GetGeneric(&oldDecl) && !GetGeneric(&newDecl)) {
         parts |= PairUnchanged::GENERICS;
+    }
+    // The pair's key texts are equal. DECLARATION also wants the same visibility, which
+    // BuildModifiedPairs tests.
+    if (SameDeclarationHead(oldDecl, newDecl)) {
+        parts |= PairUnchanged::DECLARATION;
+    }
+    if (SameGlobalSignature(oldDecl, newDecl)) {
+        parts |= PairUnchanged::SIGNATURE;
     }
     if (sameMembers) {
         parts |= PairUnchanged::MEMBERS;

@@ -41,6 +41,14 @@
 //                    property types and the bodies of their functions and first accessors
 //                    (SameMemberSignature, member_signatures.h), so every check of a kept member
 //                    passes on them
+//   DECLARATION      the declarations themselves as MEMBERS compares each member (kind, key text,
+//                    attribute set, const flag, @Frozen and @Deprecated; SameDeclarationHead), and
+//                    the same visibility outside the module on both sides
+//   SIGNATURE        top-level functions and variables only: a function's parameters, return type
+//                    and body hash as MEMBER_SIGNATURES compares an interface's function; a
+//                    variable's var flag, semantic type (the very object, not null) and initial
+//                    value as MEMBER_VARIABLES compares them (SameGlobalSignature,
+//                    global_signatures.h)
 // Import pairs carry no bit.
 //
 // Views are built once by Diff::Build and point into the Diff: they stay valid and unchanged while
@@ -68,6 +76,8 @@ inline constexpr std::uint8_t MEMBER_VARIABLES = 4;
 inline constexpr std::uint8_t GENERICS = 8;
 inline constexpr std::uint8_t MEMBER_GENERICS = 16;
 inline constexpr std::uint8_t MEMBER_SIGNATURES = 32;
+inline constexpr std::uint8_t DECLARATION = 64;
+inline constexpr std::uint8_t SIGNATURE = 128;
 } // namespace PairUnchanged
 
 // Whether the two declarations of a modified pair are visible outside the module

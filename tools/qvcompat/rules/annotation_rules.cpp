@@ -119,8 +119,11 @@ void CheckPair(const AnnotationRule& rule, RuleChecks& checks, Ptr<Decl> oldDecl
 bool RunAnnotationRule(const AnnotationRule& rule, const Dsl& dsl, const Diff& diff, Logger& logger)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, rule.kind, rule.oldSide, rule.newSide,
-                        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) { CheckPair(rule, checks, oldDecl, newDecl); });
+    // Every check reads the attributes and annotations of the declarations only.
+    ForEachModifiedPair(
+        diff, rule.kind, rule.oldSide, rule.newSide,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) { CheckPair(rule, checks, oldDecl, newDecl); },
+        UNCHANGED_DECLARATION);
     return checks.Result();
 }
 

@@ -75,19 +75,19 @@ struct KeptMemberRule {
 bool RunKeptMemberRule(const KeptMemberRule& rule, const Dsl& dsl, const Diff& diff, Logger& logger)
 {
     RuleChecks checks(dsl, logger);
-    ForEachSelectedPair(
-        diff, ASTKind::CLASS_DECL, rule.classes, rule.passesUnchanged, [&](Ptr<Decl> oldClass, Ptr<Decl>) {
-            MemberDiffView members = diff.Members(oldClass);
-            // Each pass covers every kept member before the next one begins.
-            for (std::size_t i = 0; i < rule.passCount; ++i) {
-                const KeptMemberPass& pass = rule.passes[i];
-                for (const auto& [oldMember, newMember] : members.KeptPairs()) {
-                    if (pass.member(diff, oldMember) && (pass.partner == nullptr || pass.partner(newMember))) {
-                        pass.check(checks, oldMember, newMember);
-                    }
-                }
-            }
-        });
+    ForEachSelectedPair(diff, ASTKind::CLASS_DECL, rule.classes, rule.passesUnchanged,
+                        [&](Ptr<Decl>, Ptr<Decl>, const MemberDiffView& members) {
+                            // Each pass covers every kept member before the next one begins.
+                            for (std::size_t i = 0; i < rule.passCount; ++i) {
+                                const KeptMemberPass& pass = rule.passes[i];
+                                for (const auto& [oldMember, newMember] : members.KeptPairs()) {
+                                    if (pass.member(diff, oldMember) &&
+                                        (pass.partner == nullptr || pass.partner(newMember))) {
+                                        pass.check(checks, oldMember, newMember);
+                                    }
+                                }
+                            }
+                        });
     return checks.Result();
 }
 

@@ -6,10 +6,12 @@
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/rules/checker_registry.h"
+#include "tools/qvcompat/rules/pair_selection.h"
 #include "tools/qvcompat/rules/rule_check.h"
 #include "tools/qvcompat/rules/toplevel_rules.h"
 
 using Quorvel::Ptr;
+using Quorvel::AST::ASTKind;
 using Quorvel::AST::Decl;
 using Quorvel::AST::Node;
 
@@ -42,13 +44,10 @@ bool CheckImportSpecsChanged(Dsl& dsl, const Diff& diff, Logger& logger, const C
             checks.Check(RuleId::ImportAdded, {newImport}, false);
         }
     }
-    // The modified pairs in the order of their old declarations (the map's keys are exactly the
-    // modified set), read in place rather than copied.
-    for (const auto& [oldImport, newImport] : diff.GetModifiedDeclMap()) {
-        if (IsImportSpec(oldImport) && !IsPublicDecl(oldImport)) {
-            if (IsPublicDecl(newImport)) {
-                checks.Check(RuleId::ImportAdded, {newImport}, false);
-            }
+    // The import pairs in the order of their old declarations, without reading the other pairs.
+    for (const auto& [oldImport, newImport] : diff.ModifiedPairs(ASTKind::IMPORT_SPEC)) {
+        if (!IsPublicDecl(oldImport) && IsPublicDecl(newImport)) {
+            checks.Check(RuleId::ImportAdded, {newImport}, false);
         }
     }
     return checks.Result();
@@ -62,14 +61,14 @@ bool CheckTypeAliasDeclsChanged(Dsl& dsl, const Diff& diff, Logger& logger, cons
             checks.Check(RuleId::TypeAliasDeleted, {oldAlias}, false);
         }
     }
-    for (const auto& [oldAlias, newAlias] : diff.GetModifiedDeclMap()) {
-        if (!IsTypeAliasDecl(oldAlias) || !diff.IsVisibleOutsideModule(oldAlias)) {
-            continue;
-        }
-        if (checks.IsOpen(RuleId::TypeAliasChanged)) {
-            checks.Check(RuleId::TypeAliasChanged, {oldAlias},
-                         dsl.IsSameType(GetAliasedTy(oldAlias), GetAliasedTy(newAlias)));
-        }
+    if (!checks.IsOpen(RuleId::TypeAliasChanged)) {
+        return checks.Result();
     }
+    // The alias pairs in the order of their old declarations, without reading the other pairs.
+    ForEachModifiedPair(diff, ASTKind::TYPE_ALIAS_DECL, SIDE_VISIBLE, SIDE_ANY,
+                        [&](Ptr<Decl> oldAlias, Ptr<Decl> newAlias) {
+                            checks.Check(RuleId::TypeAliasChanged, {oldAlias},
+                                         dsl.IsSameType(GetAliasedTy(oldAlias), GetAliasedTy(newAlias)));
+                        });
     return checks.Result();
 }

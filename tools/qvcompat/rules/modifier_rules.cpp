@@ -22,9 +22,11 @@ bool CheckAccess(ASTKind kind, RuleId rule, const Dsl& dsl, const Diff& diff, Lo
 {
     RuleChecks checks(dsl, logger);
     ForEachModifiedPair(
-        diff, kind, SIDE_GLOBAL, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
+        diff, kind, SIDE_GLOBAL, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
             checks.Check(rule, {oldDecl, newDecl}, !facts.visible.oldVisible || facts.visible.newVisible);
-        });
+        },
+        UNCHANGED_DECLARATION);
     return checks.Result();
 }
 
@@ -45,7 +47,8 @@ bool CheckGlobalVarModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const C
             checks.Check(RuleId::GlobalVarLetToConst, {oldDecl, newDecl}, !(IsLetVar(oldVar) && IsConstDecl(newVar)));
             // The old one is visible (the walk's test).
             checks.Check(RuleId::GlobalVarMadeProtectedOrInternal, {oldDecl, newDecl}, facts.visible.newVisible);
-        });
+        },
+        UNCHANGED_DECLARATION | UNCHANGED_SIGNATURE);
     return checks.Result();
 }
 
@@ -53,7 +56,8 @@ bool CheckGlobalFuncModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const 
 {
     RuleChecks checks(dsl, logger);
     ForEachModifiedPair(
-        diff, ASTKind::FUNC_DECL, SIDE_GLOBAL, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
+        diff, ASTKind::FUNC_DECL, SIDE_GLOBAL, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl, PairFacts facts) {
             checks.Check(RuleId::GlobalFuncMadeProtectedOrInternal, {oldDecl, newDecl},
                          !facts.visible.oldVisible || facts.visible.newVisible);
             if (!facts.visible.oldVisible || !facts.visible.newVisible) {
@@ -63,7 +67,8 @@ bool CheckGlobalFuncModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const 
                          HasAttribute(oldDecl, Attribute::UNSAFE) || !HasAttribute(newDecl, Attribute::UNSAFE));
             checks.Check(RuleId::GlobalFuncConstDeleted, {oldDecl, newDecl},
                          !IsConstDecl(oldDecl) || IsConstDecl(newDecl));
-        });
+        },
+        UNCHANGED_DECLARATION);
     return checks.Result();
 }
 
@@ -81,7 +86,8 @@ bool CheckClassModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Check
 {
     RuleChecks checks(dsl, logger);
     ForEachModifiedPair(
-        diff, ASTKind::CLASS_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL, [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+        diff, ASTKind::CLASS_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
             const bool oldSealed = HasAttribute(oldDecl, Attribute::SEALED);
             const bool newSealed = HasAttribute(newDecl, Attribute::SEALED);
             const bool oldOpen = IsOpenDecl(oldDecl);
@@ -97,23 +103,26 @@ bool CheckClassModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Check
             checks.Check(RuleId::ClassSealedAdded, {oldDecl, newDecl},
                          !(!oldSealed && !oldOpen && newSealed && !newOpen));
             checks.Check(RuleId::ClassOpenDeleted, {oldDecl, newDecl}, !(oldOpen && !oldSealed && !newOpen));
-        });
+        },
+        UNCHANGED_DECLARATION);
     return checks.Result();
 }
 
 bool CheckInterfaceModifiers(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, ASTKind::INTERFACE_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
-                        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
-                            const bool oldSealed = HasAttribute(oldDecl, Attribute::SEALED);
-                            const bool newSealed = HasAttribute(newDecl, Attribute::SEALED);
-                            const bool newPublic = IsPublicDecl(newDecl);
-                            checks.Check(RuleId::InterfaceSealedAdded, {oldDecl, newDecl}, !(!oldSealed && newSealed));
-                            checks.Check(RuleId::NonPublicInterfaceSealedDeleted, {oldDecl, newDecl},
-                                         !(oldSealed && !newSealed && !newPublic));
-                            checks.Check(RuleId::InterfacePublicDeleted, {oldDecl, newDecl},
-                                         !(IsPublicDecl(oldDecl) && !oldSealed && !newPublic));
-                        });
+    ForEachModifiedPair(
+        diff, ASTKind::INTERFACE_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldDecl, Ptr<Decl> newDecl) {
+            const bool oldSealed = HasAttribute(oldDecl, Attribute::SEALED);
+            const bool newSealed = HasAttribute(newDecl, Attribute::SEALED);
+            const bool newPublic = IsPublicDecl(newDecl);
+            checks.Check(RuleId::InterfaceSealedAdded, {oldDecl, newDecl}, !(!oldSealed && newSealed));
+            checks.Check(RuleId::NonPublicInterfaceSealedDeleted, {oldDecl, newDecl},
+                         !(oldSealed && !newSealed && !newPublic));
+            checks.Check(RuleId::InterfacePublicDeleted, {oldDecl, newDecl},
+                         !(IsPublicDecl(oldDecl) && !oldSealed && !newPublic));
+        },
+        UNCHANGED_DECLARATION);
     return checks.Result();
 }

@@ -121,6 +121,13 @@ void ForEachModifiedPair(const Diff& diff, Quorvel::AST::ASTKind kind, const Sid
     }
 }
 
+// The parts a kept top-level declaration keeps unchanged when every check of a rule that reads
+// only its head (attributes, const flag, @Frozen, @Deprecated, visibility) passes on it.
+inline constexpr std::uint8_t UNCHANGED_DECLARATION = PairUnchanged::DECLARATION;
+// The same for a rule on top-level functions or variables that reads only their signature
+// (parameters, return or variable type, body hash, var flag, initial value).
+inline constexpr std::uint8_t UNCHANGED_SIGNATURE = PairUnchanged::SIGNATURE;
+
 // The selections of the member and inheritance rules.
 enum class PairTest {
     // Both of the kind and visible.

@@ -50,31 +50,35 @@ bool CheckGlobalFuncParams(Dsl& dsl, const Diff& diff, Logger& logger, const Che
             CheckParams(dsl, logger, self, result, pair);
         }
     }
-    ForEachModifiedPair(diff, ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
-                        [&](Ptr<Decl> oldFunc, Ptr<Decl> newFunc) {
-                            const DeclPair pair{oldFunc, newFunc};
-                            if (!CheckParamOrder(dsl, logger, self, result, pair)) {
-                                CheckParams(dsl, logger, self, result, pair);
-                            }
-                        });
+    ForEachModifiedPair(
+        diff, ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldFunc, Ptr<Decl> newFunc) {
+            const DeclPair pair{oldFunc, newFunc};
+            if (!CheckParamOrder(dsl, logger, self, result, pair)) {
+                CheckParams(dsl, logger, self, result, pair);
+            }
+        },
+        UNCHANGED_SIGNATURE);
     return result;
 }
 
 bool CheckGlobalFuncReturnType(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, {.kind = false, .reach = Reach::VISIBLE},
-                        [&](Ptr<Decl> oldFunc, Ptr<Decl> newFunc) {
-                            Ty* oldTy = GetReturnTy(oldFunc).get();
-                            Ty* newTy = GetReturnTy(newFunc).get();
-                            if (dsl.IsSameType(oldTy, newTy)) {
-                                return;
-                            }
-                            // The new return type is a subtype of the old one.
-                            const bool narrowed = dsl.IsSuperTypeOf(oldTy, newTy);
-                            checks.Check(RuleId::FuncReturnTypeChangedNotSubtype, {oldFunc, newFunc}, narrowed);
-                            checks.Check(RuleId::FuncReturnTypeChangedClassOrInterfaceTypes, {oldFunc, newFunc},
-                                         !narrowed || (IsClassLikeTy(oldTy) && IsClassLikeTy(newTy)));
-                        });
+    ForEachModifiedPair(
+        diff, ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, {.kind = false, .reach = Reach::VISIBLE},
+        [&](Ptr<Decl> oldFunc, Ptr<Decl> newFunc) {
+            Ty* oldTy = GetReturnTy(oldFunc).get();
+            Ty* newTy = GetReturnTy(newFunc).get();
+            if (dsl.IsSameType(oldTy, newTy)) {
+                return;
+            }
+            // The new return type is a subtype of the old one.
+            const bool narrowed = dsl.IsSuperTypeOf(oldTy, newTy);
+            checks.Check(RuleId::FuncReturnTypeChangedNotSubtype, {oldFunc, newFunc}, narrowed);
+            checks.Check(RuleId::FuncReturnTypeChangedClassOrInterfaceTypes, {oldFunc, newFunc},
+                         !narrowed || (IsClassLikeTy(oldTy) && IsClassLikeTy(newTy)));
+        },
+        UNCHANGED_SIGNATURE);
     return checks.Result();
 }

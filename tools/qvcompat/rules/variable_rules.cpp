@@ -27,7 +27,8 @@ bool CheckGlobalVarType(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
 {
     RuleChecks checks(dsl, logger);
     ForEachModifiedPair(
-        diff, ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL, [&](Ptr<Decl> oldVar, Ptr<Decl> newVar) {
+        diff, ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldVar, Ptr<Decl> newVar) {
             Ty* oldTy = GetTy(oldVar).get();
             Ty* newTy = GetTy(newVar).get();
             if (dsl.IsSameType(oldTy, newTy)) {
@@ -39,7 +40,8 @@ bool CheckGlobalVarType(Dsl& dsl, const Diff& diff, Logger& logger, const Checke
             const bool classLike = IsClassLikeTy(oldTy) && IsClassLikeTy(newTy);
             checks.Check(RuleId::GlobalVarTypeChangedNotSubtype, {oldVar, newVar}, narrowed);
             checks.Check(RuleId::GlobalVarTypeChangedClassOrInterfaceTypes, {oldVar, newVar}, !narrowed || classLike);
-        });
+        },
+        UNCHANGED_SIGNATURE);
     return checks.Result();
 }
 
@@ -47,24 +49,28 @@ bool CheckGlobalVarConstValue(Dsl& dsl, const Diff& diff, Logger& logger, const 
 {
     RuleChecks checks(dsl, logger);
     ForEachModifiedPair(
-        diff, ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL, [&](Ptr<Decl> oldVar, Ptr<Decl> newVar) {
+        diff, ASTKind::VAR_DECL, SIDE_GLOBAL_VISIBLE, SIDE_GLOBAL,
+        [&](Ptr<Decl> oldVar, Ptr<Decl> newVar) {
             if (IsConstValue(oldVar) && IsConstValue(newVar)) {
                 checks.Check(RuleId::GlobalVarConstValueChanged, {oldVar, newVar},
                              dsl.IsSameInitValue(*NodeAs<VarDecl>(oldVar.get()), *NodeAs<VarDecl>(newVar.get())));
             }
-        });
+        },
+        UNCHANGED_SIGNATURE);
     return checks.Result();
 }
 
 bool CheckConstFuncBody(Dsl& dsl, const Diff& diff, Logger& logger, const Checker&)
 {
     RuleChecks checks(dsl, logger);
-    ForEachModifiedPair(diff, ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_ANY,
-                        [&](Ptr<Decl> oldFunc, Ptr<Decl> newFunc) {
-                            if (AreBothConstOrFrozen(oldFunc, newFunc)) {
-                                checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, {oldFunc, newFunc},
-                                             GetBodyHash(oldFunc) == GetBodyHash(newFunc));
-                            }
-                        });
+    ForEachModifiedPair(
+        diff, ASTKind::FUNC_DECL, SIDE_GLOBAL_VISIBLE, SIDE_ANY,
+        [&](Ptr<Decl> oldFunc, Ptr<Decl> newFunc) {
+            if (AreBothConstOrFrozen(oldFunc, newFunc)) {
+                checks.Check(RuleId::ConstOrFrozenFuncBodyChanged, {oldFunc, newFunc},
+                             GetBodyHash(oldFunc) == GetBodyHash(newFunc));
+            }
+        },
+        UNCHANGED_SIGNATURE);
     return checks.Result();
 }
