@@ -123,6 +123,7 @@ TEST(AstBasics, NodesMadeOutsideAnArenaLiveOnTheHeap)
 {
     auto func = MakeOwned<FuncDecl>();
     EXPECT_EQ(func->astKind, ASTKind::FUNC_DECL);
+    EXPECT_FALSE(func->inArena);
     EXPECT_EQ(func->begin, INVALID_POSITION);
     EXPECT_TRUE(func->attributes.Empty());
     func->funcBody = MakeOwned<FuncBody>();
@@ -194,10 +195,15 @@ TEST(AstBasics, NodesMadeInAnArenaFollowEachOtherAndDeleteQuietly)
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(nodes[i].get()) % alignof(Node), 0u);
+        EXPECT_TRUE(nodes[i]->inArena);
         if (i > 0) {
             EXPECT_LT(nodes[i - 1].get(), nodes[i].get());
         }
     }
+    // No header between nodes: each begins where the one before ends.
+    auto at = [](const Node* n) { return reinterpret_cast<std::uintptr_t>(n); };
+    EXPECT_EQ(at(nodes[1].get()) - at(nodes[0].get()), sizeof(RefType));
+    EXPECT_EQ(at(nodes[2].get()) - at(nodes[1].get()), sizeof(LitConstExpr));
     std::size_t used = arena.GetUsed();
     nodes.clear();
     EXPECT_EQ(arena.GetUsed(), used);
