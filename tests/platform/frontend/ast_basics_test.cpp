@@ -241,6 +241,30 @@ TEST(AstBasics, CastsByKindAgreeWithDynamicCast)
     EXPECT_EQ(NodeAs<Decl>(static_cast<Node*>(nullptr)), nullptr);
 }
 
+TEST(AstBasics, PrimitiveTextsKeepAnyTextAndShareThePrimitiveNames)
+{
+    const struct {
+        const char* text;
+        unsigned int kind;
+    } rows[] = {{"Unit", 1}, {"Int64", 5}, {"UIntNative", 12}, {"Bool", 19}, {"Int", 0}, {"Int64x", 0}, {"", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(PrimitiveKindOf(row.text), row.kind);
+        PrimitiveType a;
+        PrimitiveType b;
+        a.str = row.text;
+        b.str = std::string(row.text);
+        EXPECT_EQ(a.ToString(), row.text);
+        EXPECT_EQ(a.str.empty(), row.text[0] == '\0');
+        // Equal texts are one shared copy, whether a primitive's name or not.
+        EXPECT_EQ(&a.str.Str(), &b.str.Str());
+        PrimitiveType copy;
+        copy.str = a.str;
+        EXPECT_EQ(copy.str, row.text);
+    }
+    EXPECT_EQ(PrimitiveType().ToString(), "");
+}
+
 TEST(AstBasics, SrcIdentifierRawText)
 {
     SrcIdentifier plain("a", {}, {}, false);
