@@ -116,6 +116,8 @@ public:
     SemaContext& ctx;
     bool ok = true;
     BaseMangler mangler;
+    // FillIdentification's buffer.
+    std::string idScratch;
     std::unordered_map<const AST::File*, FileImports> imports;
     // The aliases CheckCycles met, each after the aliases its aliased type names (so typing them
     // in this order gives every alias a type before a type argument names it).
