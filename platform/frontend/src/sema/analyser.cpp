@@ -75,6 +75,14 @@ const std::vector<Decl*>& Analyser::TopLevel(const Package& p, const std::string
 {
     auto [it, fresh] = topLevelIndex.try_emplace(&p);
     if (fresh) {
+        // Sized once for every name, so building it rehashes nothing.
+        std::size_t count = 0;
+        for (const auto& file : p.files) {
+            if (file) {
+                count += file->decls.size() + file->extraDecls.size();
+            }
+        }
+        it->second.reserve(count);
         for (const auto& file : p.files) {
             if (!file) {
                 continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -127,7 +128,9 @@ private:
     // Adds what a declaration brings to the scope of what it holds.
     static void EnterScope(TypeScope& scope, AST::Decl& d);
 
-    std::unordered_map<const AST::Package*, std::unordered_map<std::string, std::vector<AST::Decl*>>> topLevelIndex;
+    // Keyed by views of the declarations' names, which the analysis leaves unchanged.
+    std::unordered_map<const AST::Package*, std::unordered_map<std::string_view, std::vector<AST::Decl*>>>
+        topLevelIndex;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendIndex;
     bool extendIndexBuilt = false;
 };
