@@ -265,6 +265,32 @@ TEST(AstBasics, PrimitiveTextsKeepAnyTextAndShareThePrimitiveNames)
     EXPECT_EQ(PrimitiveType().ToString(), "");
 }
 
+TEST(AstBasics, RareListsReadLikeTheirVectorsEmptyOrNot)
+{
+    RareList<OwnedPtr<Annotation>> list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_EQ(list.begin(), list.end());
+    EXPECT_TRUE(list.Items().empty());
+    EXPECT_THROW((void)list.at(0), std::out_of_range);
+    list.push_back(MakeOwned<Annotation>());
+    list.emplace_back(MakeOwned<Annotation>())->kind = AnnotationKind::FROZEN;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.back()->kind, AnnotationKind::FROZEN);
+    EXPECT_EQ(list.at(1).get(), list[1].get());
+    EXPECT_THROW((void)list.at(2), std::out_of_range);
+    EXPECT_EQ(&list.Items()[0], list.begin());
+    EXPECT_EQ(list.end() - list.begin(), 2);
+    list = std::vector<OwnedPtr<Annotation>>{};
+    EXPECT_TRUE(list.empty());
+    std::vector<OwnedPtr<Annotation>> one;
+    one.push_back(MakeOwned<Annotation>());
+    list = std::move(one);
+    EXPECT_EQ(list.size(), 1u);
+    list.clear();
+    EXPECT_TRUE(list.empty());
+}
+
 TEST(AstBasics, SrcIdentifierRawText)
 {
     SrcIdentifier plain("a", {}, {}, false);

@@ -7,6 +7,7 @@
 
 #include "quorvel/ast/expr.h"
 #include "quorvel/ast/node.h"
+#include "quorvel/ast/rare_list.h"
 #include "quorvel/ast/type.h"
 #include "quorvel/basic/identifier.h"
 
@@ -46,7 +47,8 @@ public:
     void ForEachChild(const ChildVisitor& visit) const override;
 
     SrcIdentifier identifier;
-    std::vector<OwnedPtr<Annotation>> annotations;
+    // Few declarations carry annotations, so the list costs one pointer while empty.
+    RareList<OwnedPtr<Annotation>> annotations;
     // Type parameters and constraints; for a function they live in its body instead.
     OwnedPtr<Generic> generic;
     // The enclosing declaration; null at top level.
