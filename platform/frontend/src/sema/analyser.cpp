@@ -200,8 +200,8 @@ TypeScope Analyser::MemberScope(const TypeScope& outerScope, const Decl& outer, 
 
 Decl* Analyser::LookupType(const std::string& name, const TypeScope& scope)
 {
-    for (auto it = scope.generics.rbegin(); it != scope.generics.rend(); ++it) {
-        for (const auto& p : (*it)->typeParameters) {
+    for (std::size_t i = scope.generics.size(); i-- > 0;) {
+        for (const auto& p : scope.generics[i]->typeParameters) {
             if (p && p->identifier.Val() == name) {
                 return p.get();
             }

@@ -1,6 +1,7 @@
 // The state of one package's analysis, shared by its steps (one unit per step).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,10 +31,33 @@ struct FileImports {
     std::vector<AST::Package*> wildcards;
 };
 
-// Where a type name is looked up: the generic parts in scope (innermost last), the file, and
-// the nominal declaration `This` stands for.
+// The generic parts in scope, innermost last. Declarations nest a few levels deep, so the first
+// few are held in place and copying a scope (once per member) allocates nothing.
+class ScopeGenerics {
+public:
+    void push_back(const AST::Generic* g)
+    {
+        if (count < IN_PLACE) {
+            inPlace[count] = g;
+        } else {
+            more.push_back(g);
+        }
+        ++count;
+    }
+    std::size_t size() const { return count; }
+    const AST::Generic* operator[](std::size_t i) const { return i < IN_PLACE ? inPlace[i] : more[i - IN_PLACE]; }
+
+private:
+    static constexpr std::size_t IN_PLACE = 4;
+    std::array<const AST::Generic*, IN_PLACE> inPlace{};
+    std::vector<const AST::Generic*> more;
+    std::size_t count = 0;
+};
+
+// Where a type name is looked up: the generic parts in scope, the file, and the nominal
+// declaration `This` stands for.
 struct TypeScope {
-    std::vector<const AST::Generic*> generics;
+    ScopeGenerics generics;
     const AST::File* file = nullptr;
     AST::Decl* thisDecl = nullptr;
 };
