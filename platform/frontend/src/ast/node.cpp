@@ -39,9 +39,4 @@ void Node::operator delete(void* p)
     }
 }
 
-bool Node::MadeInArena()
-{
-    return NodeArena::Current() != nullptr;
-}
-
 } // namespace Quorvel::AST

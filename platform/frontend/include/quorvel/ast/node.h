@@ -7,6 +7,7 @@
 
 #include "quorvel/ast/ast_kind.h"
 #include "quorvel/ast/attribute.h"
+#include "quorvel/basic/node_arena.h"
 #include "quorvel/basic/position.h"
 #include "quorvel/basic/ptr.h"
 
@@ -21,7 +22,7 @@ using ChildVisitor = std::function<void(const char* role, int index, Node& child
 
 class Node {
 public:
-    explicit Node(ASTKind kind) : astKind(kind), inArena(MadeInArena()) {}
+    explicit Node(ASTKind kind) : astKind(kind), inArena(NodeArena::Current() != nullptr) {}
     virtual ~Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -50,9 +51,6 @@ public:
     int tag = 0;
     AttributePack attributes;
     Ptr<Ty> ty;
-
-private:
-    static bool MadeInArena();
 };
 
 // Helpers for ForEachChild implementations.
