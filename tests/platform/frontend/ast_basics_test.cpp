@@ -123,6 +123,7 @@ TEST(AstBasics, NodesMadeOutsideAnArenaLiveOnTheHeap)
 {
     auto func = MakeOwned<FuncDecl>();
     EXPECT_EQ(func->astKind, ASTKind::FUNC_DECL);
+    EXPECT_FALSE(func->inArena);
     EXPECT_EQ(func->begin, INVALID_POSITION);
     EXPECT_TRUE(func->attributes.Empty());
     func->funcBody = MakeOwned<FuncBody>();
@@ -194,10 +195,15 @@ TEST(AstBasics, NodesMadeInAnArenaFollowEachOtherAndDeleteQuietly)
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(nodes[i].get()) % alignof(Node), 0u);
+        EXPECT_TRUE(nodes[i]->inArena);
         if (i > 0) {
             EXPECT_LT(nodes[i - 1].get(), nodes[i].get());
         }
     }
+    // No header between nodes: each begins where the one before ends.
+    auto at = [](const Node* n) { return reinterpret_cast<std::uintptr_t>(n); };
+    EXPECT_EQ(at(nodes[1].get()) - at(nodes[0].get()), sizeof(RefType));
+    EXPECT_EQ(at(nodes[2].get()) - at(nodes[1].get()), sizeof(LitConstExpr));
     std::size_t used = arena.GetUsed();
     nodes.clear();
     EXPECT_EQ(arena.GetUsed(), used);
@@ -233,6 +239,56 @@ TEST(AstBasics, CastsByKindAgreeWithDynamicCast)
         EXPECT_EQ(NodeAs<FuncBody>(cp), dynamic_cast<const FuncBody*>(cp));
     }
     EXPECT_EQ(NodeAs<Decl>(static_cast<Node*>(nullptr)), nullptr);
+}
+
+TEST(AstBasics, PrimitiveTextsKeepAnyTextAndShareThePrimitiveNames)
+{
+    const struct {
+        const char* text;
+        unsigned int kind;
+    } rows[] = {{"Unit", 1}, {"Int64", 5}, {"UIntNative", 12}, {"Bool", 19}, {"Int", 0}, {"Int64x", 0}, {"", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(PrimitiveKindOf(row.text), row.kind);
+        PrimitiveType a;
+        PrimitiveType b;
+        a.str = row.text;
+        b.str = std::string(row.text);
+        EXPECT_EQ(a.ToString(), row.text);
+        EXPECT_EQ(a.str.empty(), row.text[0] == '\0');
+        // Equal texts are one shared copy, whether a primitive's name or not.
+        EXPECT_EQ(&a.str.Str(), &b.str.Str());
+        PrimitiveType copy;
+        copy.str = a.str;
+        EXPECT_EQ(copy.str, row.text);
+    }
+    EXPECT_EQ(PrimitiveType().ToString(), "");
+}
+
+TEST(AstBasics, RareListsReadLikeTheirVectorsEmptyOrNot)
+{
+    RareList<OwnedPtr<Annotation>> list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_EQ(list.begin(), list.end());
+    EXPECT_TRUE(list.Items().empty());
+    EXPECT_THROW((void)list.at(0), std::out_of_range);
+    list.push_back(MakeOwned<Annotation>());
+    list.emplace_back(MakeOwned<Annotation>())->kind = AnnotationKind::FROZEN;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.back()->kind, AnnotationKind::FROZEN);
+    EXPECT_EQ(list.at(1).get(), list[1].get());
+    EXPECT_THROW((void)list.at(2), std::out_of_range);
+    EXPECT_EQ(&list.Items()[0], list.begin());
+    EXPECT_EQ(list.end() - list.begin(), 2);
+    list = std::vector<OwnedPtr<Annotation>>{};
+    EXPECT_TRUE(list.empty());
+    std::vector<OwnedPtr<Annotation>> one;
+    one.push_back(MakeOwned<Annotation>());
+    list = std::move(one);
+    EXPECT_EQ(list.size(), 1u);
+    list.clear();
+    EXPECT_TRUE(list.empty());
 }
 
 TEST(AstBasics, SrcIdentifierRawText)

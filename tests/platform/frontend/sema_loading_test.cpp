@@ -180,6 +180,29 @@ TEST(Loading, DependencyThatFailsFailsTheLoad)
     EXPECT_FALSE(l.Load(qvo));
 }
 
+// The cycle check marks every declaration it reaches, also those of imported packages: a long
+// imported chain outgrows the marks sized for the package's own types.
+TEST(Loading, CycleCheckFollowsLongImportedChains)
+{
+    std::string lib = "package lib\n";
+    for (int i = 0; i < 40; ++i) {
+        lib += "public interface I" + std::to_string(i) + (i + 1 < 40 ? " <: I" + std::to_string(i + 1) : "") + " {}\n";
+    }
+    for (bool cycle : {false, true}) {
+        SCOPED_TRACE(cycle);
+        TempDir dir;
+        dir.Write("imports/lib.qvo", lib);
+        std::string app = "package app\nimport lib.*\ninterface A <: I0 {}\n";
+        app += cycle ? "interface X <: Y & I0 {}\ninterface Y <: X {}\n"
+                     : "interface X <: I0 {}\ninterface Y <: X {}\n";
+        std::string qvo = dir.Write("app.qvo", app);
+        Loaded l;
+        l.invocation.globalOptions.importPaths = {dir.Sub("imports")};
+        EXPECT_EQ(l.Load(qvo), !cycle) << l.Errors();
+        EXPECT_EQ(l.Errors().find("inherits from itself") != std::string::npos, cycle) << l.Errors();
+    }
+}
+
 TEST(Loading, CyclicImportFails)
 {
     TempDir dir;

@@ -5,10 +5,6 @@
 
 namespace Quorvel {
 
-namespace {
-thread_local NodeArena* currentArena = nullptr;
-} // namespace
-
 NodeArena::NodeArena(std::size_t cap)
 {
     for (std::size_t size = cap; size >= MIN_CAPACITY; size /= 2) {
@@ -48,34 +44,14 @@ NodeArena NodeArena::Part(std::size_t size)
     return NodeArena(base + start, size);
 }
 
-void* NodeArena::Allocate(std::size_t size, std::size_t alignment)
+NodeArena::Scope::Scope(NodeArena& arena) : previous(current)
 {
-    if (alignment == 0 || alignment > MAX_ALIGNMENT || (alignment & (alignment - 1)) != 0) {
-        alignment = MAX_ALIGNMENT;
-    }
-    // The range starts aligned to MAX_ALIGNMENT at least, so aligning the offset aligns the address.
-    std::size_t start = (used + alignment - 1) & ~(alignment - 1);
-    if (start > capacity || size > capacity - start) {
-        throw ArenaExhausted();
-    }
-    void* p = base + start;
-    used = start + size;
-    return p;
-}
-
-NodeArena::Scope::Scope(NodeArena& arena) : previous(currentArena)
-{
-    currentArena = &arena;
+    current = &arena;
 }
 
 NodeArena::Scope::~Scope()
 {
-    currentArena = previous;
-}
-
-NodeArena* NodeArena::Current()
-{
-    return currentArena;
+    current = previous;
 }
 
 } // namespace Quorvel

@@ -58,7 +58,7 @@ private:
     {
         Base(src, dst);
         dst.identifier = src.identifier;
-        dst.annotations = OwnList(src.annotations);
+        dst.annotations = OwnList(src.annotations.Items());
         dst.generic = Own(src.generic);
         dst.outerDecl = src.outerDecl;
         dst.curFile = src.curFile;

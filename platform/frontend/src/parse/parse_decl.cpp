@@ -70,7 +70,7 @@ void ParserImpl::SkipAnnotations()
     }
 }
 
-void ParserImpl::ParseAnnotations(std::vector<OwnedPtr<Annotation>>& out, std::uint64_t& extraAttrs)
+void ParserImpl::ParseAnnotations(RareList<OwnedPtr<Annotation>>& out, std::uint64_t& extraAttrs)
 {
     while (IsPunct("@")) {
         const Token& at = Cur();

@@ -5,35 +5,6 @@ namespace Quorvel {
 
 using namespace AST;
 
-namespace {
-
-struct PrimitiveName {
-    std::string_view name;
-    unsigned int kind;
-};
-constexpr PrimitiveName PRIMITIVES[] = {
-    {"Unit", 1},     {"Int8", 2},     {"Int16", 3},   {"Int32", 4},    {"Int64", 5},       {"IntNative", 6},
-    {"UInt8", 8},    {"UInt16", 9},   {"UInt32", 10}, {"UInt64", 11},  {"UIntNative", 12}, {"Float16", 13},
-    {"Float32", 14}, {"Float64", 15}, {"Rune", 17},   {"Nothing", 18}, {"Bool", 19},
-};
-
-unsigned int PrimitiveKind(std::string_view name)
-{
-    if (name.empty()) {
-        return 0;
-    }
-    // The first and last bytes rule out all but one name mostly.
-    for (const auto& p : PRIMITIVES) {
-        if (p.name.size() == name.size() && p.name.front() == name.front() && p.name.back() == name.back() &&
-            p.name == name) {
-            return p.kind;
-        }
-    }
-    return 0;
-}
-
-} // namespace
-
 OwnedPtr<Type> ParserImpl::ParseType()
 {
     DepthGuard guard(*this);
@@ -76,10 +47,10 @@ OwnedPtr<Type> ParserImpl::ParseType()
         Finish(*func);
         return func;
     }
-    unsigned int kind = t.kind == TokenKind::IDENT && !t.raw ? PrimitiveKind(Text(t)) : 0;
+    unsigned int kind = t.kind == TokenKind::IDENT && !t.raw ? PrimitiveKindOf(Text(t)) : 0;
     if (kind != 0) {
         auto prim = Make<PrimitiveType>(t);
-        prim->str = std::string(Text(t));
+        prim->str = Text(t);
         prim->kind = kind;
         Advance();
         Finish(*prim);

@@ -208,7 +208,7 @@ private:
         const Token* first = nullptr;
     };
     // The bits set by @C and @Attributes go to `extraAttrs`.
-    void ParseAnnotations(std::vector<OwnedPtr<AST::Annotation>>& out, std::uint64_t& extraAttrs);
+    void ParseAnnotations(AST::RareList<OwnedPtr<AST::Annotation>>& out, std::uint64_t& extraAttrs);
     void SkipAnnotations();
     Modifiers ParseModifiers();
     OwnedPtr<AST::Decl> ParseDecl(DeclScope scope, std::string_view typeName);

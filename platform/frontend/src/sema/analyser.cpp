@@ -75,6 +75,14 @@ const std::vector<Decl*>& Analyser::TopLevel(const Package& p, const std::string
 {
     auto [it, fresh] = topLevelIndex.try_emplace(&p);
     if (fresh) {
+        // Sized once for every name, so building it rehashes nothing.
+        std::size_t count = 0;
+        for (const auto& file : p.files) {
+            if (file) {
+                count += file->decls.size() + file->extraDecls.size();
+            }
+        }
+        it->second.reserve(count);
         for (const auto& file : p.files) {
             if (!file) {
                 continue;
@@ -192,8 +200,8 @@ TypeScope Analyser::MemberScope(const TypeScope& outerScope, const Decl& outer, 
 
 Decl* Analyser::LookupType(const std::string& name, const TypeScope& scope)
 {
-    for (auto it = scope.generics.rbegin(); it != scope.generics.rend(); ++it) {
-        for (const auto& p : (*it)->typeParameters) {
+    for (std::size_t i = scope.generics.size(); i-- > 0;) {
+        for (const auto& p : scope.generics[i]->typeParameters) {
             if (p && p->identifier.Val() == name) {
                 return p.get();
             }

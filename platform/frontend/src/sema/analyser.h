@@ -1,7 +1,9 @@
 // The state of one package's analysis, shared by its steps (one unit per step).
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -29,10 +31,33 @@ struct FileImports {
     std::vector<AST::Package*> wildcards;
 };
 
-// Where a type name is looked up: the generic parts in scope (innermost last), the file, and
-// the nominal declaration `This` stands for.
+// The generic parts in scope, innermost last. Declarations nest a few levels deep, so the first
+// few are held in place and copying a scope (once per member) allocates nothing.
+class ScopeGenerics {
+public:
+    void push_back(const AST::Generic* g)
+    {
+        if (count < IN_PLACE) {
+            inPlace[count] = g;
+        } else {
+            more.push_back(g);
+        }
+        ++count;
+    }
+    std::size_t size() const { return count; }
+    const AST::Generic* operator[](std::size_t i) const { return i < IN_PLACE ? inPlace[i] : more[i - IN_PLACE]; }
+
+private:
+    static constexpr std::size_t IN_PLACE = 4;
+    std::array<const AST::Generic*, IN_PLACE> inPlace{};
+    std::vector<const AST::Generic*> more;
+    std::size_t count = 0;
+};
+
+// Where a type name is looked up: the generic parts in scope, the file, and the nominal
+// declaration `This` stands for.
 struct TypeScope {
-    std::vector<const AST::Generic*> generics;
+    ScopeGenerics generics;
     const AST::File* file = nullptr;
     AST::Decl* thisDecl = nullptr;
 };
@@ -116,6 +141,8 @@ public:
     SemaContext& ctx;
     bool ok = true;
     BaseMangler mangler;
+    // FillIdentification's buffer.
+    std::string idScratch;
     std::unordered_map<const AST::File*, FileImports> imports;
     // The aliases CheckCycles met, each after the aliases its aliased type names (so typing them
     // in this order gives every alias a type before a type argument names it).
@@ -125,7 +152,9 @@ private:
     // Adds what a declaration brings to the scope of what it holds.
     static void EnterScope(TypeScope& scope, AST::Decl& d);
 
-    std::unordered_map<const AST::Package*, std::unordered_map<std::string, std::vector<AST::Decl*>>> topLevelIndex;
+    // Keyed by views of the declarations' names, which the analysis leaves unchanged.
+    std::unordered_map<const AST::Package*, std::unordered_map<std::string_view, std::vector<AST::Decl*>>>
+        topLevelIndex;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendIndex;
     bool extendIndexBuilt = false;
 };

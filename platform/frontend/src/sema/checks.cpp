@@ -1,6 +1,7 @@
 // Checks that reject a package the later readers could not handle: cyclic aliases, cyclic
 // inheritance, and protected members in extends of types that are not classes.
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "analyser.h"
 
@@ -19,16 +20,77 @@ void AliasesIn(Node& n, std::vector<TypeAliasDecl*>& out)
     n.ForEachChild([&](const char*, int, Node& child) { AliasesIn(child, out); });
 }
 
-enum class Mark { NONE, ACTIVE, DONE };
+enum class Mark : unsigned char { NONE, ACTIVE, DONE };
+
+// The marks of the search: a flat table from declaration to mark (linear probing, at most half
+// full), one block for all marks, so a look-up is mostly one cache line.
+class Marks {
+public:
+    explicit Marks(std::size_t expected)
+    {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) {
+            capacity *= 2;
+        }
+        slots.resize(capacity);
+    }
+
+    // The mark of `d`, NONE the first time.
+    Mark& operator[](Decl* d)
+    {
+        for (std::size_t i = Home(d);; i = (i + 1) & (slots.size() - 1)) {
+            Slot& s = slots[i];
+            if (s.decl == d) {
+                return s.mark;
+            }
+            if (s.decl == nullptr) {
+                if ((count + 1) * 2 > slots.size()) {
+                    Grow();
+                    return (*this)[d];
+                }
+                ++count;
+                s.decl = d;
+                return s.mark;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        Decl* decl = nullptr;
+        Mark mark = Mark::NONE;
+    };
+    std::size_t Home(const Decl* d) const
+    {
+        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(d)) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(h >> 32) & (slots.size() - 1);
+    }
+    void Grow()
+    {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        for (const Slot& s : old) {
+            if (s.decl != nullptr) {
+                std::size_t i = Home(s.decl);
+                while (slots[i].decl != nullptr) {
+                    i = (i + 1) & (slots.size() - 1);
+                }
+                slots[i] = s;
+            }
+        }
+    }
+
+    std::vector<Slot> slots;
+    std::size_t count = 0;
+};
 
 // Depth-first search for a cycle through `edges`; reports each declaration on a cycle once and
 // calls done(d) for each declaration it leaves, so each after those its edges reach.
 template <typename Edges, typename Report, typename Done>
 void FindCycles(const std::vector<Decl*>& roots, Edges edges, Report report, Done done)
 {
-    std::unordered_map<Decl*, Mark> marks;
     // Every root gets a mark; edges mostly lead to roots.
-    marks.reserve(roots.size());
+    Marks marks(roots.size());
     // An explicit stack: a crafted chain of declarations must not exhaust the call stack.
     std::vector<std::pair<Decl*, std::vector<Decl*>>> stack;
     for (Decl* root : roots) {

@@ -8,7 +8,11 @@ using namespace AST;
 
 void Analyser::FillIdentification(Decl& d, bool inExtend, const BaseMangler::Chain* outerChain, BaseMangler::Chain& own)
 {
-    mangler.FillExportId(d, outerChain, d.exportId, own);
+    // Built in a reused buffer, then copied at its own length: texts grown in place keep the
+    // room reserved for the longest, and there are as many texts as declarations.
+    mangler.FillExportId(d, outerChain, idScratch, own);
+    d.exportId.assign(idScratch);
+    own.id = &d.exportId;
     // The key of extends and their members, taken now, so that emptying the identification
     // texts later (body hashing) cannot change it.
     if (inExtend) {

@@ -7,6 +7,7 @@
 
 #include "quorvel/ast/expr.h"
 #include "quorvel/ast/node.h"
+#include "quorvel/ast/rare_list.h"
 #include "quorvel/ast/type.h"
 #include "quorvel/basic/identifier.h"
 
@@ -46,7 +47,8 @@ public:
     void ForEachChild(const ChildVisitor& visit) const override;
 
     SrcIdentifier identifier;
-    std::vector<OwnedPtr<Annotation>> annotations;
+    // Few declarations carry annotations, so the list costs one pointer while empty.
+    RareList<OwnedPtr<Annotation>> annotations;
     // Type parameters and constraints; for a function they live in its body instead.
     OwnedPtr<Generic> generic;
     // The enclosing declaration; null at top level.
@@ -102,11 +104,12 @@ public:
     ~VarDecl() override;
     void ForEachChild(const ChildVisitor& visit) const override;
 
-    OwnedPtr<Type> type;
-    OwnedPtr<Expr> initializer;
+    // The flags first: they fill the padding at the end of Decl.
     bool isVar = false;
     // Set on a member variable declared by a constructor parameter, and on that parameter.
     bool isMemberParam = false;
+    OwnedPtr<Type> type;
+    OwnedPtr<Expr> initializer;
 
 protected:
     explicit VarDecl(ASTKind kind) : Decl(kind) {}
@@ -164,12 +167,13 @@ public:
         VisitChild(visit, "funcBody", funcBody);
     }
 
+    // The flags first: they fill the padding at the end of Decl.
+    bool isGetter = false;
+    bool isSetter = false;
     // Present on every function, with at least one parameter list.
     OwnedPtr<FuncBody> funcBody;
     // The declaration a function belongs to besides its outer one: the property of an accessor.
     Ptr<Decl> ownerFunc;
-    bool isGetter = false;
-    bool isSetter = false;
 };
 
 // `Name(let x: T, var y: U) { ... }` inside a class or struct. The reader follows it in the

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <new>
 
 #include "quorvel/ast/ast_kind.h"
 #include "quorvel/ast/attribute.h"
+#include "quorvel/basic/node_arena.h"
 #include "quorvel/basic/position.h"
 #include "quorvel/basic/ptr.h"
 
@@ -20,7 +22,7 @@ using ChildVisitor = std::function<void(const char* role, int index, Node& child
 
 class Node {
 public:
-    explicit Node(ASTKind kind) : astKind(kind) {}
+    explicit Node(ASTKind kind) : astKind(kind), inArena(NodeArena::Current() != nullptr) {}
     virtual ~Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -33,11 +35,17 @@ public:
     virtual void ForEachChild(const ChildVisitor& visit) const {}
 
     // Nodes made while a NodeArena::Scope lives come from that arena, others from the heap.
+    // Nodes carry no allocation header: the node itself records where it lives, and deleting
+    // it destroys it and then frees heap memory (arena memory goes with its arena).
     static void* operator new(std::size_t size);
+    static void operator delete(Node* node, std::destroying_delete_t);
+    // Frees the memory of a node whose constructor threw.
     static void operator delete(void* p);
 
     // Laid out without padding: 64 bytes with the table pointer.
     ASTKind astKind;
+    // Whether the node's memory belongs to a NodeArena (set from the scope operator new saw).
+    const bool inArena;
     Position begin;
     Position end;
     int tag = 0;

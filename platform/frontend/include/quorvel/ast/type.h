@@ -1,7 +1,9 @@
 // Type nodes: the types as written in the interface file.
 #pragma once
 
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorvel/ast/node.h"
@@ -68,6 +70,27 @@ public:
     OwnedPtr<Type> componentType;
 };
 
+// The semantic type kind of a primitive type's name (`Unit` 1 ... `Bool` 19); 0 for other names.
+unsigned int PrimitiveKindOf(std::string_view name);
+
+// The text of a primitive type node in one word: it points at a shared copy of the text, the
+// primitives' own names or, for any other text, one kept for the rest of the process.
+class PrimitiveText {
+public:
+    PrimitiveText() = default;
+    PrimitiveText(std::string_view name) { *this = name; }
+    PrimitiveText& operator=(std::string_view name);
+    operator const std::string&() const { return *text; }
+    const std::string& Str() const { return *text; }
+    bool empty() const { return text->empty(); }
+    friend bool operator==(const PrimitiveText& a, std::string_view b) { return *a.text == b; }
+    friend std::ostream& operator<<(std::ostream& out, const PrimitiveText& t) { return out << *t.text; }
+
+private:
+    const std::string* text = &EMPTY;
+    static const std::string EMPTY;
+};
+
 // A primitive type written by its name (`Int64`, `Bool`, `Unit` ...). `kind` holds the number of
 // the primitive's semantic type kind.
 class PrimitiveType : public Type {
@@ -75,7 +98,7 @@ public:
     PrimitiveType() : Type(ASTKind::PRIMITIVE_TYPE) {}
     std::string ToString() const override { return str; }
 
-    std::string str;
+    PrimitiveText str;
     unsigned int kind = 0;
 };
 

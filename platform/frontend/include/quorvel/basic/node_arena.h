@@ -33,7 +33,19 @@ public:
     // Memory aligned to 16 bytes, above every block handed out before.
     void* Allocate(std::size_t size) { return Allocate(size, MAX_ALIGNMENT); }
     // Memory aligned to `alignment` (a power of two up to 16), above every block handed out before.
-    void* Allocate(std::size_t size, std::size_t alignment);
+    void* Allocate(std::size_t size, std::size_t alignment)
+    {
+        if (alignment == 0 || alignment > MAX_ALIGNMENT || (alignment & (alignment - 1)) != 0) {
+            alignment = MAX_ALIGNMENT;
+        }
+        // The range starts aligned to MAX_ALIGNMENT at least, so aligning the offset aligns the address.
+        std::size_t start = (used + alignment - 1) & ~(alignment - 1);
+        if (start > capacity || size > capacity - start) {
+            throw ArenaExhausted();
+        }
+        used = start + size;
+        return base + start;
+    }
     static constexpr std::size_t MAX_ALIGNMENT = 16;
     std::size_t GetUsed() const { return used; }
     // The start of the range: everything handed out lies in [GetBase(), GetBase() + GetUsed()).
@@ -59,9 +71,11 @@ public:
         NodeArena* previous;
     };
     // The arena of the innermost live scope of this thread, or null.
-    static NodeArena* Current();
+    static NodeArena* Current() { return current; }
 
 private:
+    static inline thread_local NodeArena* current = nullptr;
+
     NodeArena(char* base, std::size_t capacity) : base(base), capacity(capacity), owner(false) {}
 
     char* base = nullptr;
