@@ -3,7 +3,8 @@
 // registry alone, BM_Report the report alone. The loading by stages: BM_Read reads and parses both files (BM_ReadInTurn
 // with their file sections read in turn on one thread), BM_Load loads
 // them one after the other (read, parse and analyse), so analysis is BM_Load less BM_Read; BM_LoadPair
-// loads them side by side as qvcompat does. Usage: bench-qvcompat-compare
+// loads them side by side as qvcompat does, BM_LoadPrepared the same with each side's diff
+// preparation on its load's thread, as qvcompat runs it. Usage: bench-qvcompat-compare
 // OLD.qvo NEW.qvo [benchmark flags]
 //        bench-qvcompat-compare OLD.qvo NEW.qvo --per-rule   (each rule function timed once, on one diff)
 #include <benchmark/benchmark.h>
@@ -14,10 +15,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "quorvel/basic/node_arena.h"
 #include "quorvel/basic/source_manager.h"
 #include "quorvel/parse/parser.h"
+#include "tools/qvcompat/compare_loaded.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/dsl/dsl.h"
 #include "tools/qvcompat/load/package_loader.h"
@@ -34,12 +37,14 @@ struct LoadedPair {
     PackageLoader oldLoader;
     PackageLoader newLoader;
 
-    // One after the other, or side by side as qvcompat loads them.
-    bool Load(bool concurrent = false)
+    // One after the other, or side by side as qvcompat loads them; with `sides`, each side's
+    // diff preparation after its load.
+    bool Load(bool concurrent = false, PreparedSides* sides = nullptr)
     {
         oldLoader.Init(oldPath, "", {}, {});
         newLoader.Init(newPath, "", {}, {});
-        return LoadPair(oldLoader, newLoader, concurrent) == PairLoadResult::LOADED;
+        const AfterLoad after = sides != nullptr ? PrepareAfterLoad(oldLoader, newLoader, *sides) : AfterLoad{};
+        return LoadPair(oldLoader, newLoader, concurrent, after) == PairLoadResult::LOADED;
     }
     ~LoadedPair()
     {
@@ -49,7 +54,7 @@ struct LoadedPair {
 };
 
 // The part of a comparison that is timed.
-enum class Timed { WHOLE_COMPARISON, DIFF, RULES, REPORT };
+enum class Timed { WHOLE_COMPARISON, DIFF, PREPARE, MATCH, RULES, REPORT };
 
 // Runs the benchmark's timer only while the stage at hand is one of those timed.
 class StageTimer {
@@ -92,10 +97,18 @@ void Compare(benchmark::State& state, Timed timed)
         PackageLoader& newLoader = pair->newLoader;
         {
             StageTimer timer(state, timed);
-            timer.Enter(Timed::DIFF);
             Diff diff(oldLoader.GetPackage(), newLoader.GetPackage(), oldLoader.GetTypeManager(),
                       newLoader.GetTypeManager(), oldLoader.GetPackage()->tag);
-            diff.Build();
+            if (timed == Timed::PREPARE || timed == Timed::MATCH) {
+                timer.Enter(Timed::PREPARE);
+                DiffSide oldSide = DiffSide::PrepareOld(oldLoader.GetPackage(), oldLoader.GetPackage()->tag);
+                DiffSide newSide = DiffSide::PrepareNew(newLoader.GetPackage());
+                timer.Enter(Timed::MATCH);
+                diff.Build(std::move(oldSide), std::move(newSide));
+            } else {
+                timer.Enter(Timed::DIFF);
+                diff.Build();
+            }
             timer.Enter(Timed::RULES);
             Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), true, true);
             Logger logger(true, true);
@@ -124,6 +137,16 @@ void BM_Compare(benchmark::State& state)
 void BM_Diff(benchmark::State& state)
 {
     Compare(state, Timed::DIFF);
+}
+
+void BM_Prepare(benchmark::State& state)
+{
+    Compare(state, Timed::PREPARE);
+}
+
+void BM_Match(benchmark::State& state)
+{
+    Compare(state, Timed::MATCH);
 }
 
 void BM_Rules(benchmark::State& state)
@@ -173,15 +196,17 @@ void BM_ReadInTurn(benchmark::State& state)
 
 // Both files read, parsed and analysed, one after the other (BM_Load) or side by side as qvcompat
 // loads them (BM_LoadPair).
-void Load(benchmark::State& state, bool concurrent)
+void Load(benchmark::State& state, bool concurrent, bool prepare = false)
 {
     for (auto _ : state) {
         auto pair = std::make_unique<LoadedPair>();
-        if (!pair->Load(concurrent)) {
+        PreparedSides sides;
+        if (!pair->Load(concurrent, prepare ? &sides : nullptr)) {
             state.SkipWithError("the packages do not load");
             break;
         }
         state.PauseTiming();
+        sides = {};
         pair.reset();
         state.ResumeTiming();
     }
@@ -195,6 +220,11 @@ void BM_Load(benchmark::State& state)
 void BM_LoadPair(benchmark::State& state)
 {
     Load(state, true);
+}
+
+void BM_LoadPrepared(benchmark::State& state)
+{
+    Load(state, true, true);
 }
 
 // Every row's rule function called once on one built diff, in table order, with its wall time;
@@ -252,12 +282,15 @@ int main(int argc, char** argv)
     int rest = argc - 2;
     benchmark::RegisterBenchmark("BM_Compare", BM_Compare)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Diff", BM_Diff)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Prepare", BM_Prepare)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Match", BM_Match)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Rules", BM_Rules)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Report", BM_Report)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Read", BM_Read)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_ReadInTurn", BM_ReadInTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Load", BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_LoadPair", BM_LoadPair)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_LoadPrepared", BM_LoadPrepared)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&rest, argv + 2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -29,7 +29,10 @@ int QvComplienceChecker::Run()
     PackageLoader newLoader;
     oldLoader.Init(oldPath, modulesDir, searchPaths, importPaths);
     newLoader.Init(newPath, modulesDir, searchPaths, importPaths);
-    const PairLoadResult loaded = LoadPair(oldLoader, newLoader);
+    // Each side's part of the diff is prepared on the thread that loaded it.
+    PreparedSides prepared;
+    const PairLoadResult loaded = LoadPair(oldLoader, newLoader, true,
+                                           PrepareAfterLoad(oldLoader, newLoader, prepared));
     if (loaded != PairLoadResult::LOADED) {
         PrintLoadFailure(loaded == PairLoadResult::OLD_FAILED ? oldPath : newPath);
         newLoader.Release();
@@ -44,7 +47,7 @@ int QvComplienceChecker::Run()
         oldLoader.Release();
         return 1;
     }
-    CompareLoaded(oldLoader, newLoader, runApi, runAbi, std::cout);
+    CompareLoaded(oldLoader, newLoader, runApi, runAbi, std::cout, &prepared);
     newLoader.Release();
     oldLoader.Release();
     return 0;

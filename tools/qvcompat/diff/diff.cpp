@@ -1,106 +1,28 @@
-// Diff::Build: collecting the declarations of both packages by key, pairing them, comparing
+// Diff::Build: both sides prepared, then the matching: pairing the declarations by key, comparing
 // members and imports, and matching extends of the same extended type.
 #include "tools/qvcompat/diff/diff.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include "quorvel/mangle/base_mangler.h"
 #include "quorvel/ast/kind_cast.h"
 #include "quorvel/ast/node.h"
 #include "tools/qvcompat/ast/ast_queries.h"
-#include "tools/qvcompat/consts/program_constants.h"
-#include "tools/qvcompat/diff/body_hash.h"
+#include "tools/qvcompat/diff/diff_side.h"
+#include "tools/qvcompat/diff/pair_members.h"
 
 using Quorvel::Ptr;
 using namespace Quorvel::AST;
 
-const std::string& KeyTextOf(Decl& decl, bool inExtend)
-{
-    if (decl.mangledName.empty()) {
-        if (inExtend || decl.astKind == ASTKind::EXTEND_DECL) {
-            decl.mangledName = decl.exportId;
-        } else if (!decl.exportId.empty()) {
-            // The identification text is the mangled name without prefix: no second mangling.
-            decl.mangledName = Quorvel::MANGLE_DOLLAR_PREFIX + decl.exportId;
-        } else {
-            decl.mangledName = Quorvel::BaseMangler(Quorvel::MANGLE_DOLLAR_PREFIX).Mangle(decl);
-        }
-    }
-    return decl.mangledName;
-}
-
 namespace {
-
-std::uint64_t KeyOf(Decl& decl, bool inExtend)
-{
-    return std::hash<std::string>{}(KeyTextOf(decl, inExtend));
-}
-
-// Gives PRIVATE to the constructor parameters that declare a PRIVATE member variable. Only
-// declarations with such variables (primary constructors) have their constructors read.
-void FixUpConstructorParams(Decl& decl)
-{
-    if (decl.astKind != ASTKind::CLASS_DECL && decl.astKind != ASTKind::STRUCT_DECL) {
-        return;
-    }
-    const std::span<const Quorvel::OwnedPtr<Decl>> members = MemberDecls(decl);
-    std::vector<const VarDecl*> privateVars;
-    for (const auto& member : members) {
-        if (member->astKind == ASTKind::VAR_DECL) {
-            const auto* var = NodeAs<VarDecl>(member.get());
-            if (var != nullptr && var->isMemberParam && var->TestAttr(Attribute::PRIVATE)) {
-                privateVars.push_back(var);
-            }
-        }
-    }
-    if (privateVars.empty()) {
-        return;
-    }
-    for (const auto& member : members) {
-        if (member->astKind != ASTKind::FUNC_DECL || !member->TestAttr(Attribute::CONSTRUCTOR)) {
-            continue;
-        }
-        auto* func = NodeAs<FuncDecl>(member.get());
-        if (func == nullptr || !func->funcBody || func->funcBody->paramLists.empty()) {
-            continue;
-        }
-        for (const auto& param : func->funcBody->paramLists.front()->params) {
-            if (!param->isMemberParam) {
-                continue;
-            }
-            for (const VarDecl* var : privateVars) {
-                if (param->identifier.Val() == var->identifier.Val()) {
-                    param->EnableAttr(Attribute::PRIVATE);
-                }
-            }
-        }
-    }
-}
-
-// The member list an extend owns, for moving members between extends.
-std::vector<Quorvel::OwnedPtr<Decl>>& OwnMembers(Decl& extend)
-{
-    return dynamic_cast<ExtendDecl&>(extend).members;
-}
-
-} // namespace
-
-namespace {
-
-std::size_t TopLevelCount(const Package& package)
-{
-    std::size_t count = 0;
-    for (const auto& file : package.files) {
-        count += file->decls.size() + file->extraDecls.size();
-    }
-    return count;
-}
 
 // Fills `set` from `items` sorted by address (the set's order): one append per item.
 void InsertInOrder(DeclSet& set, std::vector<Ptr<Decl>>& items)
@@ -132,70 +54,104 @@ void SortMostlySorted(std::vector<T>& items, Less less)
 
 } // namespace
 
-void Diff::KeyedDecls::Reset(std::size_t expected)
+namespace {
+
+// Starts `work` on a thread of its own; false when none can be started.
+template <typename Work>
+bool StartThread(std::thread& thread, Work work)
 {
-    entries.clear();
-    entries.reserve(expected);
-    indexed = expected > LINEAR_LIMIT;
-    if (indexed) {
-        index.Reset(expected);
+    try {
+        thread = std::thread(work);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
     }
 }
 
-std::uint32_t Diff::KeyedDecls::PositionOf(std::uint64_t key, std::uint32_t hint) const
+// The members of the i-th declaration of a side into `keys` and `list`: collected here, or taken
+// from the side's collector once it has them.
+void TakeMembers(bool apart, const SideMembers& side, std::size_t i, Decl& decl, KeyedDecls& keys,
+                 std::vector<Ptr<Decl>>& list)
 {
-    if (hint < entries.size() && entries[hint].first == key) {
-        return hint;
+    if (!apart) {
+        CollectMembers(decl, keys, list);
+    } else if (side.WaitFor(i)) {
+        side.Load(i, keys, list);
+    } else {
+        std::rethrow_exception(side.error);
     }
-    if (indexed) {
-        return index.Find(key);
-    }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].first == key) {
-            return static_cast<std::uint32_t>(i);
+}
+
+// Joins a thread however the work beside it ends.
+struct Joiner {
+    std::thread& thread;
+    ~Joiner()
+    {
+        if (thread.joinable()) {
+            thread.join();
         }
     }
-    return FlatIndex<std::uint64_t>::NONE;
-}
+};
 
-Ptr<Decl> Diff::KeyedDecls::Find(std::uint64_t key) const
-{
-    std::uint32_t position = PositionOf(key);
-    return position == FlatIndex<std::uint64_t>::NONE ? nullptr : entries[position].second;
-}
-
-Ptr<Decl> Diff::KeyedDecls::Add(std::uint64_t key, Ptr<Decl> decl)
-{
-    auto position = static_cast<std::uint32_t>(entries.size());
-    std::uint32_t kept = indexed ? index.Insert(key, position) : PositionOf(key);
-    if (kept == position || kept == FlatIndex<std::uint64_t>::NONE) {
-        entries.emplace_back(key, decl);
-        return decl;
-    }
-    return entries[kept].second;
-}
+} // namespace
 
 void Diff::Build()
+{
+    DiffSide oldSide = DiffSide::PrepareOld(oldPackage, oldPackageTag);
+    DiffSide newSide = DiffSide::PrepareNew(newPackage);
+    Build(std::move(oldSide), std::move(newSide));
+}
+
+namespace {
+
+// Appends to `into` the entries of `from` whose tag is (or is not) `tag`, in order.
+void AppendByTag(DeclAddressSet& into, const DeclAddressSet& from, int tag, bool withTag)
+{
+    for (const auto& decl : from) {
+        if ((decl->tag == tag) == withTag) {
+            into.insert(decl);
+        }
+    }
+}
+
+// `into` followed by `from`: moved when `into` is empty.
+void Append(DeclAddressSet& into, DeclAddressSet& from)
+{
+    if (into.empty()) {
+        into = std::move(from);
+        return;
+    }
+    for (const auto& decl : from) {
+        into.insert(decl);
+    }
+}
+
+} // namespace
+
+void Diff::TakeVisibleSets(DiffSide& oldSide, DiffSide& newSide)
+{
+    // What marking the old side and then the new side into the two sets gives: the sides share
+    // no node, so no entry of one side is met again by the other.
+    Append(oldVisibleDecls, oldSide.visible);
+    Append(newVisibleDecls, oldSide.otherVisible);
+    const auto& tags = newSide.visibleTags;
+    if (std::find(tags.begin(), tags.end(), oldPackageTag) == tags.end()) {
+        Append(newVisibleDecls, newSide.visible);
+        return;
+    }
+    AppendByTag(oldVisibleDecls, newSide.visible, oldPackageTag, true);
+    AppendByTag(newVisibleDecls, newSide.visible, oldPackageTag, false);
+}
+
+void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
 {
     // The pairing below visits each side in collection order; what it marks on the ASTs (member
     // keys, body hashes) does not depend on the order of the pairs, and the results go into sets
     // and maps ordered by address.
-    KeyedDecls oldKeys;
-    KeyedDecls newKeys;
-    std::size_t oldCount = TopLevelCount(*oldPackage);
-    std::size_t newCount = TopLevelCount(*newPackage);
-    oldKeys.Reset(oldCount);
-    newKeys.Reset(newCount);
-    // Room for every top-level declaration and a member for every other one: spares re-hashing.
-    oldVisibleDecls.reserve(oldVisibleDecls.size() + oldCount + oldCount / 2);
-    newVisibleDecls.reserve(newVisibleDecls.size() + newCount + newCount / 2);
-    memberDiffs.reserve(newCount);
-    for (const auto& file : oldPackage->files) {
-        CollectFileDecls(file.get(), oldKeys, true);
-    }
-    for (const auto& file : newPackage->files) {
-        CollectFileDecls(file.get(), newKeys, false);
-    }
+    TakeVisibleSets(oldSide, newSide);
+    const KeyedDecls& oldKeys = oldSide.keys;
+    const KeyedDecls& newKeys = newSide.keys;
+    memberDiffs.reserve(newSide.topLevelCount);
     // Both sides mostly list the same declarations in the same order: each look-up first tries
     // the entry after the last one found.
     constexpr std::uint32_t NONE = FlatIndex<std::uint64_t>::NONE;
@@ -211,8 +167,10 @@ void Diff::Build()
         }
     }
     std::vector<Ptr<Decl>> added;
-    std::vector<ModifiedEntry> modified;
-    modified.reserve(newKeys.entries.size());
+    std::vector<Ptr<Decl>> pairedOld;
+    std::vector<Ptr<Decl>> pairedNew;
+    pairedOld.reserve(newKeys.entries.size());
+    pairedNew.reserve(newKeys.entries.size());
     hint = 0;
     for (const auto& [key, newDecl] : newKeys.entries) {
         std::uint32_t position = oldKeys.PositionOf(key, hint);
@@ -221,116 +179,103 @@ void Diff::Build()
         }
         Ptr<Decl> oldDecl = position != NONE ? oldKeys.entries[position].second : nullptr;
         if (oldDecl && oldDecl->astKind == newDecl->astKind) {
-            CompareMembers(oldDecl, newDecl);
-            // Both declarations and their members were just read: cheap to compare now.
-            modified.push_back({oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl)});
+            pairedOld.push_back(oldDecl);
+            pairedNew.push_back(newDecl);
         } else {
             added.push_back(newDecl);
         }
+    }
+    // The modified map needs the pairs only: filled on a thread of its own while the pairs are
+    // compared, when there are enough of them and a fourth thread can be had.
+    std::exception_ptr mapError;
+    auto fillMap = [this, &pairedOld, &pairedNew, &mapError]() noexcept {
+        try {
+            FillModifiedMap(pairedOld, pairedNew);
+        } catch (...) {
+            mapError = std::current_exception();
+        }
+    };
+    std::thread mapThread;
+    const bool mapApart = pairedOld.size() >= concurrentMembersFrom && std::thread::hardware_concurrency() > 3 &&
+        StartThread(mapThread, fillMap);
+    std::vector<ModifiedEntry> modified;
+    {
+        const Joiner joiner{mapThread};
+        ComparePairs(pairedOld, pairedNew, modified);
+    }
+    if (!mapApart) {
+        fillMap();
+    }
+    if (mapError) {
+        std::rethrow_exception(mapError);
     }
     InsertInOrder(deletedDecls, deleted);
     InsertInOrder(addedDecls, added);
     // Every old declaration pairs with one new one at most.
     SortMostlySorted(modified,
                      [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.oldDecl, b.oldDecl); });
-    for (const auto& entry : modified) {
-        modifiedDecls.insert_or_assign(modifiedDecls.end(), entry.oldDecl, entry.newDecl);
-    }
     CompareImports(modified);
-    for (const auto& entry : modifiedDecls) {
-        modifiedDeclKeys.insert(modifiedDeclKeys.end(), entry.first);
-    }
     MatchExtends();
     FinishMemberDiffs();
     BuildModifiedPairs(modified);
 }
 
-void Diff::StampOldTag(Decl& decl) const
+void Diff::FillModifiedMap(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew)
 {
-    const int tag = oldPackageTag;
-    // Nodes mostly carry the tag already: their memory is only read then.
-    auto stamp = [tag](Node& node) {
-        if (node.tag != tag) {
-            node.tag = tag;
-        }
-    };
-    // Every node of the subtree, parents before children: one visitor for the whole walk.
-    stamp(decl);
-    ChildVisitor visit = [&visit, &stamp](const char*, int, Node& child) {
-        stamp(child);
-        child.ForEachChild(visit);
-    };
-    decl.ForEachChild(visit);
-}
-
-void Diff::CollectFileDecls(Ptr<const File> file, KeyedDecls& keys, bool oldSide)
-{
-    const File& f = *file;
-    for (const auto& entry : f.decls) {
-        Decl& decl = *entry;
-        FixUpConstructorParams(decl);
-        HandleDeclVisibility(decl);
-        CollectDecl(&decl, keys);
-        if (oldSide) {
-            StampOldTag(decl);
-        }
+    std::vector<DeclPtrPair> pairs;
+    pairs.reserve(pairedOld.size());
+    for (std::size_t i = 0; i < pairedOld.size(); ++i) {
+        pairs.emplace_back(pairedOld[i], pairedNew[i]);
     }
-    for (const auto& entry : f.extraDecls) {
-        Decl& decl = *entry;
-        HandleDeclVisibility(decl);
-        CollectDecl(&decl, keys);
-        if (oldSide) {
-            StampOldTag(decl);
-        }
+    SortMostlySorted(pairs, [](const auto& a, const auto& b) { return std::less<Ptr<Decl>>{}(a.first, b.first); });
+    for (const auto& [oldDecl, newDecl] : pairs) {
+        modifiedDecls.insert_or_assign(modifiedDecls.end(), oldDecl, newDecl);
+    }
+    for (const auto& entry : modifiedDecls) {
+        modifiedDeclKeys.insert(modifiedDeclKeys.end(), entry.first);
     }
 }
 
-void Diff::CollectDecl(Ptr<Decl> decl, KeyedDecls& keys)
+void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew,
+                        std::vector<ModifiedEntry>& modified)
 {
-    std::uint64_t key = KeyOf(*decl, false);
-    Ptr<Decl> kept = keys.Add(key, decl);
-    if (kept == decl) {
-        HashConstOrFrozenDecl(*decl);
-        return;
-    }
-    if (decl->astKind != ASTKind::EXTEND_DECL) {
-        return;
-    }
-    // A later extend of the same key gives its members to the first one.
-    auto& from = OwnMembers(*decl);
-    auto& to = OwnMembers(*kept);
-    for (auto& member : from) {
-        to.push_back(std::move(member));
-    }
-    from.clear();
-}
-
-void Diff::CollectMemberDecls(Ptr<Decl> decl, KeyedDecls& keys, std::vector<Ptr<Decl>>& members)
-{
-    bool inExtend = decl->astKind == ASTKind::EXTEND_DECL;
-    // The scratch list keeps its capacity from pair to pair.
-    members.clear();
-    for (const auto& member : MemberDecls(*decl)) {
-        members.emplace_back(member.get());
-    }
-    const EnumDecl* enumDecl = decl->astKind == ASTKind::ENUM_DECL ? &dynamic_cast<const EnumDecl&>(*decl) : nullptr;
-    keys.Reset(members.size() + (enumDecl != nullptr ? enumDecl->constructors.size() : 0));
-    for (const auto& member : members) {
-        if (keys.Add(KeyOf(*member, inExtend), member) == member) {
-            HashConstOrFrozenDecl(*member);
-        }
-    }
-    if (enumDecl != nullptr) {
-        for (const auto& ctor : enumDecl->constructors) {
-            keys.Add(KeyOf(*ctor, false), ctor.get());
-        }
+    // With enough pairs for it to pay, each side's members are collected in pair order on a
+    // thread of their own (the new side's on this one when a third thread cannot be had), while
+    // this thread compares each pair once both sides of it are in: what collecting marks on a
+    // side's nodes depends on that side only, and comparing a pair reads nothing that collecting
+    // another pair writes. An exception is raised where the pair-by-pair order meets it first
+    // (the old side's of a pair before the new side's). Without a second thread, pair by pair.
+    modified.reserve(pairedOld.size());
+    SideMembers oldMembers;
+    SideMembers newMembers;
+    std::thread oldThread;
+    std::thread newThread;
+    const Joiner oldJoiner{oldThread};
+    const Joiner newJoiner{newThread};
+    const unsigned cores = std::thread::hardware_concurrency();
+    const bool concurrent = pairedOld.size() >= concurrentMembersFrom && cores > 1 &&
+        StartThread(oldThread, [&oldMembers, pairedOld] { oldMembers.Collect(pairedOld); });
+    const bool newApart = concurrent && cores > 2 &&
+        StartThread(newThread, [&newMembers, pairedNew] { newMembers.Collect(pairedNew); });
+    for (std::size_t i = 0; i < pairedOld.size(); ++i) {
+        Ptr<Decl> oldDecl = pairedOld[i];
+        Ptr<Decl> newDecl = pairedNew[i];
+        TakeMembers(concurrent, oldMembers, i, *oldDecl, oldMemberScratch, oldMemberList);
+        TakeMembers(newApart, newMembers, i, *newDecl, newMemberScratch, newMemberList);
+        CompareCollectedMembers(oldDecl);
+        modified.push_back({oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl)});
     }
 }
 
 void Diff::CompareMembers(Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
 {
-    CollectMemberDecls(oldDecl, oldMemberScratch, oldMemberList);
-    CollectMemberDecls(newDecl, newMemberScratch, newMemberList);
+    CollectMembers(*oldDecl, oldMemberScratch, oldMemberList);
+    CollectMembers(*newDecl, newMemberScratch, newMemberList);
+    CompareCollectedMembers(oldDecl);
+}
+
+void Diff::CompareCollectedMembers(Ptr<Decl> oldDecl)
+{
     MemberDiffRecord record{};
     record.oldDecl = oldDecl;
     record.deletedBegin = static_cast<std::uint32_t>(deletedMemberPool.size());
@@ -390,6 +335,7 @@ void Diff::CompareImports(std::vector<ModifiedEntry>& modified)
         auto found = oldTexts.find(text);
         if (found != oldTexts.end()) {
             modifiedDecls[found->second] = spec;
+            modifiedDeclKeys.insert(found->second);
             modified.push_back({found->second, spec, ASTKind::IMPORT_SPEC, 0});
         } else {
             addedDecls.insert(spec);

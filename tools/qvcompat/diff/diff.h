@@ -3,7 +3,9 @@
 // declarations visible outside the module. Built once (Build) before the rules read it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +13,9 @@
 #include "quorvel/ast/package.h"
 #include "tools/qvcompat/ast/decl_sets.h"
 #include "tools/qvcompat/diff/diff_views.h"
+#include "tools/qvcompat/diff/diff_side.h"
 #include "tools/qvcompat/diff/flat_index.h"
+#include "tools/qvcompat/diff/keyed_decls.h"
 
 namespace Quorvel {
 class TypeManager;
@@ -24,7 +28,11 @@ public:
 
     // Fills every container; marks the ASTs (mangled names, tags, body hashes, moved extend
     // members, PRIVATE constructor parameters, emptied identification texts). Called once.
+    // Exactly Build(DiffSide::PrepareOld(oldPackage, oldPackageTag), DiffSide::PrepareNew(newPackage)).
     void Build();
+    // The same from sides prepared already (each may have been prepared on its own thread); the
+    // sides' visible sets are moved into the diff.
+    void Build(DiffSide&& oldSide, DiffSide&& newSide);
 
     DeclSet GetDeletedDecls() const { return deletedDecls; }
     DeclSet GetAddedDecls() const { return addedDecls; }
@@ -84,26 +92,10 @@ public:
     DeclSet modifiedDeclKeys;
     DeclAddressSet oldVisibleDecls;
     DeclAddressSet newVisibleDecls;
+    // From this many pairs on, Build collects each side's members of the pairs on a thread of its own.
+    std::size_t concurrentMembersFrom = 2048;
 
 private:
-    // Declarations by key, first of each key, in collection order. Tables reset for a few entries
-    // (members) are searched linearly; larger ones get a flat index.
-    struct KeyedDecls {
-        std::vector<std::pair<std::uint64_t, Quorvel::Ptr<Quorvel::AST::Decl>>> entries;
-        FlatIndex<std::uint64_t> index;
-        bool indexed = false;
-
-        void Reset(std::size_t expected);
-        // The position of `key` in entries, or NONE; `hint` is tried first.
-        std::uint32_t PositionOf(std::uint64_t key, std::uint32_t hint = 0) const;
-        // The declaration of `key`, or null.
-        Quorvel::Ptr<Quorvel::AST::Decl> Find(std::uint64_t key) const;
-        // Adds the declaration unless its key is present; the declaration kept for the key.
-        Quorvel::Ptr<Quorvel::AST::Decl> Add(std::uint64_t key, Quorvel::Ptr<Quorvel::AST::Decl> decl);
-
-    private:
-        static constexpr std::size_t LINEAR_LIMIT = 8;
-    };
     // A modified pair as Build collects it: its kind and what it kept unchanged (PairUnchanged
     // bits), taken while its nodes are in the cache.
     struct ModifiedEntry {
@@ -120,16 +112,22 @@ private:
         std::uint32_t modifiedBegin, modifiedEnd;
     };
 
-    void CollectFileDecls(Quorvel::Ptr<const Quorvel::AST::File> file, KeyedDecls& keys, bool oldSide);
-    void CollectDecl(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys);
-    // Keys the members of `decl` into `keys`; `members` gets its member list.
-    void CollectMemberDecls(Quorvel::Ptr<Quorvel::AST::Decl> decl, KeyedDecls& keys,
-                            std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& members);
+    // The sides' visible sets into oldVisibleDecls and newVisibleDecls.
+    void TakeVisibleSets(DiffSide& oldSide, DiffSide& newSide);
+    // modifiedDecls and modifiedDeclKeys from the pairs (pairedOld[i], pairedNew[i]).
+    void FillModifiedMap(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedOld,
+                         std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew);
+    // Compares the members of each pair (pairedOld[i], pairedNew[i]) and appends the pairs to
+    // `modified`, in order.
+    void ComparePairs(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedOld,
+                      std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew,
+                      std::vector<ModifiedEntry>& modified);
     void CompareMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl);
-    // Pairs the imports into modifiedDecls and appends the pairs to `modified`.
+    // The member record of `oldDecl` from the scratch tables, filled for the pair.
+    void CompareCollectedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl);
+    // Pairs the imports into modifiedDecls (and modifiedDeclKeys) and appends the pairs to `modified`.
     void CompareImports(std::vector<ModifiedEntry>& modified);
     void MatchExtends();
-    void StampOldTag(Quorvel::AST::Decl& decl) const;
     // The last steps of Build: records sorted by old declaration with their ranges in address
     // order, the united record of each declaration compared more than once, the pairs by kind.
     void FinishMemberDiffs();
@@ -148,17 +146,6 @@ private:
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
     MemberDiffView ViewOf(const MemberDiffRecord* record) const;
 
-    // Visibility outside the module.
-    void HandleDeclVisibility(Quorvel::AST::Decl& decl);
-    void MarkVisible(Quorvel::Ptr<Quorvel::AST::Decl> decl);
-    void MarkSuperTypesVisible(Quorvel::AST::Decl& decl);
-    void MarkMembersVisible(Quorvel::AST::Decl& decl);
-    void CheckConstOrFrozenFuncNode(Quorvel::AST::Decl& decl);
-    void HandleVarDeclVisibility(const Quorvel::AST::Decl& decl);
-    void HandleCallExpr(const Quorvel::AST::Node& call);
-    void HandleRefExpr(const Quorvel::AST::Node& ref);
-    void WalkReferences(Quorvel::Ptr<const Quorvel::AST::Node> root);
-    DeclAddressSet& VisibleSetOf(const Quorvel::AST::Node& node);
     // Calls `visit` with every record of `oldDecl`, in comparison order.
     template <typename Visit>
     void ForEachMemberDiff(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Visit visit) const;
@@ -190,6 +177,3 @@ private:
 std::string DescribeDecl(Quorvel::Ptr<const Quorvel::AST::Node> node);
 // The extended-type text of an extend that IsSameExtendedType compares.
 std::string GetExtendTypeString(const Quorvel::AST::ExtendDecl& extend);
-// The key text of a declaration (mangled name, for extends and their members the
-// identification text), filled into its mangled-name field when that is empty.
-const std::string& KeyTextOf(Quorvel::AST::Decl& decl, bool inExtend);

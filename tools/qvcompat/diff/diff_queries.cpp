@@ -5,7 +5,9 @@
 #include <functional>
 
 using Quorvel::Ptr;
+using Quorvel::AST::ASTKind;
 using Quorvel::AST::Decl;
+using Quorvel::AST::FuncDecl;
 using Quorvel::AST::Node;
 
 Diff::Diff(Ptr<Quorvel::AST::Package> oldPackage, Ptr<Quorvel::AST::Package> newPackage,
@@ -85,4 +87,17 @@ bool Diff::IsVisibleOutsideModule(Ptr<Decl> decl) const
         return oldVisibleDecls.count(decl) != 0;
     }
     return newVisibleDecls.count(decl) != 0;
+}
+
+bool Diff::IsOwnerVisible(Ptr<Node> node) const
+{
+    if (!node || node->astKind != ASTKind::FUNC_DECL) {
+        return true;
+    }
+    const auto* func = dynamic_cast<const FuncDecl*>(node.get());
+    if (func == nullptr || !func->ownerFunc) {
+        return true;
+    }
+    const auto& visible = func->ownerFunc->tag == oldPackageTag ? oldVisibleDecls : newVisibleDecls;
+    return visible.count(func->ownerFunc) != 0;
 }

@@ -1,10 +1,11 @@
 // Which declarations of each side code outside the module can see or depend on.
+#include <algorithm>
 #include <vector>
 
 #include "quorvel/sema/walker.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/body_hash.h"
-#include "tools/qvcompat/diff/diff.h"
+#include "tools/qvcompat/diff/diff_side.h"
 
 using Quorvel::Ptr;
 using namespace Quorvel::AST;
@@ -60,25 +61,27 @@ bool IsVisibleExtend(const Decl& decl)
 
 } // namespace
 
-DeclAddressSet& Diff::VisibleSetOf(const Node& node)
+void DiffSide::MarkVisible(Ptr<Decl> decl)
 {
-    return node.tag == oldPackageTag ? oldVisibleDecls : newVisibleDecls;
+    // The old side sorts by the tag a node has when marked (stamping comes after); the new side
+    // keeps one set and the tags it met, sorted by the matching once the old tag is known.
+    bool inserted;
+    if (oldSide) {
+        inserted = (decl->tag == oldPackageTag ? visible : otherVisible).insert(decl);
+    } else {
+        inserted = visible.insert(decl);
+        if (inserted && std::find(visibleTags.begin(), visibleTags.end(), decl->tag) == visibleTags.end()) {
+            visibleTags.push_back(decl->tag);
+        }
+    }
+    if (!inserted) {
+        return;
+    }
+    MarkSuperTypesVisible(*decl);
+    MarkMembersVisible(*decl);
 }
 
-bool Diff::IsOwnerVisible(Ptr<Node> node) const
-{
-    if (!node || node->astKind != ASTKind::FUNC_DECL) {
-        return true;
-    }
-    const auto* func = dynamic_cast<const FuncDecl*>(node.get());
-    if (func == nullptr || !func->ownerFunc) {
-        return true;
-    }
-    const auto& visible = func->ownerFunc->tag == oldPackageTag ? oldVisibleDecls : newVisibleDecls;
-    return visible.count(func->ownerFunc) != 0;
-}
-
-void Diff::HandleDeclVisibility(Decl& decl)
+void DiffSide::HandleDeclVisibility(Decl& decl)
 {
     if (decl.curFile && decl.curFile->curPackage && !AdmitsVisibility(decl.curFile->curPackage->accessible)) {
         return;
@@ -95,17 +98,7 @@ void Diff::HandleDeclVisibility(Decl& decl)
     }
 }
 
-void Diff::MarkVisible(Ptr<Decl> decl)
-{
-    auto& visible = VisibleSetOf(*decl);
-    if (!visible.insert(decl)) {
-        return;
-    }
-    MarkSuperTypesVisible(*decl);
-    MarkMembersVisible(*decl);
-}
-
-void Diff::MarkSuperTypesVisible(Decl& decl)
+void DiffSide::MarkSuperTypesVisible(Decl& decl)
 {
     if (decl.astKind != ASTKind::CLASS_DECL && decl.astKind != ASTKind::INTERFACE_DECL) {
         return;
@@ -144,7 +137,7 @@ bool IsVisibleProtectedMember(const Decl& member)
 
 } // namespace
 
-void Diff::MarkMembersVisible(Decl& decl)
+void DiffSide::MarkMembersVisible(Decl& decl)
 {
     for (const auto& memberPtr : MemberDecls(decl)) {
         Decl& member = *memberPtr;
@@ -158,7 +151,7 @@ void Diff::MarkMembersVisible(Decl& decl)
     }
 }
 
-void Diff::WalkReferences(Ptr<const Node> root)
+void DiffSide::WalkReferences(Ptr<const Node> root)
 {
     WalkerT<const Node>(root, [this](Ptr<const Node> node) {
         const Node& n = *node;
@@ -171,7 +164,7 @@ void Diff::WalkReferences(Ptr<const Node> root)
     }).Walk();
 }
 
-void Diff::CheckConstOrFrozenFuncNode(Decl& decl)
+void DiffSide::CheckConstOrFrozenFuncNode(Decl& decl)
 {
     if (!IsConstOrFrozen(decl)) {
         return;
@@ -189,7 +182,7 @@ void Diff::CheckConstOrFrozenFuncNode(Decl& decl)
     }
 }
 
-void Diff::HandleVarDeclVisibility(const Decl& decl)
+void DiffSide::HandleVarDeclVisibility(const Decl& decl)
 {
     const auto* var = dynamic_cast<const VarDecl*>(&decl);
     if (var == nullptr) {
@@ -208,7 +201,7 @@ void Diff::HandleVarDeclVisibility(const Decl& decl)
     }
 }
 
-void Diff::HandleRefExpr(const Node& ref)
+void DiffSide::HandleRefExpr(const Node& ref)
 {
     auto* target = dynamic_cast<Decl*>(ref.GetTarget().get());
     if (target == nullptr) {
@@ -224,7 +217,7 @@ void Diff::HandleRefExpr(const Node& ref)
     MarkVisible(target);
 }
 
-void Diff::HandleCallExpr(const Node& call)
+void DiffSide::HandleCallExpr(const Node& call)
 {
     const auto& callExpr = dynamic_cast<const CallExpr&>(call);
     auto* target = dynamic_cast<Decl*>(callExpr.baseFunc->GetTarget().get());

@@ -12,43 +12,56 @@ struct Outcome {
     std::exception_ptr error;
 };
 
-Outcome LoadCatching(PackageLoader& loader) noexcept
+// The load, then `after` when it loaded.
+bool LoadThen(PackageLoader& loader, const std::function<void()>& after)
+{
+    if (!loader.Load()) {
+        return false;
+    }
+    if (after) {
+        after();
+    }
+    return true;
+}
+
+Outcome LoadCatching(PackageLoader& loader, const std::function<void()>& after) noexcept
 {
     Outcome outcome;
     try {
-        outcome.loaded = loader.Load();
+        outcome.loaded = LoadThen(loader, after);
     } catch (...) {
         outcome.error = std::current_exception();
     }
     return outcome;
 }
 
-PairLoadResult LoadInTurn(PackageLoader& oldLoader, PackageLoader& newLoader)
+PairLoadResult LoadInTurn(PackageLoader& oldLoader, PackageLoader& newLoader, const AfterLoad& after)
 {
-    if (!oldLoader.Load()) {
+    if (!LoadThen(oldLoader, after.oldSide)) {
         return PairLoadResult::OLD_FAILED;
     }
-    return newLoader.Load() ? PairLoadResult::LOADED : PairLoadResult::NEW_FAILED;
+    return LoadThen(newLoader, after.newSide) ? PairLoadResult::LOADED : PairLoadResult::NEW_FAILED;
 }
 
 } // namespace
 
-PairLoadResult LoadPair(PackageLoader& oldLoader, PackageLoader& newLoader, bool concurrent)
+PairLoadResult LoadPair(PackageLoader& oldLoader, PackageLoader& newLoader, bool concurrent, const AfterLoad& after)
 {
     if (!concurrent || std::thread::hardware_concurrency() == 1) {
-        return LoadInTurn(oldLoader, newLoader);
+        return LoadInTurn(oldLoader, newLoader, after);
     }
     newLoader.HoldErrors(true);
     Outcome newOutcome;
     std::thread second;
     try {
-        second = std::thread([&newLoader, &newOutcome] { newOutcome = LoadCatching(newLoader); });
+        second = std::thread(
+            [&newLoader, &newOutcome, &after] { newOutcome = LoadCatching(newLoader, after.newSide); });
     } catch (const std::system_error&) {
         newLoader.HoldErrors(false);
-        return LoadInTurn(oldLoader, newLoader);
+        return LoadInTurn(oldLoader, newLoader, after);
     }
     // The old load writes its errors as they come, as it would alone.
-    const Outcome oldOutcome = LoadCatching(oldLoader);
+    const Outcome oldOutcome = LoadCatching(oldLoader, after.oldSide);
     second.join();
     if (oldOutcome.error) {
         std::rethrow_exception(oldOutcome.error);
