@@ -132,8 +132,9 @@ private:
     void replaceBuffer(Int64 newCapacity);
     // append(String) when the text is empty or the buffer has no room for it.
     void appendGrowing(String text);
-    // The digits of value at endIndex, in room that grow made; endIndex moves past them.
-    void appendDigits(UInt64 value, Int64 digits);
+    // The digits of value at endIndex, in room that grow made; endIndex moves past them. Inline in
+    // string_builder.cpp and hidden: a copy the compiler keeps out of line is not exported.
+    __attribute__((visibility("hidden"))) void appendDigits(UInt64 value, Int64 digits);
 };
 QV_ASSERT_OFFSET(StringBuilder, data, 8)
 QV_ASSERT_OFFSET(StringBuilder, endIndex, 32)
