@@ -52,10 +52,6 @@ void SortMostlySorted(std::vector<T>& items, Less less)
     std::merge(ordered.begin(), ordered.end(), strays.begin(), strays.end(), std::back_inserter(items), less);
 }
 
-} // namespace
-
-namespace {
-
 // Starts `work` on a thread of its own; false when none can be started.
 template <typename Work>
 bool StartThread(std::thread& thread, Work work)
