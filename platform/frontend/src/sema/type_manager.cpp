@@ -56,15 +56,29 @@ std::vector<Ty*> OwnParamTys(const Decl& decl)
 
 } // namespace
 
+thread_local int TypeManager::aliasExpansions = 0;
+
 TypeManager::TypeManager() = default;
 TypeManager::~TypeManager() = default;
 
-template <typename T>
-T* TypeManager::Keep(std::unique_ptr<T> ty)
+template <typename T, typename Make>
+T* TypeManager::FindOrMake(Cache& cache, const TyKeyView& key, Make&& make)
 {
-    T* raw = ty.get();
-    owned.push_back(std::move(ty));
-    return raw;
+    const std::size_t hash = TyCache::Hash(key);
+    // The table places keys by the low bits of the hash; the shard is chosen by the high ones.
+    Shard& shard = cache[(hash >> 56) % SHARDS];
+    std::unique_lock<std::mutex> held(shard.lock, std::defer_lock);
+    if (concurrent) {
+        held.lock();
+    }
+    if (Ty* found = shard.table.Find(key, hash)) {
+        return static_cast<T*>(found);
+    }
+    std::unique_ptr<T> made = make();
+    T* ty = made.get();
+    shard.owned.push_back(std::move(made));
+    shard.table.Insert(key, hash, ty);
+    return ty;
 }
 
 template <typename T>
@@ -76,13 +90,9 @@ T* TypeManager::GetNominal(Decl& decl, const std::vector<Ty*>& typeArgs, ASTKind
     std::vector<Ty*> scratch;
     const std::vector<Ty*>& args = AsTypeArguments(typeArgs, scratch);
     TyKeyView key{&decl, args.data(), args.size(), false};
-    if (Ty* found = declTys.Find(key)) {
-        return static_cast<T*>(found);
-    }
     using DeclT = std::remove_pointer_t<decltype(T::declPtr)>;
-    T* ty = Keep(std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), args));
-    declTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<T>(declTys, key,
+                         [&] { return std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), args); });
 }
 
 std::string TypeManager::FullName(const Decl& decl)
@@ -125,12 +135,9 @@ TypeAliasTy* TypeManager::GetTypeAliasTy(Decl& decl, const std::vector<Ty*>& typ
     std::vector<Ty*> scratch;
     const std::vector<Ty*>& args = AsTypeArguments(typeArgs, scratch);
     TyKeyView key{&decl, args.data(), args.size(), false};
-    if (Ty* found = declTys.Find(key)) {
-        return static_cast<TypeAliasTy*>(found);
-    }
-    TypeAliasTy* ty = Keep(std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), args));
-    declTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<TypeAliasTy>(declTys, key, [&] {
+        return std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), args);
+    });
 }
 
 GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
@@ -139,27 +146,19 @@ GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
         return nullptr;
     }
     const TyKeyView key{&genericParam, nullptr, 0, false};
-    if (Ty* found = declTys.Find(key)) {
-        return static_cast<GenericsTy*>(found);
-    }
-    // The scope is the declaration that introduces the parameter (a function's lives in its body).
-    const Node* owner = genericParam.outerDecl.get();
-    std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
-    GenericsTy* ty = Keep(std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope,
-                                                       genericParam.identifier.Val()));
-    declTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<GenericsTy>(declTys, key, [&] {
+        // The scope is the declaration that introduces the parameter (a function's lives in its body).
+        const Node* owner = genericParam.outerDecl.get();
+        std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
+        return std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope,
+                                            genericParam.identifier.Val());
+    });
 }
 
 FuncTy* TypeManager::GetFunctionTy(const std::vector<Ty*>& params, Ty* ret, bool isC)
 {
     TyKeyView key{ret, params.data(), params.size(), isC};
-    if (Ty* found = funcTys.Find(key)) {
-        return static_cast<FuncTy*>(found);
-    }
-    FuncTy* ty = Keep(std::make_unique<FuncTy>(params, ret, isC));
-    funcTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<FuncTy>(funcTys, key, [&] { return std::make_unique<FuncTy>(params, ret, isC); });
 }
 
 TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elements)
@@ -167,12 +166,7 @@ TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elements)
     std::vector<Ty*> scratch;
     const std::vector<Ty*>& elems = AsTypeArguments(elements, scratch);
     TyKeyView key{nullptr, elems.data(), elems.size(), false};
-    if (Ty* found = tupleTys.Find(key)) {
-        return static_cast<TupleTy*>(found);
-    }
-    TupleTy* ty = Keep(std::make_unique<TupleTy>(elems));
-    tupleTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<TupleTy>(tupleTys, key, [&] { return std::make_unique<TupleTy>(elems); });
 }
 
 Ty* TypeManager::GetDeclaredTy(Decl& decl)
