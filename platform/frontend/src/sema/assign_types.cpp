@@ -308,7 +308,8 @@ void Analyser::AssignTypes()
         if (e == nullptr) {
             continue;
         }
-        if (Decl* target = NominalBehind(NodeAs<Decl>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
+        if (Decl* target = NominalBehind(
+                NodeAs<Decl>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
             ctx.types.AddExtend(*target, *e);
         }
     }
