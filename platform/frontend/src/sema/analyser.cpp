@@ -115,11 +115,14 @@ void Analyser::WalkRanges(const std::function<void(TopRange&)>& walk)
     try {
         RunOnThreads(count, threads, [&](std::size_t i) {
             range = &ranges[i];
+            TypeManager::SetLocalCaches(&ranges[i].types);
             walk(ranges[i]);
+            TypeManager::SetLocalCaches(nullptr);
             range = nullptr;
         });
     } catch (...) {
         range = nullptr;
+        TypeManager::SetLocalCaches(nullptr);
         threadsRunning = false;
         ctx.types.SetConcurrent(false);
         throw;

@@ -49,6 +49,7 @@ struct TopRange {
     std::size_t at = 0;
     std::vector<std::pair<Position, std::string>> errors;
     std::string idScratch;
+    TypeManager::LocalCaches types;
     // AssignTypes: the variables declared without a type whose type the expressions give, with
     // the index of their top-level declaration.
     std::vector<std::pair<AST::Decl*, std::size_t>> untyped;

@@ -57,28 +57,38 @@ std::vector<Ty*> OwnParamTys(const Decl& decl)
 } // namespace
 
 thread_local int TypeManager::aliasExpansions = 0;
+thread_local TypeManager::LocalCaches* TypeManager::localCaches = nullptr;
 
 TypeManager::TypeManager() = default;
 TypeManager::~TypeManager() = default;
 
 template <typename T, typename Make>
-T* TypeManager::FindOrMake(Cache& cache, const TyKeyView& key, Make&& make)
+T* TypeManager::FindOrMake(Cache& cache, TyCache LocalCaches::*local, const TyKeyView& key, Make&& make)
 {
     const std::size_t hash = TyCache::Hash(key);
+    TyCache* mine = concurrent && localCaches != nullptr ? &(localCaches->*local) : nullptr;
+    if (mine != nullptr) {
+        if (Ty* found = mine->Find(key, hash)) {
+            return static_cast<T*>(found);
+        }
+    }
     // The table places keys by the low bits of the hash; the shard is chosen by the high ones.
     Shard& shard = cache[(hash >> 56) % SHARDS];
     std::unique_lock<std::mutex> held(shard.lock, std::defer_lock);
     if (concurrent) {
         held.lock();
     }
-    if (Ty* found = shard.table.Find(key, hash)) {
-        return static_cast<T*>(found);
+    Ty* ty = shard.table.Find(key, hash);
+    if (ty == nullptr) {
+        std::unique_ptr<T> made = make();
+        ty = made.get();
+        shard.owned.push_back(std::move(made));
+        shard.table.Insert(key, hash, ty);
     }
-    std::unique_ptr<T> made = make();
-    T* ty = made.get();
-    shard.owned.push_back(std::move(made));
-    shard.table.Insert(key, hash, ty);
-    return ty;
+    if (mine != nullptr) {
+        mine->Insert(key, hash, ty);
+    }
+    return static_cast<T*>(ty);
 }
 
 template <typename T>
@@ -91,7 +101,7 @@ T* TypeManager::GetNominal(Decl& decl, const std::vector<Ty*>& typeArgs, ASTKind
     const std::vector<Ty*>& args = AsTypeArguments(typeArgs, scratch);
     TyKeyView key{&decl, args.data(), args.size(), false};
     using DeclT = std::remove_pointer_t<decltype(T::declPtr)>;
-    return FindOrMake<T>(declTys, key,
+    return FindOrMake<T>(declTys, &LocalCaches::declTys, key,
                          [&] { return std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), args); });
 }
 
@@ -135,7 +145,7 @@ TypeAliasTy* TypeManager::GetTypeAliasTy(Decl& decl, const std::vector<Ty*>& typ
     std::vector<Ty*> scratch;
     const std::vector<Ty*>& args = AsTypeArguments(typeArgs, scratch);
     TyKeyView key{&decl, args.data(), args.size(), false};
-    return FindOrMake<TypeAliasTy>(declTys, key, [&] {
+    return FindOrMake<TypeAliasTy>(declTys, &LocalCaches::declTys, key, [&] {
         return std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), args);
     });
 }
@@ -146,7 +156,7 @@ GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
         return nullptr;
     }
     const TyKeyView key{&genericParam, nullptr, 0, false};
-    return FindOrMake<GenericsTy>(declTys, key, [&] {
+    return FindOrMake<GenericsTy>(declTys, &LocalCaches::declTys, key, [&] {
         // The scope is the declaration that introduces the parameter (a function's lives in its body).
         const Node* owner = genericParam.outerDecl.get();
         std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
@@ -158,7 +168,8 @@ GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
 FuncTy* TypeManager::GetFunctionTy(const std::vector<Ty*>& params, Ty* ret, bool isC)
 {
     TyKeyView key{ret, params.data(), params.size(), isC};
-    return FindOrMake<FuncTy>(funcTys, key, [&] { return std::make_unique<FuncTy>(params, ret, isC); });
+    return FindOrMake<FuncTy>(funcTys, &LocalCaches::funcTys, key,
+                              [&] { return std::make_unique<FuncTy>(params, ret, isC); });
 }
 
 TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elements)
@@ -166,7 +177,7 @@ TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elements)
     std::vector<Ty*> scratch;
     const std::vector<Ty*>& elems = AsTypeArguments(elements, scratch);
     TyKeyView key{nullptr, elems.data(), elems.size(), false};
-    return FindOrMake<TupleTy>(tupleTys, key, [&] { return std::make_unique<TupleTy>(elems); });
+    return FindOrMake<TupleTy>(tupleTys, &LocalCaches::tupleTys, key, [&] { return std::make_unique<TupleTy>(elems); });
 }
 
 Ty* TypeManager::GetDeclaredTy(Decl& decl)

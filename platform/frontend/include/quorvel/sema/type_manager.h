@@ -91,6 +91,15 @@ public:
     // While on, the caches are locked around each find-or-create, so that types may be asked for
     // on several threads at once (the analysis turns it on around its threads).
     void SetConcurrent(bool on) { concurrent = on; }
+    // What one walk on a thread found in the caches, looked in first, so that the types it asks
+    // for again take no lock. A key gives the object the shared caches hold, so the copy only
+    // spares the lock. Set for the current thread with SetLocalCaches (null: none).
+    struct LocalCaches {
+        TyCache declTys;
+        TyCache funcTys;
+        TyCache tupleTys;
+    };
+    static void SetLocalCaches(LocalCaches* caches) { localCaches = caches; }
 
     // Recorded by the analysis: an extend of a class-like declaration, and the root class.
     void AddExtend(AST::Decl& extended, AST::ExtendDecl& extend);
@@ -113,7 +122,7 @@ private:
 
     // The type stored under `key`, made by `make` (a unique_ptr of a type) when there is none.
     template <typename T, typename Make>
-    T* FindOrMake(Cache& cache, const TyKeyView& key, Make&& make);
+    T* FindOrMake(Cache& cache, TyCache LocalCaches::*local, const TyKeyView& key, Make&& make);
     template <typename T>
     T* GetNominal(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs, AST::ASTKind kind);
     // `args` taken by AsTypeArgument: `args` itself when that changes none, else `scratch` filled.
@@ -127,6 +136,7 @@ private:
     // By element types.
     Cache tupleTys;
     bool concurrent = false;
+    static thread_local LocalCaches* localCaches;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendsOf;
     AST::Decl* rootClass = nullptr;
     // Alias expansions of AsTypeArgument under way on this thread (nested through the
