@@ -158,8 +158,9 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend, cons
         if (g == nullptr) {
             return;
         }
+        // Mostly typed with their links already; read then by other declarations' walks.
         for (auto& p : g->typeParameters) {
-            if (p) {
+            if (p && !p->ty) {
                 p->ty = tm.GetGenericsTy(*p);
             }
         }
@@ -302,14 +303,10 @@ void Analyser::AssignTypes()
     for (const TopRange& r : ranges) {
         untypedAt.insert(r.untyped.begin(), r.untyped.end());
     }
-    // The extends of each declaration in declaration order.
-    for (const TopDecl& t : tops) {
-        auto* e = DeclAs<ExtendDecl>(t.decl);
-        if (e == nullptr) {
-            continue;
-        }
-        if (Decl* target = NominalBehind(
-                NodeAs<Decl>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
+    // The extends of each declaration in declaration order, as the extend index holds them.
+    BuildExtendIndex();
+    for (const auto& [target, extends] : extendIndex) {
+        for (ExtendDecl* e : extends) {
             ctx.types.AddExtend(*target, *e);
         }
     }

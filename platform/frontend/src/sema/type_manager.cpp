@@ -285,7 +285,7 @@ Ty* TypeManager::Substitute(Ty* ty, const TypeSubst& subst)
     }
 }
 
-void TypeManager::AddExtend(Decl& extended, ExtendDecl& extend)
+void TypeManager::AddExtend(const Decl& extended, ExtendDecl& extend)
 {
     extendsOf[&extended].push_back(&extend);
 }

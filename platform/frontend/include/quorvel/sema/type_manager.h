@@ -102,7 +102,7 @@ public:
     static void SetLocalCaches(LocalCaches* caches) { localCaches = caches; }
 
     // Recorded by the analysis: an extend of a class-like declaration, and the root class.
-    void AddExtend(AST::Decl& extended, AST::ExtendDecl& extend);
+    void AddExtend(const AST::Decl& extended, AST::ExtendDecl& extend);
     void SetRootClass(AST::Decl& objectDecl) { rootClass = &objectDecl; }
 
     // The name types of a declaration are written with: "package:Name" ("package:Outer.Name" for
