@@ -2,6 +2,7 @@
 #include "analyser.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "on_threads.h"
 
@@ -110,27 +111,34 @@ void Analyser::WalkRanges(const std::function<void(TopRange&)>& walk)
         ranges[i].begin = tops.size() * i / count;
         ranges[i].end = tops.size() * (i + 1) / count;
     }
+    // Each range keeps what stopped it, so that what it and the ranges before it reported comes
+    // out before the exception, as in turn.
+    auto walkOne = [&](TopRange& r) {
+        range = &r;
+        try {
+            walk(r);
+        } catch (...) {
+            r.thrown = std::current_exception();
+        }
+        range = nullptr;
+    };
     ctx.types.SetConcurrent(true);
     threadsRunning = true;
     try {
         RunOnThreads(count, threads, [&](std::size_t i) {
-            range = &ranges[i];
             TypeManager::SetLocalCaches(&ranges[i].types);
-            walk(ranges[i]);
+            walkOne(ranges[i]);
             TypeManager::SetLocalCaches(nullptr);
-            range = nullptr;
         });
     } catch (...) {
-        range = nullptr;
-        TypeManager::SetLocalCaches(nullptr);
         threadsRunning = false;
         ctx.types.SetConcurrent(false);
         throw;
     }
     threadsRunning = false;
     ctx.types.SetConcurrent(false);
-    // Ranges that read what an earlier range had still to write, again in turn with the earlier
-    // ones done: each reads what the walk in turn reads.
+    // Ranges that read what an earlier range had still to write are walked again in turn once the
+    // earlier ones are done: each then reads what the walk in turn reads.
     walkingAgain = true;
     for (TopRange& r : ranges) {
         if (r.again) {
@@ -140,15 +148,16 @@ void Analyser::WalkRanges(const std::function<void(TopRange&)>& walk)
                 }
             }
             r.errors.clear();
-            range = &r;
-            walk(r);
-            range = nullptr;
+            r.thrown = nullptr;
+            walkOne(r);
+        }
+        Report(r);
+        if (r.thrown) {
+            walkingAgain = false;
+            std::rethrow_exception(r.thrown);
         }
     }
     walkingAgain = false;
-    for (TopRange& r : ranges) {
-        Report(r);
-    }
 }
 
 void Analyser::BuildIndexes()

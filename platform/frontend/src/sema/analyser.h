@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -56,6 +57,8 @@ struct TopRange {
     // ResolveExpressions: the range read a variable of `untyped` that an earlier range types, so
     // it is walked again once the earlier ranges are done.
     bool again = false;
+    // What ended the range's walk early.
+    std::exception_ptr thrown;
 };
 
 // The generic parts in scope, innermost last. Declarations nest a few levels deep, so the first
