@@ -1,6 +1,7 @@
 // The interface-file lexer.
 #include "quorvel/parse/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,11 @@ std::size_t CodePoints(std::string_view s)
 
 } // namespace
 
+std::string DuplicateSectionMessage(const std::string& path)
+{
+    return "duplicate file section \"" + path + "\"";
+}
+
 bool IsKeywordText(std::string_view w)
 {
     switch (w.size()) {
@@ -123,8 +129,45 @@ bool IsKeywordText(std::string_view w)
     }
 }
 
+std::unordered_set<std::string> TakenSectionPaths(const SourceManager& sm)
+{
+    std::unordered_set<std::string> taken;
+    for (unsigned int id = 1; id < sm.GetNumberOfFiles(); ++id) {
+        taken.insert(sm.GetSource(id).path);
+    }
+    return taken;
+}
+
+std::vector<SectionCut> Lexer::SectionCuts(std::string_view text)
+{
+    std::vector<SectionCut> cuts;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    for (int line = 1;; ++line) {
+        std::size_t p = at;
+        while (p < size && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\f')) {
+            ++p;
+        }
+        if (size - p >= 5 && std::memcmp(data + p, "#file", 5) == 0 && (size - p == 5 || !IsIdentChar(data[p + 5]))) {
+            cuts.push_back(SectionCut{at, p, line});
+        }
+        const void* newline = p < size ? std::memchr(data + p, '\n', size - p) : nullptr;
+        if (newline == nullptr) {
+            return cuts;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(newline) - data) + 1;
+    }
+}
+
 Lexer::Lexer(std::string_view text, SourceManager& sm, unsigned int firstFileID)
-    : src(text), sourceManager(sm), fileID(firstFileID)
+    : src(text), sourceManager(&sm), fileID(firstFileID)
+{
+}
+
+Lexer::Lexer(std::string_view text, const StretchStart& start)
+    : src(text), sourceManager(nullptr), pos(start.offset), lineStart(start.offset), line(start.line),
+      fileID(start.fileID)
 {
 }
 
@@ -146,19 +189,43 @@ void Lexer::StartToken(Token& tok) const
 
 bool Lexer::Tokenize(TokenList& out, LexError& error)
 {
-    out.text = src;
     out.tokens.clear();
     out.extras.clear();
     if (src.size() >= Token::NO_INDEX) {
         // Token offsets are 32-bit.
+        out.text = src;
         error = LexError{Position(0, 1, 1), "the interface file is too large to read"};
         return false;
     }
     // At most about one token per three bytes of interface text; spares re-growing a huge vector.
     out.tokens.reserve(src.size() / 3 + 16);
+    if (!Run(out)) {
+        error = err;
+        return false;
+    }
+    return true;
+}
+
+bool Lexer::TokenizeStretch(std::size_t stopAt, TokenList& out, StretchResult& result)
+{
+    stop = stopAt;
+    stretch = &result;
+    out.tokens.clear();
+    out.extras.clear();
+    out.tokens.reserve((std::min(stopAt, src.size()) - pos) / 3 + 16);
+    const bool ok = Run(out);
+    result.end = pos;
+    if (!ok) {
+        result.error = err;
+    }
+    return ok;
+}
+
+bool Lexer::Run(TokenList& out)
+{
+    out.text = src;
     while (true) {
         if (!SkipSpaceAndComments()) {
-            error = err;
             return false;
         }
         if (AtEnd()) {
@@ -169,8 +236,10 @@ bool Lexer::Tokenize(TokenList& out, LexError& error)
             out.tokens.push_back(end);
             return true;
         }
+        if (pos >= stop) {
+            return true;
+        }
         if (!LexOne(out)) {
-            error = err;
             return false;
         }
     }
@@ -231,7 +300,7 @@ bool Lexer::LexOne(TokenList& out)
         return LexDirective(out);
     }
     // Made in place; on an error the whole list is dropped.
-    Token& tok = out.tokens.emplace_back();
+    Token& tok = out.tokens.emplace_back(Token{});
     StartToken(tok);
     sawNewline = false;
     std::size_t start = pos;
@@ -296,12 +365,8 @@ bool Lexer::LexOne(TokenList& out)
 
 bool Lexer::IsDuplicateSection(const std::string& path)
 {
-    // A section may not take the path of a file registered before, the one with id 0 excepted.
     if (!takenPaths) {
-        takenPaths = std::make_unique<std::unordered_set<std::string>>();
-        for (unsigned int id = 1; id < sourceManager.GetNumberOfFiles(); ++id) {
-            takenPaths->insert(sourceManager.GetSource(id).path);
-        }
+        takenPaths = std::make_unique<std::unordered_set<std::string>>(TakenSectionPaths(*sourceManager));
     }
     return !takenPaths->insert(path).second;
 }
@@ -352,11 +417,21 @@ bool Lexer::LexDirective(TokenList& out)
         return Fail(line, Column(), "unexpected text after the directive");
     }
     if (file) {
-        if (IsDuplicateSection(extra.value)) {
-            return Fail(tok.physLine, physCol, "duplicate file section \"" + extra.value + "\"");
+        if (stretch != nullptr) {
+            // The caller checks and registers the path of a stretch's one section.
+            if (stretch->opened) {
+                stretch->secondSection = true;
+                return false;
+            }
+            stretch->opened = true;
+            stretch->path = extra.value;
+            stretch->directive = Position(0, tok.physLine, physCol);
+        } else if (IsDuplicateSection(extra.value)) {
+            return Fail(tok.physLine, physCol, DuplicateSectionMessage(extra.value));
+        } else {
+            fileID = sourceManager->AddSource(extra.value);
         }
         // Lines of the section count from 1 on the line after the directive.
-        fileID = sourceManager.AddSource(extra.value);
         lineBase = line;
         tok.fileID = fileID;
         tok.line = 0;

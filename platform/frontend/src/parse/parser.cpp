@@ -7,6 +7,7 @@
 #include "quorvel/basic/node_arena.h"
 #include "quorvel/basic/source_manager.h"
 #include "quorvel/parse/lexer.h"
+#include "reader_threads.h"
 
 namespace Quorvel {
 
@@ -31,7 +32,6 @@ ParserImpl::ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int 
     : ownList(std::move(toks)), list(ownList), tokens(list.tokens), text(list.text.data()), path(qvoPath),
       qvoID(qvoFileID), options(opts)
 {
-    MatchBrackets();
 }
 
 ParserImpl::ParserImpl(const ParserImpl& whole, std::size_t start)
@@ -82,39 +82,6 @@ void ParserImpl::SetBits(AttributePack& pack, std::uint64_t bits)
     for (unsigned int bit = 0; bits != 0; ++bit, bits >>= 1) {
         if ((bits & 1) != 0) {
             pack.SetAttr(bit);
-        }
-    }
-}
-
-void ParserImpl::MatchBrackets()
-{
-    // `<` may be a comparison: an unclosed one is dropped when an enclosing group closes, and a `>`
-    // without an open `<` on top is no closing bracket. The match is kept in the opening token.
-    std::vector<Token>& toks = ownList.tokens;
-    // Open brackets: index and bracket character.
-    std::vector<std::pair<std::uint32_t, char>> open;
-    for (std::size_t i = 0; i < toks.size(); ++i) {
-        Token& t = toks[i];
-        if (t.kind != TokenKind::PUNCT || t.length != 1) {
-            continue;
-        }
-        char c = text[t.offset];
-        if (c == '(' || c == '[' || c == '{' || c == '<') {
-            open.emplace_back(static_cast<std::uint32_t>(i), c);
-            continue;
-        }
-        char want = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c == '>' ? '<' : '\0';
-        if (want == '\0') {
-            continue;
-        }
-        if (want != '<') {
-            while (!open.empty() && open.back().second == '<') {
-                open.pop_back();
-            }
-        }
-        if (!open.empty() && open.back().second == want) {
-            toks[open.back().first].aux = static_cast<std::uint32_t>(i);
-            open.pop_back();
         }
     }
 }
@@ -374,8 +341,9 @@ OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& p
     unsigned int id = sm.AddSource(path, std::string(text));
     TokenList tokens;
     LexError lexError;
-    Lexer lexer(text, sm, id);
-    if (!lexer.Tokenize(tokens, lexError)) {
+    // About four bytes a token.
+    const std::size_t lexThreads = text.size() / 4 >= options.sectionsApartFrom ? ReaderThreads(options) : 1;
+    if (!TokenizeText(text, sm, id, lexThreads, tokens, lexError)) {
         diag.Error(Position(id, lexError.phys.line, lexError.phys.column), lexError.message);
         return nullptr;
     }
