@@ -160,6 +160,7 @@ void ExpectSameTokens(const Quorvel::TokenList& a, const Quorvel::TokenList& b)
         };
         ASSERT_EQ(fields(x), fields(y)) << "token " << i << " '" << a.Text(x) << "'";
     }
+    EXPECT_EQ(a.sections, b.sections);
     ASSERT_EQ(a.extras.size(), b.extras.size());
     for (std::size_t i = 0; i < a.extras.size(); ++i) {
         EXPECT_EQ(a.extras[i].value, b.extras[i].value) << "extra " << i;

@@ -3,7 +3,7 @@
 
 namespace Quorvel {
 
-bool CloseBracket(TokenVector& tokens, std::vector<OpenBracket>& open, std::uint32_t index, char wants)
+bool CloseBracket(Token* tokens, std::vector<OpenBracket>& open, std::uint32_t index, char wants)
 {
     if (wants != '<') {
         while (!open.empty() && open.back().bracket == '<') {
@@ -20,9 +20,10 @@ bool CloseBracket(TokenVector& tokens, std::vector<OpenBracket>& open, std::uint
     return true;
 }
 
-void PairBrackets(TokenVector& tokens, const char* text, std::vector<OpenBracket>& open, std::vector<LooseClose>* loose)
+void PairBrackets(Token* tokens, std::size_t from, std::size_t to, const char* text, std::vector<OpenBracket>& open,
+                  std::vector<LooseClose>* loose)
 {
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         const Token& t = tokens[i];
         if (t.kind != TokenKind::PUNCT || t.length != 1) {
             continue;

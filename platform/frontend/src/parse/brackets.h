@@ -3,6 +3,7 @@
 // without an open `<` on top is no closing bracket.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,14 +23,14 @@ struct LooseClose {
     char wants;
 };
 
-// Pairs the brackets of `tokens` (spellings in `text`) over `open`, the brackets left open before
-// them; leaves the ones still open there. With `loose`, a closing bracket that finds `open`
-// empty is kept there; without, it pairs with nothing.
-void PairBrackets(TokenVector& tokens, const char* text, std::vector<OpenBracket>& open,
+// Pairs the brackets of tokens[from, to) (spellings in `text`) over `open`, the brackets left open
+// before them; leaves the ones still open there. With `loose`, a closing bracket that finds
+// `open` empty is kept there; without, it pairs with nothing.
+void PairBrackets(Token* tokens, std::size_t from, std::size_t to, const char* text, std::vector<OpenBracket>& open,
                   std::vector<LooseClose>* loose);
 
 // A closing bracket at `index` wanting `wants`, met with `open` the brackets open before it: pairs
 // it in `tokens` when it matches. False when it found nothing open.
-bool CloseBracket(TokenVector& tokens, std::vector<OpenBracket>& open, std::uint32_t index, char wants);
+bool CloseBracket(Token* tokens, std::vector<OpenBracket>& open, std::uint32_t index, char wants);
 
 } // namespace Quorvel

@@ -2,8 +2,16 @@
 // that begins with `#file`; each stretch is lexed from its cut to the next one, as a lexer in turn
 // lexes it there, provided the lexer of the stretch before stops exactly at that cut (a cut inside
 // a block comment is overrun). Checked in source order, the stretches give the list of the text
-// lexed in turn, or its first error; where they do not fit the text, it is lexed in turn.
+// lexed in turn, or its first error; where they do not fit the text, it is lexed in turn. The
+// stretches are lexed twice: counting, then into their places in the list.
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "brackets.h"
 #include "quorvel/basic/source_manager.h"
@@ -19,24 +27,30 @@ struct Stretch {
     std::size_t stop = 0;
     bool ok = false;
     StretchResult result;
-    TokenList list;
-    std::vector<OpenBracket> open;
-    std::vector<LooseClose> loose;
     std::exception_ptr thrown;
-    // Where its tokens and extras go in the whole list.
+    // Counted by the first lexing.
+    std::size_t tokens = 0;
+    std::size_t extras = 0;
+    std::size_t sections = 0;
+    // Where they go in the whole list.
     std::size_t tokenBase = 0;
     std::size_t extraBase = 0;
+    std::size_t sectionBase = 0;
+    // The second lexing did not give what the first counted.
+    bool differs = false;
+    std::vector<OpenBracket> open;
+    std::vector<LooseClose> loose;
 };
 
 enum class Outcome { LEXED, FAILED, IN_TURN };
 
-// The first stretch that failed, in source order, fails the text; its sections up to there are
-// registered as a lexer in turn registers them. IN_TURN when the stretches do not fit the text.
-Outcome Check(std::vector<Stretch>& stretches, SourceManager& sm, LexError& error)
+// The first stretch that failed, in source order, fails the text. IN_TURN when the stretches do not
+// fit the text. `sectionsMade`: the stretches whose sections a lexer in turn registers.
+Outcome Check(const std::vector<Stretch>& stretches, const SourceManager& sm, LexError& error,
+              std::size_t& sectionsMade)
 {
     std::unordered_set<std::string> taken = TakenSectionPaths(sm);
-    std::size_t registered = 0;
-    Outcome outcome = Outcome::LEXED;
+    sectionsMade = 0;
     for (std::size_t k = 0; k < stretches.size(); ++k) {
         const Stretch& s = stretches[k];
         if (s.thrown) {
@@ -45,74 +59,83 @@ Outcome Check(std::vector<Stretch>& stretches, SourceManager& sm, LexError& erro
         if (k > 0 && s.result.opened) {
             if (!taken.insert(s.result.path).second) {
                 error = LexError{s.result.directive, DuplicateSectionMessage(s.result.path)};
-                outcome = Outcome::FAILED;
-                break;
+                return Outcome::FAILED;
             }
-            registered = k;
+            sectionsMade = k;
         }
         if (s.result.secondSection) {
             return Outcome::IN_TURN;
         }
         if (!s.ok) {
             error = s.result.error;
-            outcome = Outcome::FAILED;
-            break;
+            return Outcome::FAILED;
         }
         if (k + 1 < stretches.size() && s.result.end != s.stop) {
             return Outcome::IN_TURN;
         }
     }
-    for (std::size_t k = 1; k <= registered; ++k) {
-        sm.AddSource(stretches[k].result.path);
-    }
-    return outcome;
+    return Outcome::LEXED;
 }
 
-// The stretches' lists into one, their bracket indices made whole-list indices; the brackets
-// paired across stretches last.
-void Join(std::vector<Stretch>& stretches, std::size_t threads, std::string_view text, TokenList& out)
+void Register(const std::vector<Stretch>& stretches, std::size_t sectionsMade, SourceManager& sm)
+{
+    for (std::size_t k = 1; k <= sectionsMade; ++k) {
+        sm.AddSource(stretches[k].result.path);
+    }
+}
+
+// The list sized from the counts, then every stretch lexed again into its place and its brackets
+// paired; the brackets paired across stretches last. False when a stretch lexed differently.
+bool Fill(std::vector<Stretch>& stretches, std::size_t threads, std::string_view text, TokenList& out)
 {
     std::size_t tokens = 0;
     std::size_t extras = 0;
+    std::size_t sections = 0;
     for (Stretch& s : stretches) {
         s.tokenBase = tokens;
         s.extraBase = extras;
-        tokens += s.list.tokens.size();
-        extras += s.list.extras.size();
+        s.sectionBase = sections;
+        tokens += s.tokens;
+        extras += s.extras;
+        sections += s.sections;
     }
     out.text = text;
     out.tokens.clear();
     out.tokens.resize(tokens);
     out.extras.clear();
     out.extras.resize(extras);
+    out.sections.clear();
+    out.sections.resize(sections);
     RunOnThreads(stretches.size(), threads, [&](std::size_t k) {
         Stretch& s = stretches[k];
-        Token* to = out.tokens.data() + s.tokenBase;
-        const auto tokenBase = static_cast<std::uint32_t>(s.tokenBase);
-        const auto extraBase = static_cast<std::uint32_t>(s.extraBase);
-        for (const Token& t : s.list.tokens) {
-            Token moved = t;
-            if (moved.aux != Token::NO_INDEX) {
-                moved.aux += moved.kind == TokenKind::PUNCT ? tokenBase : extraBase;
+        try {
+            Lexer lexer(text, s.start);
+            StretchResult again;
+            again.opened = k == 0;
+            TokenSink sink(out, s.tokenBase, s.tokens, s.extraBase, s.sectionBase);
+            s.differs = !lexer.TokenizeStretch(s.stop, sink, again) || sink.Overflowed() || sink.Tokens() != s.tokens ||
+                sink.Extras() != s.extras || sink.Sections() != s.sections;
+            if (!s.differs) {
+                PairBrackets(out.tokens.data(), s.tokenBase, s.tokenBase + s.tokens, text.data(), s.open, &s.loose);
             }
-            *to++ = moved;
+        } catch (...) {
+            s.thrown = std::current_exception();
         }
-        std::move(s.list.extras.begin(), s.list.extras.end(),
-                  out.extras.begin() + static_cast<std::ptrdiff_t>(s.extraBase));
-        // Freed here, on several threads.
-        TokenVector().swap(s.list.tokens);
-        std::vector<TokenExtra>().swap(s.list.extras);
     });
     std::vector<OpenBracket> open;
     for (const Stretch& s : stretches) {
-        const auto base = static_cast<std::uint32_t>(s.tokenBase);
+        if (s.thrown) {
+            std::rethrow_exception(s.thrown);
+        }
+        if (s.differs) {
+            return false;
+        }
         for (const LooseClose& close : s.loose) {
-            CloseBracket(out.tokens, open, base + close.index, close.wants);
+            CloseBracket(out.tokens.data(), open, close.index, close.wants);
         }
-        for (const OpenBracket& bracket : s.open) {
-            open.push_back(OpenBracket{base + bracket.index, bracket.bracket});
-        }
+        open.insert(open.end(), s.open.begin(), s.open.end());
     }
+    return true;
 }
 
 Outcome TokenizeApart(std::string_view text, SourceManager& sm, unsigned int firstFileID, std::size_t threads,
@@ -129,26 +152,61 @@ Outcome TokenizeApart(std::string_view text, SourceManager& sm, unsigned int fir
         stretches[k].stop = cuts[k].hash;
     }
     stretches.back().stop = text.size();
+    // Counted first, so that the second lexing writes every token once, in its place.
     RunOnThreads(stretches.size(), threads, [&](std::size_t k) {
         Stretch& s = stretches[k];
         try {
             Lexer lexer(text, s.start);
-            s.ok = lexer.TokenizeStretch(s.stop, s.list, s.result);
-            if (s.ok) {
-                PairBrackets(s.list.tokens, text.data(), s.open, &s.loose);
-            }
+            TokenSink counter;
+            s.ok = lexer.TokenizeStretch(s.stop, counter, s.result);
+            s.tokens = counter.Tokens();
+            s.extras = counter.Extras();
+            s.sections = counter.Sections();
         } catch (...) {
             s.thrown = std::current_exception();
         }
     });
-    const Outcome outcome = Check(stretches, sm, error);
-    if (outcome == Outcome::LEXED) {
-        Join(stretches, threads, text, out);
+    std::size_t sectionsMade = 0;
+    const Outcome outcome = Check(stretches, sm, error, sectionsMade);
+    if (outcome == Outcome::IN_TURN || (outcome == Outcome::LEXED && !Fill(stretches, threads, text, out))) {
+        return Outcome::IN_TURN;
     }
+    Register(stretches, sectionsMade, sm);
     return outcome;
 }
 
+// Below this many bytes of tokens one thread frees them.
+constexpr std::size_t RELEASE_APART_FROM = std::size_t{8} << 20;
+
 } // namespace
+
+void ReleaseTokens(TokenList& list, std::size_t threads)
+{
+#if defined(__linux__)
+    const std::size_t bytes = list.tokens.size() * sizeof(Token);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (threads > 1 && bytes >= RELEASE_APART_FROM && page > 0) {
+        // The whole pages inside the block, in one share a thread; its bytes are not read again.
+        const auto begin = reinterpret_cast<std::uintptr_t>(list.tokens.data());
+        const std::uintptr_t first = (begin + page - 1) / page * page;
+        const std::uintptr_t last = (begin + bytes) / page * page;
+        const std::size_t pages = (last - first) / page;
+        const std::size_t share = (pages + threads - 1) / threads;
+        RunOnThreads(threads, threads, [&](std::size_t k) {
+            const std::size_t from = std::min(pages, k * share);
+            const std::size_t to = std::min(pages, from + share);
+            if (to > from) {
+                madvise(reinterpret_cast<void*>(first + from * page), (to - from) * page, MADV_DONTNEED);
+            }
+        });
+    }
+#else
+    (void)threads;
+#endif
+    TokenVector().swap(list.tokens);
+    std::vector<TokenExtra>().swap(list.extras);
+    std::vector<std::uint32_t>().swap(list.sections);
+}
 
 bool TokenizeText(std::string_view text, SourceManager& sm, unsigned int firstFileID, std::size_t threads,
                   TokenList& out, LexError& error)
@@ -168,7 +226,7 @@ bool TokenizeText(std::string_view text, SourceManager& sm, unsigned int firstFi
         return false;
     }
     std::vector<OpenBracket> open;
-    PairBrackets(out.tokens, text.data(), open, nullptr);
+    PairBrackets(out.tokens.data(), 0, out.tokens.size(), text.data(), open, nullptr);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "quorvel/basic/source_manager.h"
 
@@ -187,32 +188,113 @@ void Lexer::StartToken(Token& tok) const
     tok.newlineBefore = sawNewline;
 }
 
+TokenSink::TokenSink(TokenList& into, std::size_t expected) : mode(Mode::GROW), list(&into)
+{
+    list->tokens.clear();
+    list->tokens.resize(expected > 0 ? expected : 1);
+    list->extras.clear();
+    list->sections.clear();
+    first = next = list->tokens.data();
+    limit = first + list->tokens.size();
+}
+
+TokenSink::TokenSink(TokenList& into, std::size_t tokens, std::size_t count, std::size_t extraAt, std::size_t sectionAt)
+    : mode(Mode::FILL), list(&into), tokenBase(tokens), extraBase(extraAt), sectionBase(sectionAt)
+{
+    first = next = list->tokens.data() + tokenBase;
+    limit = first + count;
+}
+
+TokenSink::TokenSink() : mode(Mode::COUNT)
+{
+    first = next = rooms;
+    limit = rooms + std::size(rooms);
+}
+
+void TokenSink::Refill()
+{
+    switch (mode) {
+        case Mode::GROW: {
+            const std::size_t made = list->tokens.size();
+            list->tokens.resize(made * 2);
+            first = list->tokens.data();
+            next = first + made;
+            limit = first + list->tokens.size();
+            return;
+        }
+        case Mode::FILL:
+            // More than counted before: the rest goes nowhere.
+            overflow = true;
+            mode = Mode::COUNT;
+            counted += static_cast<std::size_t>(next - first);
+            first = next = rooms;
+            limit = rooms + std::size(rooms);
+            return;
+        case Mode::COUNT:
+            counted += static_cast<std::size_t>(next - first);
+            next = first;
+            return;
+    }
+}
+
+std::uint32_t TokenSink::AddExtra(TokenExtra&& extra)
+{
+    const std::size_t index = extraBase + extras++;
+    if (mode == Mode::GROW) {
+        list->extras.push_back(std::move(extra));
+    } else if (mode == Mode::FILL && index < list->extras.size()) {
+        list->extras[index] = std::move(extra);
+    } else {
+        overflow |= mode == Mode::FILL;
+    }
+    return static_cast<std::uint32_t>(index);
+}
+
+void TokenSink::AddSection()
+{
+    const std::size_t index = sectionBase + sections++;
+    const auto token = static_cast<std::uint32_t>(tokenBase + Tokens());
+    if (mode == Mode::GROW) {
+        list->sections.push_back(token);
+    } else if (mode == Mode::FILL && index < list->sections.size()) {
+        list->sections[index] = token;
+    } else {
+        overflow |= mode == Mode::FILL;
+    }
+}
+
+void TokenSink::Finish()
+{
+    if (mode == Mode::GROW) {
+        list->tokens.resize(Tokens());
+    }
+}
+
 bool Lexer::Tokenize(TokenList& out, LexError& error)
 {
-    out.tokens.clear();
-    out.extras.clear();
+    out.text = src;
     if (src.size() >= Token::NO_INDEX) {
         // Token offsets are 32-bit.
-        out.text = src;
+        out.tokens.clear();
+        out.extras.clear();
+        out.sections.clear();
         error = LexError{Position(0, 1, 1), "the interface file is too large to read"};
         return false;
     }
     // At most about one token per three bytes of interface text; spares re-growing a huge vector.
-    out.tokens.reserve(src.size() / 3 + 16);
-    if (!Run(out)) {
+    TokenSink sink(out, src.size() / 3 + 16);
+    const bool ok = Run(sink);
+    sink.Finish();
+    if (!ok) {
         error = err;
-        return false;
     }
-    return true;
+    return ok;
 }
 
-bool Lexer::TokenizeStretch(std::size_t stopAt, TokenList& out, StretchResult& result)
+bool Lexer::TokenizeStretch(std::size_t stopAt, TokenSink& out, StretchResult& result)
 {
     stop = stopAt;
     stretch = &result;
-    out.tokens.clear();
-    out.extras.clear();
-    out.tokens.reserve((std::min(stopAt, src.size()) - pos) / 3 + 16);
     const bool ok = Run(out);
     result.end = pos;
     if (!ok) {
@@ -221,19 +303,18 @@ bool Lexer::TokenizeStretch(std::size_t stopAt, TokenList& out, StretchResult& r
     return ok;
 }
 
-bool Lexer::Run(TokenList& out)
+bool Lexer::Run(TokenSink& out)
 {
-    out.text = src;
     while (true) {
         if (!SkipSpaceAndComments()) {
             return false;
         }
         if (AtEnd()) {
-            Token end;
+            Token& end = out.Add();
+            end = Token{};
             StartToken(end);
             end.kind = TokenKind::END;
             end.newlineBefore = true;
-            out.tokens.push_back(end);
             return true;
         }
         if (pos >= stop) {
@@ -290,7 +371,7 @@ bool Lexer::SkipSpaceAndComments()
     return true;
 }
 
-bool Lexer::LexOne(TokenList& out)
+bool Lexer::LexOne(TokenSink& out)
 {
     char c = src[pos];
     if (c == '#') {
@@ -300,7 +381,8 @@ bool Lexer::LexOne(TokenList& out)
         return LexDirective(out);
     }
     // Made in place; on an error the whole list is dropped.
-    Token& tok = out.tokens.emplace_back(Token{});
+    Token& tok = out.Add();
+    tok = Token{};
     StartToken(tok);
     sawNewline = false;
     std::size_t start = pos;
@@ -327,8 +409,7 @@ bool Lexer::LexOne(TokenList& out)
             return Fail(line, startCol, "a rune literal holds exactly one character");
         }
         tok.kind = rune ? TokenKind::RUNE : TokenKind::STRING;
-        tok.aux = static_cast<std::uint32_t>(out.extras.size());
-        out.extras.push_back(TokenExtra{decoded, 0});
+        tok.aux = out.AddExtra(TokenExtra{decoded, 0});
     } else if (c == '`') {
         ++pos;
         std::size_t nameStart = pos;
@@ -371,7 +452,7 @@ bool Lexer::IsDuplicateSection(const std::string& path)
     return !takenPaths->insert(path).second;
 }
 
-bool Lexer::LexDirective(TokenList& out)
+bool Lexer::LexDirective(TokenSink& out)
 {
     Token tok;
     tok.kind = TokenKind::DIRECTIVE;
@@ -441,9 +522,11 @@ bool Lexer::LexDirective(TokenList& out)
         tok.line = line - lineBase;
         tok.column = Column();
     }
-    tok.aux = static_cast<std::uint32_t>(out.extras.size());
-    out.extras.push_back(std::move(extra));
-    out.tokens.push_back(tok);
+    tok.aux = out.AddExtra(std::move(extra));
+    if (file) {
+        out.AddSection();
+    }
+    out.Add() = tok;
     sawNewline = false;
     return true;
 }

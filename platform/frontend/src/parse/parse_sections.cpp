@@ -36,12 +36,8 @@ bool ParserImpl::ParseSectionsApart(Package& pkg)
     if (arena == nullptr || tokens.size() - pos < options.sectionsApartFrom) {
         return false;
     }
-    std::vector<std::size_t> starts;
-    for (std::size_t i = pos; i < tokens.size(); ++i) {
-        if (tokens[i].kind == TokenKind::DIRECTIVE && TextIs(tokens[i], "file")) {
-            starts.push_back(i);
-        }
-    }
+    const auto from = std::lower_bound(list.sections.begin(), list.sections.end(), pos);
+    const std::vector<std::size_t> starts(from, list.sections.end());
     const std::size_t threads = std::min(ReaderThreads(options), starts.size());
     if (threads < 2 || starts.empty() || starts.front() != pos) {
         return false;

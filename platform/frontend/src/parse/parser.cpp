@@ -28,9 +28,9 @@ void DepthGuard::Add(std::size_t more)
     }
 }
 
-ParserImpl::ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts)
-    : ownList(std::move(toks)), list(ownList), tokens(list.tokens), text(list.text.data()), path(qvoPath),
-      qvoID(qvoFileID), options(opts)
+ParserImpl::ParserImpl(const TokenList& toks, const std::string& qvoPath, unsigned int qvoFileID,
+                       const ParseOptions& opts)
+    : list(toks), tokens(list.tokens), text(list.text.data()), path(qvoPath), qvoID(qvoFileID), options(opts)
 {
 }
 
@@ -348,15 +348,16 @@ OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& p
         return nullptr;
     }
     NodeArena::Scope scope(arena);
-    ParserImpl parser(std::move(tokens), path, id, options);
+    OwnedPtr<Package> pkg;
     try {
-        return parser.ParsePackage();
+        pkg = ParserImpl(tokens, path, id, options).ParsePackage();
     } catch (const ParseFailure& failure) {
         diag.Error(Position(id, failure.phys.line, failure.phys.column), failure.message);
     } catch (const ArenaExhausted&) {
         diag.Error(Position(id, 1, 1), "the interface file is too large to read");
     }
-    return nullptr;
+    ReleaseTokens(tokens, lexThreads);
+    return pkg;
 }
 
 OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm, DiagnosticEngine& diag,

@@ -24,8 +24,8 @@ enum class DeclScope { TOP_LEVEL, CLASS, STRUCT, INTERFACE, ENUM, EXTEND };
 
 class ParserImpl {
 public:
-    // `toks` with its brackets paired.
-    ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts);
+    // `toks` with its brackets paired; it must outlive the reader.
+    ParserImpl(const TokenList& toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts);
     // A reader of the same tokens that starts at token `start` (a `#file` directive).
     ParserImpl(const ParserImpl& whole, std::size_t start);
     OwnedPtr<AST::Package> ParsePackage();
@@ -263,8 +263,7 @@ private:
     OwnedPtr<AST::IfExpr> ParseIf();
     void ParseArgs(std::vector<OwnedPtr<AST::FuncArg>>& out, std::string_view close);
 
-    // The tokens: owned by the reader of the whole text, shared by the readers of its sections.
-    TokenList ownList;
+    // The tokens, shared by the readers of the sections.
     const TokenList& list;
     const TokenVector& tokens;
     const char* text;

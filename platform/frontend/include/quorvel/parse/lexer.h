@@ -54,6 +54,59 @@ struct StretchResult {
     bool secondSection = false;
 };
 
+// Where a lexer puts the tokens it makes: a list it grows, a part of a list sized before (from the
+// counts of an earlier lexing of the same stretch), or nowhere (it only counts them).
+class TokenSink {
+public:
+    // Appends to `list`, room for `expected` tokens made at once.
+    TokenSink(TokenList& list, std::size_t expected);
+    // Fills `list` from the given indices on, at most `tokens` tokens; more is an overflow.
+    TokenSink(TokenList& list, std::size_t tokenBase, std::size_t tokens, std::size_t extraBase,
+              std::size_t sectionBase);
+    // Counts only.
+    TokenSink();
+    TokenSink(const TokenSink&) = delete;
+    TokenSink& operator=(const TokenSink&) = delete;
+
+    // A token's room, to be set whole.
+    Token& Add()
+    {
+        if (next == limit) {
+            Refill();
+        }
+        return *next++;
+    }
+    // The index of the extra in the list.
+    std::uint32_t AddExtra(TokenExtra&& extra);
+    // The next token is a `#file` directive.
+    void AddSection();
+    std::size_t Tokens() const { return counted + static_cast<std::size_t>(next - first); }
+    std::size_t Extras() const { return extras; }
+    std::size_t Sections() const { return sections; }
+    bool Overflowed() const { return overflow; }
+    // A growing list is cut to the tokens added.
+    void Finish();
+
+private:
+    enum class Mode { GROW, FILL, COUNT };
+    void Refill();
+
+    Mode mode;
+    TokenList* list = nullptr;
+    std::size_t tokenBase = 0;
+    std::size_t extraBase = 0;
+    std::size_t sectionBase = 0;
+    Token* first = nullptr;
+    Token* next = nullptr;
+    Token* limit = nullptr;
+    // Tokens counted before `first`: counting reuses a few rooms.
+    std::size_t counted = 0;
+    std::size_t extras = 0;
+    std::size_t sections = 0;
+    bool overflow = false;
+    Token rooms[64];
+};
+
 // The paths a new file section may not take: those of the files registered, the one with id 0
 // excepted.
 std::unordered_set<std::string> TakenSectionPaths(const SourceManager& sm);
@@ -72,17 +125,17 @@ public:
     // The tokens from the stretch's start to the first token at or after `stop` (ending in END
     // only when that is the text's end); false with `result.error` set on malformed input, or
     // with `result.secondSection` set.
-    bool TokenizeStretch(std::size_t stop, TokenList& out, StretchResult& result);
+    bool TokenizeStretch(std::size_t stop, TokenSink& out, StretchResult& result);
 
     // Every line that begins with blanks and `#file`, in order. Each `#file` directive is on such
     // a line unless a comment stands before it on its line; a cut may lie in a block comment.
     static std::vector<SectionCut> SectionCuts(std::string_view text);
 
 private:
-    bool Run(TokenList& out);
+    bool Run(TokenSink& out);
     bool Fail(int line, int col, std::string message);
-    bool LexOne(TokenList& out);
-    bool LexDirective(TokenList& out);
+    bool LexOne(TokenSink& out);
+    bool LexDirective(TokenSink& out);
     bool LexNumber(Token& tok);
     // Reads a quoted literal from the quote at `pos`, its decoded value into `decoded`.
     bool LexString(char quote);
@@ -117,5 +170,8 @@ private:
 // registered and the first error are those of lexing in turn.
 bool TokenizeText(std::string_view text, SourceManager& sm, unsigned int firstFileID, std::size_t threads,
                   TokenList& out, LexError& error);
+
+// Empties the list; a large one hands its pages back on `threads` threads first.
+void ReleaseTokens(TokenList& list, std::size_t threads);
 
 } // namespace Quorvel

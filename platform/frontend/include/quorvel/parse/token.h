@@ -99,6 +99,8 @@ struct TokenList {
     std::string_view text;
     TokenVector tokens;
     std::vector<TokenExtra> extras;
+    // The indices of the `#file` directives, in order.
+    std::vector<std::uint32_t> sections;
 
     std::string_view Text(const Token& t) const { return std::string_view(text.data() + t.offset, t.length); }
     const std::string& Value(const Token& t) const { return extras[t.aux].value; }
