@@ -184,6 +184,33 @@ struct Lexed {
     }
 };
 
+// The lines that begin with `#file`, found in two shares split anywhere, are those found in one.
+TEST(ReaderSections, SectionLinesFoundInSharesAreTheLinesFoundAtOnce)
+{
+    const std::string text = "#file \"a\"\n\n  #file \"b\"\r\n#filex\n\t#file\n x #file \"c\"\n#file";
+    std::size_t newlines = 0;
+    const std::vector<Quorvel::SectionCut> whole = Quorvel::Lexer::SectionCuts(text, 0, text.size(), newlines);
+    ASSERT_EQ(whole.size(), 4u);
+    EXPECT_EQ(newlines, 6u);
+    const auto fields = [](const Quorvel::SectionCut& c) { return std::make_tuple(c.lineStart, c.hash, c.line); };
+    EXPECT_EQ(fields(whole[1]), std::make_tuple(std::size_t{11}, std::size_t{13}, 3));
+    for (std::size_t split = 0; split <= text.size(); ++split) {
+        SCOPED_TRACE(split);
+        std::size_t firstLines = 0;
+        std::size_t secondLines = 0;
+        std::vector<Quorvel::SectionCut> cuts = Quorvel::Lexer::SectionCuts(text, 0, split, firstLines);
+        for (Quorvel::SectionCut cut : Quorvel::Lexer::SectionCuts(text, split, text.size(), secondLines)) {
+            cut.line += static_cast<int>(firstLines);
+            cuts.push_back(cut);
+        }
+        EXPECT_EQ(firstLines + secondLines, newlines);
+        ASSERT_EQ(cuts.size(), whole.size());
+        for (std::size_t i = 0; i < cuts.size(); ++i) {
+            EXPECT_EQ(fields(cuts[i]), fields(whole[i]));
+        }
+    }
+}
+
 // `text` with every line break before a directive written `lineBreak`.
 std::string BreaksBeforeDirectives(std::string text, const std::string& lineBreak)
 {

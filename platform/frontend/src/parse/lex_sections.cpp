@@ -175,6 +175,32 @@ Outcome TokenizeApart(std::string_view text, SourceManager& sm, unsigned int fir
     return outcome;
 }
 
+// The cuts of the whole text, its shares scanned on `threads` threads.
+std::vector<SectionCut> FindCuts(std::string_view text, std::size_t threads)
+{
+    struct Share {
+        std::vector<SectionCut> cuts;
+        std::size_t newlines = 0;
+    };
+    std::vector<Share> shares(threads);
+    const std::size_t step = text.size() / threads + 1;
+    RunOnThreads(threads, threads, [&](std::size_t k) {
+        const std::size_t from = std::min(text.size(), k * step);
+        const std::size_t to = std::min(text.size(), from + step);
+        shares[k].cuts = Lexer::SectionCuts(text, from, to, shares[k].newlines);
+    });
+    std::vector<SectionCut> cuts;
+    std::size_t linesBefore = 0;
+    for (const Share& share : shares) {
+        for (SectionCut cut : share.cuts) {
+            cut.line += static_cast<int>(linesBefore);
+            cuts.push_back(cut);
+        }
+        linesBefore += share.newlines;
+    }
+    return cuts;
+}
+
 // Below this many bytes of tokens one thread frees them.
 constexpr std::size_t RELEASE_APART_FROM = std::size_t{8} << 20;
 
@@ -212,7 +238,7 @@ bool TokenizeText(std::string_view text, SourceManager& sm, unsigned int firstFi
                   TokenList& out, LexError& error)
 {
     if (threads > 1 && text.size() < Token::NO_INDEX) {
-        const std::vector<SectionCut> cuts = Lexer::SectionCuts(text);
+        const std::vector<SectionCut> cuts = FindCuts(text, threads);
         if (!cuts.empty()) {
             switch (TokenizeApart(text, sm, firstFileID, threads, cuts, out, error)) {
                 case Outcome::LEXED: return true;

@@ -139,26 +139,38 @@ std::unordered_set<std::string> TakenSectionPaths(const SourceManager& sm)
     return taken;
 }
 
-std::vector<SectionCut> Lexer::SectionCuts(std::string_view text)
+std::vector<SectionCut> Lexer::SectionCuts(std::string_view text, std::size_t from, std::size_t to,
+                                           std::size_t& newlines)
 {
     std::vector<SectionCut> cuts;
     const char* data = text.data();
     const std::size_t size = text.size();
-    std::size_t at = 0;
-    for (int line = 1;; ++line) {
+    newlines = 0;
+    std::size_t at = from;
+    if (from > 0 && from < to && data[from - 1] != '\n') {
+        const void* newline = std::memchr(data + from, '\n', to - from);
+        if (newline == nullptr) {
+            return cuts;
+        }
+        newlines = 1;
+        at = static_cast<std::size_t>(static_cast<const char*>(newline) - data) + 1;
+    }
+    while (at < to) {
         std::size_t p = at;
         while (p < size && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\f')) {
             ++p;
         }
         if (size - p >= 5 && std::memcmp(data + p, "#file", 5) == 0 && (size - p == 5 || !IsIdentChar(data[p + 5]))) {
-            cuts.push_back(SectionCut{at, p, line});
+            cuts.push_back(SectionCut{at, p, static_cast<int>(newlines) + 1});
         }
-        const void* newline = p < size ? std::memchr(data + p, '\n', size - p) : nullptr;
+        const void* newline = p < to ? std::memchr(data + p, '\n', to - p) : nullptr;
         if (newline == nullptr) {
-            return cuts;
+            break;
         }
+        ++newlines;
         at = static_cast<std::size_t>(static_cast<const char*>(newline) - data) + 1;
     }
+    return cuts;
 }
 
 Lexer::Lexer(std::string_view text, SourceManager& sm, unsigned int firstFileID)

@@ -127,9 +127,11 @@ public:
     // with `result.secondSection` set.
     bool TokenizeStretch(std::size_t stop, TokenSink& out, StretchResult& result);
 
-    // Every line that begins with blanks and `#file`, in order. Each `#file` directive is on such
+    // Every line beginning in [from, to) with blanks and `#file`, in order, its line counted from
+    // `from` (1 there); `newlines` the line breaks in [from, to). Each `#file` directive is on such
     // a line unless a comment stands before it on its line; a cut may lie in a block comment.
-    static std::vector<SectionCut> SectionCuts(std::string_view text);
+    static std::vector<SectionCut> SectionCuts(std::string_view text, std::size_t from, std::size_t to,
+                                               std::size_t& newlines);
 
 private:
     bool Run(TokenSink& out);
