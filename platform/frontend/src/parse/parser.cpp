@@ -335,10 +335,12 @@ void ParserImpl::ExpectDeclEnd()
     FailExpected("';' or a new line");
 }
 
-OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& path, SourceManager& sm,
-                                     DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
+namespace {
+
+// Parses `text`, registered as `id`.
+OwnedPtr<Package> ParseRegistered(std::string_view text, unsigned int id, const std::string& path, SourceManager& sm,
+                                  DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
 {
-    unsigned int id = sm.AddSource(path, std::string(text));
     TokenList tokens;
     LexError lexError;
     // About four bytes a token.
@@ -360,6 +362,15 @@ OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& p
     return pkg;
 }
 
+} // namespace
+
+OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& path, SourceManager& sm,
+                                     DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
+{
+    const unsigned int id = sm.AddSource(path, std::string(text));
+    return ParseRegistered(text, id, path, sm, diag, arena, options);
+}
+
 OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm, DiagnosticEngine& diag,
                                      NodeArena& arena, const ParseOptions& options)
 {
@@ -376,7 +387,10 @@ OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm,
     if (!in) {
         in.clear();
     } else if (length > 0 && static_cast<std::size_t>(length) <= MAX_INTERFACE_FILE_SIZE) {
-        text.reserve(static_cast<std::size_t>(length));
+        // Read in place; a file that grew since is read on below.
+        text.resize(static_cast<std::size_t>(length));
+        in.read(text.data(), length);
+        text.resize(static_cast<std::size_t>(in.gcount()));
     }
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
@@ -391,7 +405,11 @@ OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm,
         diag.Error("cannot read interface file '" + path + "'");
         return nullptr;
     }
-    return ParseInterfaceText(text, path, sm, diag, arena, options);
+    // Registered without its text, which the source table takes over after the read.
+    const unsigned int id = sm.AddSource(path);
+    OwnedPtr<Package> pkg = ParseRegistered(text, id, path, sm, diag, arena, options);
+    sm.SetBuffer(id, std::move(text));
+    return pkg;
 }
 
 } // namespace Quorvel
