@@ -106,7 +106,7 @@ bool Fill(std::vector<Stretch>& stretches, std::size_t threads, std::string_view
     out.extras.resize(extras);
     out.sections.clear();
     out.sections.resize(sections);
-    RunOnThreads(stretches.size(), threads, [&](std::size_t k) {
+    ForEachOnThreads(stretches.size(), threads, [&](std::size_t k) {
         Stretch& s = stretches[k];
         try {
             Lexer lexer(text, s.start);
@@ -153,7 +153,7 @@ Outcome TokenizeApart(std::string_view text, SourceManager& sm, unsigned int fir
     }
     stretches.back().stop = text.size();
     // Counted first, so that the second lexing writes every token once, in its place.
-    RunOnThreads(stretches.size(), threads, [&](std::size_t k) {
+    ForEachOnThreads(stretches.size(), threads, [&](std::size_t k) {
         Stretch& s = stretches[k];
         try {
             Lexer lexer(text, s.start);
@@ -184,7 +184,7 @@ std::vector<SectionCut> FindCuts(std::string_view text, std::size_t threads)
     };
     std::vector<Share> shares(threads);
     const std::size_t step = text.size() / threads + 1;
-    RunOnThreads(threads, threads, [&](std::size_t k) {
+    ForEachOnThreads(threads, threads, [&](std::size_t k) {
         const std::size_t from = std::min(text.size(), k * step);
         const std::size_t to = std::min(text.size(), from + step);
         shares[k].cuts = Lexer::SectionCuts(text, from, to, shares[k].newlines);
@@ -218,7 +218,7 @@ void ReleaseTokens(TokenList& list, std::size_t threads)
         const std::uintptr_t last = (begin + bytes) / page * page;
         const std::size_t pages = (last - first) / page;
         const std::size_t share = (pages + threads - 1) / threads;
-        RunOnThreads(threads, threads, [&](std::size_t k) {
+        ForEachOnThreads(threads, threads, [&](std::size_t k) {
             const std::size_t from = std::min(pages, k * share);
             const std::size_t to = std::min(pages, from + share);
             if (to > from) {

@@ -66,7 +66,7 @@ bool ParserImpl::ParseSectionsApart(Package& pkg)
     }
 
     std::vector<SectionRead> reads(count);
-    RunOnThreads(count, threads, [&](std::size_t k) {
+    ForEachOnThreads(count, threads, [&](std::size_t k) {
         NodeArena::Scope scope(parts[k]);
         try {
             ParserImpl reader(*this, starts[k]);

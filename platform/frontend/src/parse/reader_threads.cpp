@@ -1,6 +1,8 @@
 // The reader's thread count.
 #include "reader_threads.h"
 
+#include <thread>
+
 #if defined(__linux__)
 #include <sched.h>
 #endif
