@@ -2,11 +2,24 @@
 #include "analyser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
-#include "on_threads.h"
+#include "quorvel/basic/work_threads.h"
 
 namespace Quorvel {
+
+std::size_t AnalysisThreads(std::size_t setting)
+{
+    if (setting != 0) {
+        return setting;
+    }
+    // Two of the cores for the rest of the run; the others shared by the two packages of a
+    // comparison, analysed at the same time.
+    constexpr std::size_t MOST = 8;
+    const std::size_t cores = UsableCores();
+    return std::clamp<std::size_t>(cores > 2 ? (cores - 2) / 2 : 1, 1, MOST);
+}
 
 bool AnalysePackage(AST::Package& pkg, SemaContext& ctx)
 {
@@ -125,10 +138,14 @@ void Analyser::WalkRanges(const std::function<void(TopRange&)>& walk)
     ctx.types.SetConcurrent(true);
     threadsRunning = true;
     try {
-        RunOnThreads(count, threads, [&](std::size_t i) {
-            TypeManager::SetLocalCaches(&ranges[i].types);
-            walkOne(ranges[i]);
-            TypeManager::SetLocalCaches(nullptr);
+        // Ranges taken in order as threads come free.
+        std::atomic<std::size_t> next{0};
+        RunOnThreads(std::min(threads, count), [&] {
+            for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+                TypeManager::SetLocalCaches(&ranges[i].types);
+                walkOne(ranges[i]);
+                TypeManager::SetLocalCaches(nullptr);
+            }
         });
     } catch (...) {
         threadsRunning = false;
