@@ -1,7 +1,8 @@
 // The diff built from sides prepared at the same time on two threads, with the pairs compared in
-// ranges on several threads, is the diff of one thread doing everything in turn: the same sets,
-// the same marks on the trees and the same report in every mode, on every end-to-end fixture and
-// on generated packages of a few thousand declarations.
+// ranges on several threads, and the rules run on several threads, give what one thread doing
+// everything in turn gives: the same sets, the same marks on the trees and the same report in
+// every mode, on every end-to-end fixture and on generated packages of a few thousand
+// declarations.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -18,6 +19,9 @@
 #include "tests/tools/qvcompat/e2e_fixtures.h"
 #include "tools/qvcompat/compare_loaded.h"
 #include "tools/qvcompat/diff/diff.h"
+#include "tools/qvcompat/dsl/dsl.h"
+#include "tools/qvcompat/report/logger.h"
+#include "tools/qvcompat/rules/checker_registry.h"
 
 namespace {
 
@@ -68,12 +72,18 @@ struct LoadedFixture {
         }
         return marks;
     }
-    // The diff's sets and the registry's report.
-    std::string Describe(Diff& diff, bool api, bool abi)
+    // The diff's sets and the registry's report, the rules run on `ruleThreads` threads.
+    std::string Describe(Diff& diff, bool api, bool abi, unsigned ruleThreads)
     {
+        Dsl dsl(oldLoader.GetTypeManager(), newLoader.GetTypeManager(), api, abi);
+        std::vector<Checker> registry = CreateCheckers();
+        Logger logger(api, abi);
+        const bool result = RunCheckers(registry, dsl, diff, logger, ruleThreads);
         std::ostringstream report;
-        ReportDiff(diff, oldLoader, newLoader, api, abi, report);
-        return diff.ToString() + "----\n" + report.str();
+        logger.Write(
+            report,
+            ReportSides{oldLoader.GetPackage()->tag, oldLoader.GetSourceManager(), newLoader.GetSourceManager()});
+        return diff.ToString() + "----\n" + report.str() + (result ? "passed" : "failed");
     }
 };
 
@@ -106,7 +116,7 @@ TEST(DiffSidesTest, SidesPreparedOnTwoThreadsAndPairsInRangesGiveTheOneThreadDif
             two.Build(std::move(*oldSide), std::move(newSide));
 
             EXPECT_EQ(split.Marks(), inTurn.Marks());
-            EXPECT_EQ(split.Describe(two, api, abi), inTurn.Describe(one, api, abi));
+            EXPECT_EQ(split.Describe(two, api, abi, 4), inTurn.Describe(one, api, abi, 1));
             comparedAny = true;
         }
     }
@@ -176,7 +186,7 @@ TEST(DiffSidesTest, PairsInRangesGiveTheOneThreadDiffOnGeneratedPackages)
                 // Only a text emptied across ranges, read by a key with another result, undoes them.
                 EXPECT_EQ(ranges.pairRun.undone, extendRefs);
                 EXPECT_EQ(split.Marks(), inTurn.Marks());
-                EXPECT_EQ(split.Describe(ranges, api, abi), inTurn.Describe(one, api, abi));
+                EXPECT_EQ(split.Describe(ranges, api, abi, threads), inTurn.Describe(one, api, abi, 1));
             }
         }
     }
