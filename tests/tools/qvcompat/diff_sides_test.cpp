@@ -182,7 +182,8 @@ TEST(DiffSidesTest, PairsInRangesGiveTheOneThreadDiffOnGeneratedPackages)
                 ranges.concurrentMembersFrom = 0;
                 ranges.pairThreads = threads;
                 ranges.Build();
-                EXPECT_EQ(ranges.pairRun.ranges, threads);
+                EXPECT_EQ(ranges.pairRun.threads, threads);
+                EXPECT_GT(ranges.pairRun.ranges, threads);
                 // Only a text emptied across ranges, read by a key with another result, undoes them.
                 EXPECT_EQ(ranges.pairRun.undone, extendRefs);
                 EXPECT_EQ(split.Marks(), inTurn.Marks());

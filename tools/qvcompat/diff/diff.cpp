@@ -3,6 +3,7 @@
 #include "tools/qvcompat/diff/diff.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -24,6 +25,8 @@ using Quorvel::Ptr;
 using namespace Quorvel::AST;
 
 namespace {
+
+constexpr std::size_t RANGES_PER_THREAD = 4;
 
 // Fills `set` from `items` sorted by address (the set's order): one append per item.
 void InsertInOrder(DeclSet& set, std::vector<Ptr<Decl>>& items)
@@ -245,7 +248,10 @@ void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Pt
     const std::size_t count = pairedOld.size();
     const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     const std::size_t threads = pairThreads != 0 ? pairThreads : cores;
-    const std::size_t rangeCount = count >= concurrentMembersFrom ? std::min(threads, count) : 1;
+    const std::size_t threadCount = count >= concurrentMembersFrom ? std::min(threads, count) : 1;
+    // A few ranges a thread, taken in turn by whichever thread is free: ranges of equal size take
+    // unequal times.
+    const std::size_t rangeCount = threadCount > 1 ? std::min(count, threadCount * RANGES_PER_THREAD) : 1;
     auto inTurn = [&] {
         PairRange whole;
         whole.end = count;
@@ -255,7 +261,7 @@ void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Pt
         }
         AppendResults(whole.results, modified);
     };
-    pairRun = {rangeCount, false};
+    pairRun = {threadCount, rangeCount, false};
     if (rangeCount <= 1) {
         inTurn();
         return;
@@ -268,20 +274,19 @@ void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Pt
         ranges[r].journal.emplace(owners, ranges[r].begin);
     }
     {
-        std::vector<std::thread> workers(rangeCount);
-        const Joiner joiner{workers};
-        for (std::size_t r = 1; r < rangeCount; ++r) {
-            StartThread(workers[r], [this, pairedOld, pairedNew, &range = ranges[r]] {
-                ComparePairRange(pairedOld, pairedNew, range);
-            });
-        }
-        ComparePairRange(pairedOld, pairedNew, ranges[0]);
-        // Ranges no thread could be had for.
-        for (std::size_t r = 1; r < rangeCount; ++r) {
-            if (!workers[r].joinable()) {
+        std::atomic<std::size_t> next{0};
+        auto work = [this, pairedOld, pairedNew, &ranges, &next] {
+            for (std::size_t r = next.fetch_add(1); r < ranges.size(); r = next.fetch_add(1)) {
                 ComparePairRange(pairedOld, pairedNew, ranges[r]);
             }
+        };
+        // Ranges no thread could be had for are left to the others.
+        std::vector<std::thread> workers(threadCount - 1);
+        const Joiner joiner{workers};
+        for (auto& worker : workers) {
+            StartThread(worker, work);
         }
+        work();
     }
     const bool keyedBeforeEmptied = std::any_of(ranges.begin(), ranges.end(), [&](const PairRange& range) {
         return range.journal->KeyedBeforeEmptied(oldKeys, newKeys);

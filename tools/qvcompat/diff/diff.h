@@ -96,9 +96,11 @@ public:
     std::size_t concurrentMembersFrom = 2048;
     // The most threads comparing pairs (the calling thread included); 0: as many as the cores.
     unsigned pairThreads = 0;
-    // How Build compared the pairs: in how many ranges, and whether it then undid them and
-    // compared the pairs again one by one (an identification text emptied across ranges).
+    // How Build compared the pairs: on how many threads, in how many ranges, and whether it then
+    // undid them and compared the pairs again one by one (an identification text emptied across
+    // ranges).
     struct PairRun {
+        std::size_t threads = 0;
         std::size_t ranges = 0;
         bool undone = false;
     };

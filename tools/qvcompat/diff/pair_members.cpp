@@ -55,7 +55,7 @@ void CollectMembers(Decl& decl, KeyedDecls& keys, std::vector<Ptr<Decl>>& member
     }
 }
 
-PairOwners::PairOwners(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew)
+void PairOwners::Build() const
 {
     byAddress.reserve(pairedOld.size() + pairedNew.size());
     for (std::size_t i = 0; i < pairedOld.size(); ++i) {
@@ -68,6 +68,7 @@ PairOwners::PairOwners(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr
 
 std::uint32_t PairOwners::PairOf(const Decl* decl) const
 {
+    std::call_once(built, [this] { Build(); });
     auto found = std::lower_bound(byAddress.begin(), byAddress.end(), decl, [](const auto& entry, const Decl* key) {
         return std::less<const Decl*>{}(entry.first, key);
     });

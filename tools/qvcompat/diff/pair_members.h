@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -21,18 +22,27 @@ class RangeJournal;
 void CollectMembers(Quorvel::AST::Decl& decl, KeyedDecls& keys, std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& members,
                     RangeJournal* journal = nullptr);
 
-// The pair of which a declaration is one side, by address.
+// The pair of which a declaration is one side, by address. The table is built by the first
+// look-up (most runs hash no body that refers to anything), once whatever the thread.
 class PairOwners {
 public:
     static constexpr std::uint32_t NONE = 0xffffffffU;
 
     PairOwners(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedOld,
-               std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew);
+               std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew)
+        : pairedOld(pairedOld), pairedNew(pairedNew)
+    {
+    }
     // The index of the pair `decl` belongs to, or NONE.
     std::uint32_t PairOf(const Quorvel::AST::Decl* decl) const;
 
 private:
-    std::vector<std::pair<const Quorvel::AST::Decl*, std::uint32_t>> byAddress;
+    void Build() const;
+
+    std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedOld;
+    std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew;
+    mutable std::once_flag built;
+    mutable std::vector<std::pair<const Quorvel::AST::Decl*, std::uint32_t>> byAddress;
 };
 
 // What comparing the pairs [begin, end) of a run split into ranges changes on the trees, kept so
