@@ -237,7 +237,7 @@ struct Diff::PairRange {
 void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew,
                         const KeyedDecls& oldKeys, const KeyedDecls& newKeys, std::vector<ModifiedEntry>& modified)
 {
-    // With enough pairs for it to pay, the pairs are compared in ranges, one thread each, each
+    // With enough pairs for it to pay, the pairs are compared in ranges on several threads, each
     // range into results of its own, merged in pair order. Collecting a pair writes only that
     // pair's members (key texts, body hashes); the identification texts a body hash empties are
     // emptied at once only within the range (RangeJournal), the others once every range is done.
