@@ -16,6 +16,11 @@ std::size_t RetainedObjectCount();
 // Memory outside the heap that retained objects point from (a node arena's mapping): a leak
 // checker scans it for pointers like a global from now on. Does nothing without a leak checker.
 void RetainMappedRange(const void* begin, std::size_t size);
+// Gives the whole pages of the retained mapped ranges back to the system, on a few threads at
+// once: the exit would free them on one thread, after the output is written, while the caller
+// waits. The ranges read as zero afterwards, so only main calls it, after the run. Does nothing
+// (false) with a leak checker, which scans the ranges at exit.
+bool DropRetainedMappedRanges();
 
 namespace ExitRetentionDetail {
 // Keeps `object` reachable, and alive, until exit.

@@ -2,6 +2,8 @@
 #include "tools/qvcompat/entry.h"
 #include "tools/qvcompat/exit_retention.h"
 
+#include <iostream>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -17,5 +19,9 @@ int main(int argc, char** argv, char** envp)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
 #endif
-    return RunReportingNullPointer([&] { return QvCompatMain(argc, argv, envp); });
+    const int status = RunReportingNullPointer([&] { return QvCompatMain(argc, argv, envp); });
+    // The report goes out before the pages of the loaded packages are given back.
+    std::cout.flush();
+    DropRetainedMappedRanges();
+    return status;
 }

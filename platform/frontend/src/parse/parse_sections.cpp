@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <system_error>
 #include <thread>
 
 #include "parser_impl.h"
 #include "quorvel/basic/node_arena.h"
+#include "quorvel/basic/work_threads.h"
 
 namespace Quorvel {
 
@@ -97,20 +97,7 @@ bool ParserImpl::ParseSectionsApart(Package& pkg)
             }
         }
     };
-    std::vector<std::thread> helpers;
-    // Reserved first: once a helper runs, nothing may throw before the joins.
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    RunOnThreads(threads, work);
 
     // In source order: the first section that failed fails the text, as in turn.
     for (std::size_t k = 0; k < count; ++k) {

@@ -1,0 +1,33 @@
+// Running one piece of work on a few threads at once.
+#pragma once
+
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace Quorvel {
+
+// Runs `work` on the calling thread and on up to `threads - 1` helper threads at the same time, and
+// returns once every run of it has returned. Fewer helpers run when the system starts fewer threads.
+// `work` takes its share itself (say from an atomic counter) and must not throw.
+template <typename Work>
+void RunOnThreads(std::size_t threads, const Work& work)
+{
+    std::vector<std::thread> helpers;
+    // Reserved first: once a helper runs, nothing may throw before the joins.
+    helpers.reserve(threads > 1 ? threads - 1 : 0);
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+} // namespace Quorvel
