@@ -17,6 +17,7 @@
 
 #include "quorvel/ast/kind_cast.h"
 #include "quorvel/ast/node.h"
+#include "quorvel/basic/work_threads.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff_side.h"
 #include "tools/qvcompat/diff/pair_members.h"
@@ -68,15 +69,13 @@ bool StartThread(std::thread& thread, Work work)
     }
 }
 
-// Joins threads however the work beside them ends.
+// Joins a thread however the work beside it ends.
 struct Joiner {
-    std::span<std::thread> threads;
+    std::thread& thread;
     ~Joiner()
     {
-        for (auto& thread : threads) {
-            if (thread.joinable()) {
-                thread.join();
-            }
+        if (thread.joinable()) {
+            thread.join();
         }
     }
 };
@@ -188,7 +187,7 @@ void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
         StartThread(mapThread, fillMap);
     std::vector<ModifiedEntry> modified;
     {
-        const Joiner joiner{std::span(&mapThread, 1)};
+        const Joiner joiner{mapThread};
         ComparePairs(pairedOld, pairedNew, oldKeys, newKeys, modified);
     }
     if (!mapApart) {
@@ -273,21 +272,13 @@ void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Pt
         ranges[r].end = count * (r + 1) / rangeCount;
         ranges[r].journal.emplace(owners, ranges[r].begin);
     }
-    {
-        std::atomic<std::size_t> next{0};
-        auto work = [this, pairedOld, pairedNew, &ranges, &next] {
-            for (std::size_t r = next.fetch_add(1); r < ranges.size(); r = next.fetch_add(1)) {
-                ComparePairRange(pairedOld, pairedNew, ranges[r]);
-            }
-        };
-        // Ranges no thread could be had for are left to the others.
-        std::vector<std::thread> workers(threadCount - 1);
-        const Joiner joiner{workers};
-        for (auto& worker : workers) {
-            StartThread(worker, work);
+    std::atomic<std::size_t> next{0};
+    // Ranges no thread could be had for are left to the others.
+    Quorvel::RunOnThreads(threadCount, [this, pairedOld, pairedNew, &ranges, &next]() noexcept {
+        for (std::size_t r = next.fetch_add(1); r < ranges.size(); r = next.fetch_add(1)) {
+            ComparePairRange(pairedOld, pairedNew, ranges[r]);
         }
-        work();
-    }
+    });
     const bool keyedBeforeEmptied = std::any_of(ranges.begin(), ranges.end(), [&](const PairRange& range) {
         return range.journal->KeyedBeforeEmptied(oldKeys, newKeys);
     });
@@ -315,8 +306,8 @@ void Diff::ComparePairRange(std::span<const Ptr<Decl>> pairedOld, std::span<cons
 {
     RangeJournal* journal = range.journal ? &*range.journal : nullptr;
     MemberTables& tables = range.tables;
-    range.results.pairs.reserve(range.end - range.begin);
     try {
+        range.results.pairs.reserve(range.end - range.begin);
         for (std::size_t i = range.begin; i < range.end; ++i) {
             Ptr<Decl> oldDecl = pairedOld[i];
             Ptr<Decl> newDecl = pairedNew[i];

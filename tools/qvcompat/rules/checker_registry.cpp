@@ -5,9 +5,9 @@
 #include <atomic>
 #include <exception>
 #include <optional>
-#include <system_error>
 #include <thread>
 
+#include "quorvel/basic/work_threads.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff.h"
 #include "tools/qvcompat/report/logger.h"
@@ -59,22 +59,7 @@ bool RunPriority(const std::vector<Checker>& registry, std::size_t begin, std::s
             }
         }
     };
-    {
-        std::vector<std::thread> workers;
-        const std::size_t extra = std::min<std::size_t>(threads, end - begin) - 1;
-        workers.reserve(extra);
-        for (std::size_t t = 0; t < extra; ++t) {
-            try {
-                workers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        work();
-        for (auto& worker : workers) {
-            worker.join();
-        }
-    }
+    Quorvel::RunOnThreads(std::min<std::size_t>(threads, end - begin), work);
     bool result = true;
     for (EntryRun& run : runs) {
         logger.Append(std::move(*run.failures));
