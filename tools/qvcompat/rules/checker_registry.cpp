@@ -41,7 +41,7 @@ struct EntryRun {
 // Runs entries [begin, end) of one priority, each into a Logger of its own, taking the next one
 // not yet taken, on `threads` threads; then adds their failures to `logger` in registry order.
 // An exception comes out where running them in turn meets it first: the failures of the entries
-// before it are added, those after it dropped.
+// before it and its own are added, those of the entries after it dropped.
 bool RunPriority(const std::vector<Checker>& registry, std::size_t begin, std::size_t end, Dsl& dsl, const Diff& diff,
                  Logger& logger, unsigned threads)
 {
