@@ -1,8 +1,10 @@
 // Fuzzes the interface-file reader: every input is either read, or refused with exactly one
 // diagnostic; a read package is dumped to exercise every node. Each input is read twice, its file
-// sections in turn and on several threads, and both reads must give the same dump and errors.
+// sections in turn and on several threads, and both reads must give the same dump, errors and
+// registered files; lexed both ways, it must give the same token list or first error.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "quorvel/basic/diagnostic.h"
 #include "quorvel/basic/node_arena.h"
 #include "quorvel/basic/source_manager.h"
+#include "quorvel/parse/lexer.h"
 #include "quorvel/parse/parser.h"
 
 namespace {
@@ -19,7 +22,49 @@ namespace {
 struct Outcome {
     std::string dump;
     std::vector<std::string> errors;
+    std::vector<std::string> files;
 };
+
+std::vector<std::string> Files(const Quorvel::SourceManager& sm)
+{
+    std::vector<std::string> paths;
+    for (unsigned int id = 0; id < sm.GetNumberOfFiles(); ++id) {
+        paths.push_back(sm.GetSource(id).path);
+    }
+    return paths;
+}
+
+struct Lexed {
+    bool ok = false;
+    Quorvel::TokenList list;
+    Quorvel::LexError error;
+    std::vector<std::string> files;
+};
+
+Lexed Lex(std::string_view text, std::size_t threads)
+{
+    Quorvel::SourceManager sm;
+    const unsigned int id = sm.AddSource("fuzz.qvo");
+    Lexed lexed;
+    lexed.ok = Quorvel::TokenizeText(text, sm, id, threads, lexed.list, lexed.error);
+    lexed.files = Files(sm);
+    return lexed;
+}
+
+bool SameTokens(const Quorvel::TokenList& a, const Quorvel::TokenList& b)
+{
+    if (a.tokens.size() != b.tokens.size() || a.extras.size() != b.extras.size() || a.sections != b.sections) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.extras.size(); ++i) {
+        if (a.extras[i].value != b.extras[i].value || a.extras[i].physColumn != b.extras[i].physColumn) {
+            return false;
+        }
+    }
+    // Tokens have no padding.
+    return a.tokens.empty() ||
+        std::memcmp(a.tokens.data(), b.tokens.data(), a.tokens.size() * sizeof(Quorvel::Token)) == 0;
+}
 
 Outcome Read(std::string_view text, const Quorvel::ParseOptions& options)
 {
@@ -39,6 +84,7 @@ Outcome Read(std::string_view text, const Quorvel::ParseOptions& options)
         outcome.dump = out.str();
     }
     outcome.errors = diag.GetErrors();
+    outcome.files = Files(sm);
     return outcome;
 }
 
@@ -56,7 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     apart.sectionBytesPerToken = size % 2 == 0 ? 512 : 16;
     const Outcome a = Read(text, inTurn);
     const Outcome b = Read(text, apart);
-    if (a.dump != b.dump || a.errors != b.errors) {
+    if (a.dump != b.dump || a.errors != b.errors || a.files != b.files) {
+        std::abort();
+    }
+    const Lexed inTurnList = Lex(text, 1);
+    const Lexed apartList = Lex(text, 3);
+    if (inTurnList.ok != apartList.ok || inTurnList.files != apartList.files) {
+        std::abort();
+    }
+    if (inTurnList.ok
+            ? !SameTokens(inTurnList.list, apartList.list)
+            : inTurnList.error.message != apartList.error.message || !(inTurnList.error.phys == apartList.error.phys)) {
         std::abort();
     }
     return 0;

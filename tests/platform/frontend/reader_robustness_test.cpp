@@ -2,8 +2,12 @@
 // Each gives one diagnostic and no package, never a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "quorvel/ast/dump.h"
 #include "reader_fixture.h"
 #include "tests/support/stream_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -77,6 +81,30 @@ TEST(ReaderRobustness, UnreadableFileIsAFailedLoad)
     EXPECT_FALSE(p.pkg);
     ASSERT_EQ(p.diag.GetErrorCount(), 1u);
     EXPECT_EQ(p.diag.GetErrors()[0], "cannot read interface file '/nonexistent/dir/x.qvo'");
+}
+
+// A file reads as its text does, and the source table keeps the file's text.
+TEST(ReaderRobustness, AFileReadsAsItsTextAndItsTextIsKept)
+{
+    const QvTest::TempDir dir;
+    for (const std::string& text :
+         {std::string("#file \"a\"\n"), std::string("public package p\n#file \"s.qv\"\nfunc f(): Unit {}\n"),
+          QvTest::ReadFile(QvTest::FixturePath("golden/all_constructs.qvo"))}) {
+        const std::string path = dir.Write("in.qvo", text);
+        QvTest::Parsed fromFile;
+        fromFile.pkg = Quorvel::ParseInterfaceFile(path, fromFile.sm, fromFile.diag, fromFile.arena);
+        QvTest::Parsed fromText;
+        QvTest::ParseInto(fromText, text, path);
+        ASSERT_TRUE(fromFile.pkg);
+        ASSERT_TRUE(fromText.pkg);
+        std::ostringstream a;
+        std::ostringstream b;
+        Quorvel::AST::DumpTree(*fromFile.pkg, fromFile.sm, a);
+        Quorvel::AST::DumpTree(*fromText.pkg, fromText.sm, b);
+        EXPECT_EQ(a.str(), b.str());
+        EXPECT_EQ(fromFile.sm.GetSource(0).buffer, text);
+        EXPECT_EQ(fromFile.sm.GetNumberOfFiles(), fromText.sm.GetNumberOfFiles());
+    }
 }
 
 TEST(ReaderRobustness, NulAndHighBytesOutsideStringsAreRejected)

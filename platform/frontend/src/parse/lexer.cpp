@@ -1,9 +1,11 @@
 // The interface-file lexer.
 #include "quorvel/parse/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "quorvel/basic/source_manager.h"
 
@@ -104,6 +106,11 @@ std::size_t CodePoints(std::string_view s)
 
 } // namespace
 
+std::string DuplicateSectionMessage(const std::string& path)
+{
+    return "duplicate file section \"" + path + "\"";
+}
+
 bool IsKeywordText(std::string_view w)
 {
     switch (w.size()) {
@@ -123,8 +130,57 @@ bool IsKeywordText(std::string_view w)
     }
 }
 
+std::unordered_set<std::string> TakenSectionPaths(const SourceManager& sm)
+{
+    std::unordered_set<std::string> taken;
+    for (unsigned int id = 1; id < sm.GetNumberOfFiles(); ++id) {
+        taken.insert(sm.GetSource(id).path);
+    }
+    return taken;
+}
+
+std::vector<SectionCut> Lexer::SectionCuts(std::string_view text, std::size_t from, std::size_t to,
+                                           std::size_t& newlines)
+{
+    std::vector<SectionCut> cuts;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    newlines = 0;
+    std::size_t at = from;
+    if (from > 0 && from < to && data[from - 1] != '\n') {
+        const void* newline = std::memchr(data + from, '\n', to - from);
+        if (newline == nullptr) {
+            return cuts;
+        }
+        newlines = 1;
+        at = static_cast<std::size_t>(static_cast<const char*>(newline) - data) + 1;
+    }
+    while (at < to) {
+        std::size_t p = at;
+        while (p < size && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\f')) {
+            ++p;
+        }
+        if (size - p >= 5 && std::memcmp(data + p, "#file", 5) == 0 && (size - p == 5 || !IsIdentChar(data[p + 5]))) {
+            cuts.push_back(SectionCut{at, p, static_cast<int>(newlines) + 1});
+        }
+        const void* newline = p < to ? std::memchr(data + p, '\n', to - p) : nullptr;
+        if (newline == nullptr) {
+            break;
+        }
+        ++newlines;
+        at = static_cast<std::size_t>(static_cast<const char*>(newline) - data) + 1;
+    }
+    return cuts;
+}
+
 Lexer::Lexer(std::string_view text, SourceManager& sm, unsigned int firstFileID)
-    : src(text), sourceManager(sm), fileID(firstFileID)
+    : src(text), sourceManager(&sm), fileID(firstFileID)
+{
+}
+
+Lexer::Lexer(std::string_view text, const StretchStart& start)
+    : src(text), sourceManager(nullptr), pos(start.offset), lineStart(start.offset), line(start.line),
+      fileID(start.fileID)
 {
 }
 
@@ -144,33 +200,139 @@ void Lexer::StartToken(Token& tok) const
     tok.newlineBefore = sawNewline;
 }
 
+TokenSink::TokenSink(TokenList& into, std::size_t expected) : mode(Mode::GROW), list(&into)
+{
+    list->tokens.clear();
+    list->tokens.resize(expected > 0 ? expected : 1);
+    list->extras.clear();
+    list->sections.clear();
+    first = next = list->tokens.data();
+    limit = first + list->tokens.size();
+}
+
+TokenSink::TokenSink(TokenList& into, std::size_t tokens, std::size_t count, std::size_t extraAt, std::size_t sectionAt)
+    : mode(Mode::FILL), list(&into), tokenBase(tokens), extraBase(extraAt), sectionBase(sectionAt)
+{
+    first = next = list->tokens.data() + tokenBase;
+    limit = first + count;
+}
+
+TokenSink::TokenSink() : mode(Mode::COUNT)
+{
+    first = next = rooms;
+    limit = rooms + std::size(rooms);
+}
+
+void TokenSink::Refill()
+{
+    switch (mode) {
+        case Mode::GROW: {
+            const std::size_t made = list->tokens.size();
+            list->tokens.resize(made * 2);
+            first = list->tokens.data();
+            next = first + made;
+            limit = first + list->tokens.size();
+            return;
+        }
+        case Mode::FILL:
+            // More than counted before: the rest goes nowhere.
+            overflow = true;
+            mode = Mode::COUNT;
+            counted += static_cast<std::size_t>(next - first);
+            first = next = rooms;
+            limit = rooms + std::size(rooms);
+            return;
+        case Mode::COUNT:
+            counted += static_cast<std::size_t>(next - first);
+            next = first;
+            return;
+    }
+}
+
+std::uint32_t TokenSink::AddExtra(TokenExtra&& extra)
+{
+    const std::size_t index = extraBase + extras++;
+    if (mode == Mode::GROW) {
+        list->extras.push_back(std::move(extra));
+    } else if (mode == Mode::FILL && index < list->extras.size()) {
+        list->extras[index] = std::move(extra);
+    } else {
+        overflow |= mode == Mode::FILL;
+    }
+    return static_cast<std::uint32_t>(index);
+}
+
+void TokenSink::AddSection()
+{
+    const std::size_t index = sectionBase + sections++;
+    const auto token = static_cast<std::uint32_t>(tokenBase + Tokens());
+    if (mode == Mode::GROW) {
+        list->sections.push_back(token);
+    } else if (mode == Mode::FILL && index < list->sections.size()) {
+        list->sections[index] = token;
+    } else {
+        overflow |= mode == Mode::FILL;
+    }
+}
+
+void TokenSink::Finish()
+{
+    if (mode == Mode::GROW) {
+        list->tokens.resize(Tokens());
+    }
+}
+
 bool Lexer::Tokenize(TokenList& out, LexError& error)
 {
     out.text = src;
-    out.tokens.clear();
-    out.extras.clear();
     if (src.size() >= Token::NO_INDEX) {
         // Token offsets are 32-bit.
+        out.tokens.clear();
+        out.extras.clear();
+        out.sections.clear();
         error = LexError{Position(0, 1, 1), "the interface file is too large to read"};
         return false;
     }
     // At most about one token per three bytes of interface text; spares re-growing a huge vector.
-    out.tokens.reserve(src.size() / 3 + 16);
+    TokenSink sink(out, src.size() / 3 + 16);
+    const bool ok = Run(sink);
+    sink.Finish();
+    if (!ok) {
+        error = err;
+    }
+    return ok;
+}
+
+bool Lexer::TokenizeStretch(std::size_t stopAt, TokenSink& out, StretchResult& result)
+{
+    stop = stopAt;
+    stretch = &result;
+    const bool ok = Run(out);
+    result.end = pos;
+    if (!ok) {
+        result.error = err;
+    }
+    return ok;
+}
+
+bool Lexer::Run(TokenSink& out)
+{
     while (true) {
         if (!SkipSpaceAndComments()) {
-            error = err;
             return false;
         }
         if (AtEnd()) {
-            Token end;
+            Token& end = out.Add();
+            end = Token{};
             StartToken(end);
             end.kind = TokenKind::END;
             end.newlineBefore = true;
-            out.tokens.push_back(end);
+            return true;
+        }
+        if (pos >= stop) {
             return true;
         }
         if (!LexOne(out)) {
-            error = err;
             return false;
         }
     }
@@ -221,7 +383,7 @@ bool Lexer::SkipSpaceAndComments()
     return true;
 }
 
-bool Lexer::LexOne(TokenList& out)
+bool Lexer::LexOne(TokenSink& out)
 {
     char c = src[pos];
     if (c == '#') {
@@ -231,7 +393,8 @@ bool Lexer::LexOne(TokenList& out)
         return LexDirective(out);
     }
     // Made in place; on an error the whole list is dropped.
-    Token& tok = out.tokens.emplace_back();
+    Token& tok = out.Add();
+    tok = Token{};
     StartToken(tok);
     sawNewline = false;
     std::size_t start = pos;
@@ -258,8 +421,7 @@ bool Lexer::LexOne(TokenList& out)
             return Fail(line, startCol, "a rune literal holds exactly one character");
         }
         tok.kind = rune ? TokenKind::RUNE : TokenKind::STRING;
-        tok.aux = static_cast<std::uint32_t>(out.extras.size());
-        out.extras.push_back(TokenExtra{decoded, 0});
+        tok.aux = out.AddExtra(TokenExtra{decoded, 0});
     } else if (c == '`') {
         ++pos;
         std::size_t nameStart = pos;
@@ -296,17 +458,13 @@ bool Lexer::LexOne(TokenList& out)
 
 bool Lexer::IsDuplicateSection(const std::string& path)
 {
-    // A section may not take the path of a file registered before, the one with id 0 excepted.
     if (!takenPaths) {
-        takenPaths = std::make_unique<std::unordered_set<std::string>>();
-        for (unsigned int id = 1; id < sourceManager.GetNumberOfFiles(); ++id) {
-            takenPaths->insert(sourceManager.GetSource(id).path);
-        }
+        takenPaths = std::make_unique<std::unordered_set<std::string>>(TakenSectionPaths(*sourceManager));
     }
     return !takenPaths->insert(path).second;
 }
 
-bool Lexer::LexDirective(TokenList& out)
+bool Lexer::LexDirective(TokenSink& out)
 {
     Token tok;
     tok.kind = TokenKind::DIRECTIVE;
@@ -352,11 +510,21 @@ bool Lexer::LexDirective(TokenList& out)
         return Fail(line, Column(), "unexpected text after the directive");
     }
     if (file) {
-        if (IsDuplicateSection(extra.value)) {
-            return Fail(tok.physLine, physCol, "duplicate file section \"" + extra.value + "\"");
+        if (stretch != nullptr) {
+            // The caller checks and registers the path of a stretch's one section.
+            if (stretch->opened) {
+                stretch->secondSection = true;
+                return false;
+            }
+            stretch->opened = true;
+            stretch->path = extra.value;
+            stretch->directive = Position(0, tok.physLine, physCol);
+        } else if (IsDuplicateSection(extra.value)) {
+            return Fail(tok.physLine, physCol, DuplicateSectionMessage(extra.value));
+        } else {
+            fileID = sourceManager->AddSource(extra.value);
         }
         // Lines of the section count from 1 on the line after the directive.
-        fileID = sourceManager.AddSource(extra.value);
         lineBase = line;
         tok.fileID = fileID;
         tok.line = 0;
@@ -366,9 +534,11 @@ bool Lexer::LexDirective(TokenList& out)
         tok.line = line - lineBase;
         tok.column = Column();
     }
-    tok.aux = static_cast<std::uint32_t>(out.extras.size());
-    out.extras.push_back(std::move(extra));
-    out.tokens.push_back(tok);
+    tok.aux = out.AddExtra(std::move(extra));
+    if (file) {
+        out.AddSection();
+    }
+    out.Add() = tok;
     sawNewline = false;
     return true;
 }

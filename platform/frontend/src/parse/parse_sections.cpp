@@ -4,13 +4,11 @@
 // one ends where the next begins. Each section's nodes come from its own part of the arena, the
 // parts laid out in source order, so node addresses still increase in source order.
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <thread>
 
 #include "parser_impl.h"
 #include "quorvel/basic/node_arena.h"
-#include "quorvel/basic/work_threads.h"
+#include "reader_threads.h"
 
 namespace Quorvel {
 
@@ -18,18 +16,8 @@ using namespace AST;
 
 namespace {
 
-constexpr std::size_t MAX_SECTION_THREADS = 4;
 // Arena bytes of a part besides those per token.
 constexpr std::size_t PART_SLACK = std::size_t{4} << 10;
-
-std::size_t SectionThreads(const ParseOptions& options)
-{
-    if (options.sectionThreads != 0) {
-        return options.sectionThreads;
-    }
-    // Half the cores: the two versions of a comparison are read at the same time.
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, MAX_SECTION_THREADS);
-}
 
 struct SectionRead {
     OwnedPtr<File> file;
@@ -48,13 +36,9 @@ bool ParserImpl::ParseSectionsApart(Package& pkg)
     if (arena == nullptr || tokens.size() - pos < options.sectionsApartFrom) {
         return false;
     }
-    std::vector<std::size_t> starts;
-    for (std::size_t i = pos; i < tokens.size(); ++i) {
-        if (tokens[i].kind == TokenKind::DIRECTIVE && TextIs(tokens[i], "file")) {
-            starts.push_back(i);
-        }
-    }
-    const std::size_t threads = std::min(SectionThreads(options), starts.size());
+    const auto from = std::lower_bound(list.sections.begin(), list.sections.end(), pos);
+    const std::vector<std::size_t> starts(from, list.sections.end());
+    const std::size_t threads = std::min(ReaderThreads(options), starts.size());
     if (threads < 2 || starts.empty() || starts.front() != pos) {
         return false;
     }
@@ -82,22 +66,18 @@ bool ParserImpl::ParseSectionsApart(Package& pkg)
     }
 
     std::vector<SectionRead> reads(count);
-    std::atomic<std::size_t> next{0};
-    auto work = [&]() noexcept {
-        for (std::size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
-            NodeArena::Scope scope(parts[k]);
-            try {
-                ParserImpl reader(*this, starts[k]);
-                reads[k].file = reader.ParseSection(pkg);
-                reads[k].end = reader.pos;
-            } catch (const ArenaExhausted&) {
-                reads[k].partFull = true;
-            } catch (...) {
-                reads[k].error = std::current_exception();
-            }
+    ForEachOnThreads(count, threads, [&](std::size_t k) {
+        NodeArena::Scope scope(parts[k]);
+        try {
+            ParserImpl reader(*this, starts[k]);
+            reads[k].file = reader.ParseSection(pkg);
+            reads[k].end = reader.pos;
+        } catch (const ArenaExhausted&) {
+            reads[k].partFull = true;
+        } catch (...) {
+            reads[k].error = std::current_exception();
         }
-    };
-    RunOnThreads(threads, work);
+    });
 
     // In source order: the first section that failed fails the text, as in turn.
     for (std::size_t k = 0; k < count; ++k) {

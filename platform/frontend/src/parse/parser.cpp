@@ -7,6 +7,7 @@
 #include "quorvel/basic/node_arena.h"
 #include "quorvel/basic/source_manager.h"
 #include "quorvel/parse/lexer.h"
+#include "reader_threads.h"
 
 namespace Quorvel {
 
@@ -27,11 +28,10 @@ void DepthGuard::Add(std::size_t more)
     }
 }
 
-ParserImpl::ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts)
-    : ownList(std::move(toks)), list(ownList), tokens(list.tokens), text(list.text.data()), path(qvoPath),
-      qvoID(qvoFileID), options(opts)
+ParserImpl::ParserImpl(const TokenList& toks, const std::string& qvoPath, unsigned int qvoFileID,
+                       const ParseOptions& opts)
+    : list(toks), tokens(list.tokens), text(list.text.data()), path(qvoPath), qvoID(qvoFileID), options(opts)
 {
-    MatchBrackets();
 }
 
 ParserImpl::ParserImpl(const ParserImpl& whole, std::size_t start)
@@ -82,39 +82,6 @@ void ParserImpl::SetBits(AttributePack& pack, std::uint64_t bits)
     for (unsigned int bit = 0; bits != 0; ++bit, bits >>= 1) {
         if ((bits & 1) != 0) {
             pack.SetAttr(bit);
-        }
-    }
-}
-
-void ParserImpl::MatchBrackets()
-{
-    // `<` may be a comparison: an unclosed one is dropped when an enclosing group closes, and a `>`
-    // without an open `<` on top is no closing bracket. The match is kept in the opening token.
-    std::vector<Token>& toks = ownList.tokens;
-    // Open brackets: index and bracket character.
-    std::vector<std::pair<std::uint32_t, char>> open;
-    for (std::size_t i = 0; i < toks.size(); ++i) {
-        Token& t = toks[i];
-        if (t.kind != TokenKind::PUNCT || t.length != 1) {
-            continue;
-        }
-        char c = text[t.offset];
-        if (c == '(' || c == '[' || c == '{' || c == '<') {
-            open.emplace_back(static_cast<std::uint32_t>(i), c);
-            continue;
-        }
-        char want = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c == '>' ? '<' : '\0';
-        if (want == '\0') {
-            continue;
-        }
-        if (want != '<') {
-            while (!open.empty() && open.back().second == '<') {
-                open.pop_back();
-            }
-        }
-        if (!open.empty() && open.back().second == want) {
-            toks[open.back().first].aux = static_cast<std::uint32_t>(i);
-            open.pop_back();
         }
     }
 }
@@ -368,27 +335,40 @@ void ParserImpl::ExpectDeclEnd()
     FailExpected("';' or a new line");
 }
 
-OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& path, SourceManager& sm,
-                                     DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
+namespace {
+
+// Parses `text`, registered as `id`.
+OwnedPtr<Package> ParseRegistered(std::string_view text, unsigned int id, const std::string& path, SourceManager& sm,
+                                  DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
 {
-    unsigned int id = sm.AddSource(path, std::string(text));
     TokenList tokens;
     LexError lexError;
-    Lexer lexer(text, sm, id);
-    if (!lexer.Tokenize(tokens, lexError)) {
+    // About four bytes a token.
+    const std::size_t lexThreads = text.size() / 4 >= options.sectionsApartFrom ? ReaderThreads(options) : 1;
+    if (!TokenizeText(text, sm, id, lexThreads, tokens, lexError)) {
         diag.Error(Position(id, lexError.phys.line, lexError.phys.column), lexError.message);
         return nullptr;
     }
     NodeArena::Scope scope(arena);
-    ParserImpl parser(std::move(tokens), path, id, options);
+    OwnedPtr<Package> pkg;
     try {
-        return parser.ParsePackage();
+        pkg = ParserImpl(tokens, path, id, options).ParsePackage();
     } catch (const ParseFailure& failure) {
         diag.Error(Position(id, failure.phys.line, failure.phys.column), failure.message);
     } catch (const ArenaExhausted&) {
         diag.Error(Position(id, 1, 1), "the interface file is too large to read");
     }
-    return nullptr;
+    ReleaseTokens(tokens, lexThreads);
+    return pkg;
+}
+
+} // namespace
+
+OwnedPtr<Package> ParseInterfaceText(std::string_view text, const std::string& path, SourceManager& sm,
+                                     DiagnosticEngine& diag, NodeArena& arena, const ParseOptions& options)
+{
+    const unsigned int id = sm.AddSource(path, std::string(text));
+    return ParseRegistered(text, id, path, sm, diag, arena, options);
 }
 
 OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm, DiagnosticEngine& diag,
@@ -407,7 +387,10 @@ OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm,
     if (!in) {
         in.clear();
     } else if (length > 0 && static_cast<std::size_t>(length) <= MAX_INTERFACE_FILE_SIZE) {
-        text.reserve(static_cast<std::size_t>(length));
+        // Read in place; a file that grew since is read on below.
+        text.resize(static_cast<std::size_t>(length));
+        in.read(text.data(), length);
+        text.resize(static_cast<std::size_t>(in.gcount()));
     }
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
@@ -422,7 +405,11 @@ OwnedPtr<Package> ParseInterfaceFile(const std::string& path, SourceManager& sm,
         diag.Error("cannot read interface file '" + path + "'");
         return nullptr;
     }
-    return ParseInterfaceText(text, path, sm, diag, arena, options);
+    // Registered without its text, which the source table takes over after the read.
+    const unsigned int id = sm.AddSource(path);
+    OwnedPtr<Package> pkg = ParseRegistered(text, id, path, sm, diag, arena, options);
+    sm.SetBuffer(id, std::move(text));
+    return pkg;
 }
 
 } // namespace Quorvel

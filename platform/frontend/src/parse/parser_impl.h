@@ -24,7 +24,8 @@ enum class DeclScope { TOP_LEVEL, CLASS, STRUCT, INTERFACE, ENUM, EXTEND };
 
 class ParserImpl {
 public:
-    ParserImpl(TokenList toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts);
+    // `toks` with its brackets paired; it must outlive the reader.
+    ParserImpl(const TokenList& toks, const std::string& qvoPath, unsigned int qvoFileID, const ParseOptions& opts);
     // A reader of the same tokens that starts at token `start` (a `#file` directive).
     ParserImpl(const ParserImpl& whole, std::size_t start);
     OwnedPtr<AST::Package> ParsePackage();
@@ -114,7 +115,7 @@ private:
     [[noreturn]] void FailExpected(const std::string& what) const;
     std::string Describe(const Token& t) const;
     // The index just after the bracket group opening at `i`; the END token's index when the group
-    // is not closed. Constant time (the matches are found once, when the parser is made).
+    // is not closed. Constant time (the matches are found with the tokens).
     std::size_t SkipGroup(std::size_t i) const
     {
         std::uint32_t match = i < tokens.size() ? MatchOf(tokens[i]) : Token::NO_INDEX;
@@ -124,7 +125,6 @@ private:
     static std::uint32_t MatchOf(const Token& t) { return t.kind == TokenKind::PUNCT ? t.aux : Token::NO_INDEX; }
     // Whether the group opening at `i` holds a ',' outside nested groups (a tuple, not parentheses).
     bool GroupHasTopLevelComma(std::size_t i) const;
-    void MatchBrackets();
     // `>` tokens written together (`>>`, `>=`, `>>=`) form one operator here; its token count.
     std::size_t JoinedGreater(std::string_view& op) const;
 
@@ -263,10 +263,9 @@ private:
     OwnedPtr<AST::IfExpr> ParseIf();
     void ParseArgs(std::vector<OwnedPtr<AST::FuncArg>>& out, std::string_view close);
 
-    // The tokens: owned by the reader of the whole text, shared by the readers of its sections.
-    TokenList ownList;
+    // The tokens, shared by the readers of the sections.
     const TokenList& list;
-    const std::vector<Token>& tokens;
+    const TokenVector& tokens;
     const char* text;
     std::size_t pos = 0;
     std::string path;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quorvel {
@@ -16,6 +17,8 @@ class SourceManager {
 public:
     // Registers a source and returns its id; ids are given out from 0 upwards in call order.
     unsigned int AddSource(const std::string& path, const std::string& buffer = {});
+    // Keeps `buffer` as the text of a registered source (moved in, not copied).
+    void SetBuffer(unsigned int fileID, std::string buffer) { sources.at(fileID).buffer = std::move(buffer); }
     bool HasFile(unsigned int fileID) const { return fileID < sources.size(); }
     // Throws std::out_of_range for an unknown id.
     const Source& GetSource(unsigned int fileID) const { return sources.at(fileID); }

@@ -19,10 +19,12 @@ struct ParseOptions {
     int tag = 0;
     // Deepest nesting of types, expressions, blocks and declarations accepted.
     std::size_t maxDepth = 200;
-    // A text of at least this many tokens has its `#file` sections read on several threads (the
-    // package read is the same as when they are read in turn); 0: every text of two sections or more.
+    // A text of at least this many tokens (lexing: four bytes a token) has its `#file` sections
+    // lexed and read on several threads (the package read is the same as when they are read in
+    // turn); 0: every text of two sections or more.
     std::size_t sectionsApartFrom = std::size_t{1} << 16;
-    // Threads reading sections: 0 picks by the machine (up to 4), 1 reads them in turn.
+    // Threads lexing and reading sections: 0 takes half the cores the process may run on, 1
+    // lexes and reads them in turn.
     std::size_t sectionThreads = 0;
     // Arena bytes set aside per token of a section read on its own thread; a section that needs
     // more makes the reader read all sections again in turn.

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "quorvel/basic/position.h"
@@ -37,7 +40,7 @@ struct Token {
     // Physical line in the interface file itself.
     std::int32_t physLine = 0;
     // STRING, RUNE and DIRECTIVE: index of the token's entry in TokenList::extras. An opening
-    // bracket: index of its closing one, or NO_INDEX (set by the parser).
+    // bracket: index of its closing one, or NO_INDEX (set by PairBrackets).
     std::uint32_t aux = NO_INDEX;
     TokenKind kind = TokenKind::END;
     bool raw = false;
@@ -65,10 +68,39 @@ struct TokenExtra {
     std::int32_t physColumn = 0;
 };
 
+// Leaves the tokens of `resize` unset (they are copied in right after, on several threads);
+// every other way of making a token sets it.
+template <typename T>
+struct TokenAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TokenAllocator<U>;
+    };
+    TokenAllocator() = default;
+    template <typename U>
+    TokenAllocator(const TokenAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U*) noexcept
+    {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_aggregate_v<U>);
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using TokenVector = std::vector<Token, TokenAllocator<Token>>;
+
 struct TokenList {
     std::string_view text;
-    std::vector<Token> tokens;
+    TokenVector tokens;
     std::vector<TokenExtra> extras;
+    // The indices of the `#file` directives, in order.
+    std::vector<std::uint32_t> sections;
 
     std::string_view Text(const Token& t) const { return std::string_view(text.data() + t.offset, t.length); }
     const std::string& Value(const Token& t) const { return extras[t.aux].value; }
