@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "quorvel/ast/decl.h"
@@ -309,6 +310,78 @@ TEST_F(RunnerTest, EqualPrioritiesKeepRegistrationOrder)
     });
     EXPECT_TRUE(RunCheckers(registry, dsl, diff, logger));
     EXPECT_EQ(ranLog, (std::vector<std::string>{"2@5", "3@7", "1@7", "4@7"}));
+}
+
+// Rule functions that report their number, then return a result or raise an exception.
+template <int N, bool RESULT>
+bool ReportingRule(Dsl&, const Diff&, Logger& logger, const Checker&)
+{
+    logger.Report(N, {}, false);
+    return RESULT;
+}
+
+template <int N>
+bool ThrowingRule(Dsl&, const Diff&, Logger& logger, const Checker&)
+{
+    logger.Report(N, {}, false);
+    throw std::runtime_error(std::to_string(N));
+}
+
+// The result (or the message of the exception) and the reported rule numbers, in order.
+std::string RunOutcome(std::vector<Checker> registry, unsigned threads)
+{
+    Dsl dsl{nullptr, nullptr, true, true};
+    Diff diff{nullptr, nullptr, nullptr, nullptr, 0};
+    Logger logger{true, true};
+    std::string outcome;
+    try {
+        outcome = RunCheckers(registry, dsl, diff, logger, threads) ? "true" : "false";
+    } catch (const std::runtime_error& error) {
+        outcome = std::string("raised ") + error.what();
+    }
+    for (const auto& entry : logger.GetReports()) {
+        outcome += " " + std::to_string(entry.ruleId);
+    }
+    return outcome;
+}
+
+TEST(RunnerThreadsTest, EntriesOfAPriorityOnSeveralThreadsGiveTheInTurnOutcome)
+{
+    const std::vector<std::pair<std::vector<CheckerTableRow>, std::string>> cases = {
+        {{{"a", &ReportingRule<1, true>, 50, {1}},
+          {"b", &ReportingRule<2, false>, 100, {2}},
+          {"c", &ReportingRule<3, true>, 100, {3}},
+          {"d", &ReportingRule<4, false>, 100, {4}},
+          {"e", &ReportingRule<5, true>, 200, {5}}},
+         "false 1 2 3 4"},
+        {{{"a", &ReportingRule<1, false>, 50, {1}},
+          {"b", &ReportingRule<2, true>, 100, {2}},
+          {"c", &ReportingRule<3, true>, 100, {3}}},
+         "false 1"},
+        {{{"a", &ReportingRule<1, true>, 100, {1}},
+          {"b", &ThrowingRule<2>, 100, {2}},
+          {"c", &ReportingRule<3, true>, 100, {3}},
+          {"d", &ThrowingRule<4>, 100, {4}}},
+         "raised 2 1 2"},
+        {{{"a", &ReportingRule<1, true>, 50, {1}},
+          {"b", &ReportingRule<2, true>, 100, {2}},
+          {"c", &ReportingRule<3, false>, 100, {3}},
+          {"d", &ThrowingRule<4>, 200, {4}}},
+         "false 1 2 3"},
+        {{{"a", &ReportingRule<1, true>, 100, {1}},
+          {"b", &ReportingRule<2, true>, 100, {2}},
+          {"c", &ReportingRule<3, true>, 100, {3}},
+          {"d", &ThrowingRule<4>, 200, {4}}},
+         "raised 4 1 2 3 4"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        const auto registry = CreateCheckersFrom(cases[i].first);
+        EXPECT_EQ(RunOutcome(registry, 1), cases[i].second);
+        for (unsigned threads : {2U, 4U, 16U}) {
+            EXPECT_EQ(RunOutcome(registry, threads), cases[i].second) << threads << " threads";
+        }
+    }
 }
 
 TEST(ContainsNodeTest, IdentityScan)

@@ -27,13 +27,17 @@ std::uint64_t HashWhole(const Node& node)
 
 // A reference in the copy: the referenced declaration loses its identification text, and a
 // reference to something of a generic type refers to nothing in the copy.
-void RewriteRef(RefExpr& copy)
+void RewriteRef(RefExpr& copy, HashJournal* journal)
 {
     Ptr<Decl> target = copy.ref.target;
     if (!target) {
         return;
     }
-    target->exportId.clear();
+    if (journal != nullptr) {
+        journal->EmptyIdOf(*target);
+    } else {
+        target->exportId.clear();
+    }
     if (target->ty->HasGeneric()) {
         copy.ref.target = nullptr;
     }
@@ -76,11 +80,11 @@ void RewriteCall(CallExpr& copy)
     }
 }
 
-void RewriteCopy(Node&, Node& copy)
+void RewriteCopy(Node& copy, HashJournal* journal)
 {
     if (copy.astKind == ASTKind::REF_EXPR) {
         if (auto* ref = dynamic_cast<RefExpr*>(&copy); ref != nullptr) {
-            RewriteRef(*ref);
+            RewriteRef(*ref, journal);
         }
     } else if (copy.astKind == ASTKind::CALL_EXPR) {
         if (auto* call = dynamic_cast<CallExpr*>(&copy); call != nullptr) {
@@ -104,7 +108,16 @@ FuncBody* BodyOf(Decl& decl)
     return nullptr;
 }
 
-void HashDefaultValues(FuncBody& body)
+// Overwrites `slot` with `value`, the old value journalled first.
+void SetSlot(std::uint64_t& slot, std::uint64_t value, HashJournal* journal)
+{
+    if (journal != nullptr) {
+        journal->BeforeSlot(slot);
+    }
+    slot = value;
+}
+
+void HashDefaultValues(FuncBody& body, HashJournal* journal)
 {
     for (const auto& list : body.paramLists) {
         for (const auto& paramEntry : list->params) {
@@ -116,14 +129,14 @@ void HashDefaultValues(FuncBody& body)
             if (param.assignment) {
                 holder->initializer = ASTCloner::Clone<Expr>(param.assignment.get(), DefaultVisitFunc);
             }
-            param.hash = HashWhole(*holder);
+            SetSlot(param.hash, HashWhole(*holder), journal);
         }
     }
 }
 
 } // namespace
 
-std::uint64_t HashBody(Decl& decl)
+std::uint64_t HashBody(Decl& decl, HashJournal* journal)
 {
     FuncBody* body = BodyOf(decl);
     // Every function has a body record; one without a block counts as no body.
@@ -133,24 +146,25 @@ std::uint64_t HashBody(Decl& decl)
     auto substitute = MakeOwned<FuncDecl>();
     substitute->funcBody = MakeOwned<FuncBody>();
     substitute->funcBody->paramLists.push_back(MakeOwned<FuncParamList>());
-    substitute->funcBody->body = ASTCloner::Clone<Block>(body->body.get(), RewriteCopy);
-    HashDefaultValues(*body);
+    substitute->funcBody->body = ASTCloner::Clone<Block>(body->body.get(),
+                                                         [journal](Node&, Node& copy) { RewriteCopy(copy, journal); });
+    HashDefaultValues(*body, journal);
     return HashWhole(*substitute);
 }
 
-void HashConstOrFrozenDecl(Decl& decl)
+void HashConstOrFrozenDecl(Decl& decl, HashJournal* journal)
 {
     if (!IsConstOrFrozen(decl)) {
         return;
     }
-    decl.hash = HashBody(decl);
+    SetSlot(decl.hash, HashBody(decl, journal), journal);
     if (decl.astKind == ASTKind::PROP_DECL) {
         auto& prop = dynamic_cast<PropDecl&>(decl);
         for (const auto& getter : prop.getters) {
-            getter->hash = HashBody(*getter);
+            SetSlot(getter->hash, HashBody(*getter, journal), journal);
         }
         for (const auto& setter : prop.setters) {
-            setter->hash = HashBody(*setter);
+            SetSlot(setter->hash, HashBody(*setter, journal), journal);
         }
     }
 }

@@ -3,9 +3,11 @@
 #include "tools/qvcompat/diff/diff.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -15,6 +17,7 @@
 
 #include "quorvel/ast/kind_cast.h"
 #include "quorvel/ast/node.h"
+#include "quorvel/basic/work_threads.h"
 #include "tools/qvcompat/ast/ast_queries.h"
 #include "tools/qvcompat/diff/diff_side.h"
 #include "tools/qvcompat/diff/pair_members.h"
@@ -23,6 +26,8 @@ using Quorvel::Ptr;
 using namespace Quorvel::AST;
 
 namespace {
+
+constexpr std::size_t RANGES_PER_THREAD = 4;
 
 // Fills `set` from `items` sorted by address (the set's order): one append per item.
 void InsertInOrder(DeclSet& set, std::vector<Ptr<Decl>>& items)
@@ -61,20 +66,6 @@ bool StartThread(std::thread& thread, Work work)
         return true;
     } catch (const std::system_error&) {
         return false;
-    }
-}
-
-// The members of the i-th declaration of a side into `keys` and `list`: collected here, or taken
-// from the side's collector once it has them.
-void TakeMembers(bool apart, const SideMembers& side, std::size_t i, Decl& decl, KeyedDecls& keys,
-                 std::vector<Ptr<Decl>>& list)
-{
-    if (!apart) {
-        CollectMembers(decl, keys, list);
-    } else if (side.WaitFor(i)) {
-        side.Load(i, keys, list);
-    } else {
-        std::rethrow_exception(side.error);
     }
 }
 
@@ -197,7 +188,7 @@ void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
     std::vector<ModifiedEntry> modified;
     {
         const Joiner joiner{mapThread};
-        ComparePairs(pairedOld, pairedNew, modified);
+        ComparePairs(pairedOld, pairedNew, oldKeys, newKeys, modified);
     }
     if (!mapApart) {
         fillMap();
@@ -232,68 +223,177 @@ void Diff::FillModifiedMap(std::span<const Ptr<Decl>> pairedOld, std::span<const
     }
 }
 
+struct Diff::PairRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    MemberTables tables;
+    PairResults results;
+    // Only when the pairs are split into ranges.
+    std::optional<RangeJournal> journal;
+    std::exception_ptr error;
+};
+
 void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew,
-                        std::vector<ModifiedEntry>& modified)
+                        const KeyedDecls& oldKeys, const KeyedDecls& newKeys, std::vector<ModifiedEntry>& modified)
 {
-    // With enough pairs for it to pay, each side's members are collected in pair order on a
-    // thread of their own (the new side's on this one when a third thread cannot be had), while
-    // this thread compares each pair once both sides of it are in: what collecting marks on a
-    // side's nodes depends on that side only, and comparing a pair reads nothing that collecting
-    // another pair writes. An exception is raised where the pair-by-pair order meets it first
-    // (the old side's of a pair before the new side's). Without a second thread, pair by pair.
-    modified.reserve(pairedOld.size());
-    SideMembers oldMembers;
-    SideMembers newMembers;
-    std::thread oldThread;
-    std::thread newThread;
-    const Joiner oldJoiner{oldThread};
-    const Joiner newJoiner{newThread};
-    const unsigned cores = std::thread::hardware_concurrency();
-    const bool concurrent = pairedOld.size() >= concurrentMembersFrom && cores > 1 &&
-        StartThread(oldThread, [&oldMembers, pairedOld] { oldMembers.Collect(pairedOld); });
-    const bool newApart = concurrent && cores > 2 &&
-        StartThread(newThread, [&newMembers, pairedNew] { newMembers.Collect(pairedNew); });
-    for (std::size_t i = 0; i < pairedOld.size(); ++i) {
-        Ptr<Decl> oldDecl = pairedOld[i];
-        Ptr<Decl> newDecl = pairedNew[i];
-        TakeMembers(concurrent, oldMembers, i, *oldDecl, oldMemberScratch, oldMemberList);
-        TakeMembers(newApart, newMembers, i, *newDecl, newMemberScratch, newMemberList);
-        CompareCollectedMembers(oldDecl);
-        modified.push_back({oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl)});
+    // With enough pairs for it to pay, the pairs are compared in ranges on several threads, each
+    // range into results of its own, merged in pair order. Collecting a pair writes only that
+    // pair's members (key texts, body hashes); the identification texts a body hash empties are
+    // emptied at once only within the range (RangeJournal), the others once every range is done.
+    // When the one-thread order would have emptied one of those before a key text read it, with a
+    // different key as the result, everything is undone and compared pair by pair: the result is
+    // always that of one thread. An exception comes out where the pair-by-pair order meets it
+    // first (the old side's of a pair before the new side's).
+    const std::size_t count = pairedOld.size();
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t threads = pairThreads != 0 ? pairThreads : cores;
+    const std::size_t threadCount = count >= concurrentMembersFrom ? std::min(threads, count) : 1;
+    // A few ranges a thread, taken in turn by whichever thread is free: ranges of equal size take
+    // unequal times.
+    const std::size_t rangeCount = threadCount > 1 ? std::min(count, threadCount * RANGES_PER_THREAD) : 1;
+    auto inTurn = [&] {
+        PairRange whole;
+        whole.end = count;
+        ComparePairRange(pairedOld, pairedNew, whole);
+        if (whole.error) {
+            std::rethrow_exception(whole.error);
+        }
+        AppendResults(whole.results, modified);
+    };
+    pairRun = {threadCount, rangeCount, false};
+    if (rangeCount <= 1) {
+        inTurn();
+        return;
     }
+    const PairOwners owners(pairedOld, pairedNew);
+    std::vector<PairRange> ranges(rangeCount);
+    for (std::size_t r = 0; r < rangeCount; ++r) {
+        ranges[r].begin = count * r / rangeCount;
+        ranges[r].end = count * (r + 1) / rangeCount;
+        ranges[r].journal.emplace(owners, ranges[r].begin);
+    }
+    std::atomic<std::size_t> next{0};
+    // Ranges no thread could be had for are left to the others.
+    Quorvel::RunOnThreads(threadCount, [this, pairedOld, pairedNew, &ranges, &next]() noexcept {
+        for (std::size_t r = next.fetch_add(1); r < ranges.size(); r = next.fetch_add(1)) {
+            ComparePairRange(pairedOld, pairedNew, ranges[r]);
+        }
+    });
+    const bool keyedBeforeEmptied = std::any_of(ranges.begin(), ranges.end(), [&](const PairRange& range) {
+        return range.journal->KeyedBeforeEmptied(oldKeys, newKeys);
+    });
+    if (keyedBeforeEmptied) {
+        for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+            range->journal->Undo();
+        }
+        pairRun.undone = true;
+        inTurn();
+        return;
+    }
+    for (auto& range : ranges) {
+        range.journal->EmptyLeftTexts();
+    }
+    for (auto& range : ranges) {
+        if (range.error) {
+            std::rethrow_exception(range.error);
+        }
+        AppendResults(range.results, modified);
+    }
+}
+
+void Diff::ComparePairRange(std::span<const Ptr<Decl>> pairedOld, std::span<const Ptr<Decl>> pairedNew,
+                            PairRange& range) const
+{
+    RangeJournal* journal = range.journal ? &*range.journal : nullptr;
+    MemberTables& tables = range.tables;
+    try {
+        range.results.pairs.reserve(range.end - range.begin);
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+            Ptr<Decl> oldDecl = pairedOld[i];
+            Ptr<Decl> newDecl = pairedNew[i];
+            if (journal != nullptr) {
+                journal->AtPair(i);
+            }
+            CollectMembers(*oldDecl, tables.oldKeys, tables.oldList, journal);
+            CollectMembers(*newDecl, tables.newKeys, tables.newList, journal);
+            CompareCollectedMembers(oldDecl, tables, range.results);
+            range.results.pairs.push_back(
+                {oldDecl, newDecl, oldDecl->astKind, UnchangedParts(*oldDecl, *newDecl, tables)});
+        }
+    } catch (...) {
+        range.error = std::current_exception();
+    }
+}
+
+namespace {
+
+// `from` appended to `into`: moved when `into` is empty.
+template <typename T>
+void AppendAll(std::vector<T>& into, std::vector<T>& from)
+{
+    if (into.empty()) {
+        into = std::move(from);
+    } else {
+        into.insert(into.end(), from.begin(), from.end());
+    }
+}
+
+} // namespace
+
+void Diff::AppendResults(PairResults& results, std::vector<ModifiedEntry>& modified)
+{
+    const auto deletedBase = static_cast<std::uint32_t>(deletedMemberPool.size());
+    const auto addedBase = static_cast<std::uint32_t>(addedMemberPool.size());
+    const auto modifiedBase = static_cast<std::uint32_t>(modifiedMemberPool.size());
+    for (MemberDiffRecord record : results.records) {
+        record.deletedBegin += deletedBase;
+        record.deletedEnd += deletedBase;
+        record.addedBegin += addedBase;
+        record.addedEnd += addedBase;
+        record.modifiedBegin += modifiedBase;
+        record.modifiedEnd += modifiedBase;
+        memberDiffs.push_back(record);
+    }
+    AppendAll(deletedMemberPool, results.deleted);
+    AppendAll(addedMemberPool, results.added);
+    AppendAll(modifiedMemberPool, results.modified);
+    AppendAll(modified, results.pairs);
 }
 
 void Diff::CompareMembers(Ptr<Decl> oldDecl, Ptr<Decl> newDecl)
 {
-    CollectMembers(*oldDecl, oldMemberScratch, oldMemberList);
-    CollectMembers(*newDecl, newMemberScratch, newMemberList);
-    CompareCollectedMembers(oldDecl);
+    CollectMembers(*oldDecl, extendTables.oldKeys, extendTables.oldList);
+    CollectMembers(*newDecl, extendTables.newKeys, extendTables.newList);
+    PairResults results;
+    CompareCollectedMembers(oldDecl, extendTables, results);
+    std::vector<ModifiedEntry> none;
+    AppendResults(results, none);
 }
 
-void Diff::CompareCollectedMembers(Ptr<Decl> oldDecl)
+void Diff::CompareCollectedMembers(Ptr<Decl> oldDecl, const MemberTables& tables, PairResults& results)
 {
     MemberDiffRecord record{};
     record.oldDecl = oldDecl;
-    record.deletedBegin = static_cast<std::uint32_t>(deletedMemberPool.size());
-    for (const auto& [key, member] : oldMemberScratch.entries) {
-        if (!newMemberScratch.Find(key)) {
-            deletedMemberPool.push_back(member);
+    record.deletedBegin = static_cast<std::uint32_t>(results.deleted.size());
+    for (const auto& [key, member] : tables.oldKeys.entries) {
+        if (!tables.newKeys.Find(key)) {
+            results.deleted.push_back(member);
         }
     }
-    record.deletedEnd = static_cast<std::uint32_t>(deletedMemberPool.size());
-    record.addedBegin = static_cast<std::uint32_t>(addedMemberPool.size());
-    record.modifiedBegin = static_cast<std::uint32_t>(modifiedMemberPool.size());
-    for (const auto& [key, member] : newMemberScratch.entries) {
-        Ptr<Decl> oldMember = oldMemberScratch.Find(key);
+    record.deletedEnd = static_cast<std::uint32_t>(results.deleted.size());
+    record.addedBegin = static_cast<std::uint32_t>(results.added.size());
+    record.modifiedBegin = static_cast<std::uint32_t>(results.modified.size());
+    for (const auto& [key, member] : tables.newKeys.entries) {
+        Ptr<Decl> oldMember = tables.oldKeys.Find(key);
         if (oldMember) {
-            modifiedMemberPool.emplace_back(oldMember, member);
+            results.modified.emplace_back(oldMember, member);
         } else {
-            addedMemberPool.push_back(member);
+            results.added.push_back(member);
         }
     }
-    record.addedEnd = static_cast<std::uint32_t>(addedMemberPool.size());
-    record.modifiedEnd = static_cast<std::uint32_t>(modifiedMemberPool.size());
-    memberDiffs.push_back(record);
+    record.addedEnd = static_cast<std::uint32_t>(results.added.size());
+    record.modifiedEnd = static_cast<std::uint32_t>(results.modified.size());
+    results.records.push_back(record);
 }
 
 namespace {

@@ -92,8 +92,19 @@ public:
     DeclSet modifiedDeclKeys;
     DeclAddressSet oldVisibleDecls;
     DeclAddressSet newVisibleDecls;
-    // From this many pairs on, Build collects each side's members of the pairs on a thread of its own.
+    // From this many pairs on, Build compares the pairs in ranges on several threads.
     std::size_t concurrentMembersFrom = 2048;
+    // The most threads comparing pairs (the calling thread included); 0: as many as the cores.
+    unsigned pairThreads = 0;
+    // How Build compared the pairs: on how many threads, in how many ranges, and whether it then
+    // undid them and compared the pairs again one by one (an identification text emptied across
+    // ranges).
+    struct PairRun {
+        std::size_t threads = 0;
+        std::size_t ranges = 0;
+        bool undone = false;
+    };
+    PairRun pairRun;
 
 private:
     // A modified pair as Build collects it: its kind and what it kept unchanged (PairUnchanged
@@ -112,6 +123,23 @@ private:
         std::uint32_t modifiedBegin, modifiedEnd;
     };
 
+    // Both sides' members of the pair being compared.
+    struct MemberTables {
+        KeyedDecls oldKeys;
+        KeyedDecls newKeys;
+        std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> oldList;
+        std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> newList;
+    };
+    // What comparing some pairs gives, in pair order: the records, their pools, the pairs.
+    struct PairResults {
+        std::vector<MemberDiffRecord> records;
+        std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> deleted;
+        std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> added;
+        std::vector<DeclPtrPair> modified;
+        std::vector<ModifiedEntry> pairs;
+    };
+    struct PairRange;
+
     // The sides' visible sets into oldVisibleDecls and newVisibleDecls.
     void TakeVisibleSets(DiffSide& oldSide, DiffSide& newSide);
     // modifiedDecls and modifiedDeclKeys from the pairs (pairedOld[i], pairedNew[i]).
@@ -120,11 +148,17 @@ private:
     // Compares the members of each pair (pairedOld[i], pairedNew[i]) and appends the pairs to
     // `modified`, in order.
     void ComparePairs(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedOld,
-                      std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew,
-                      std::vector<ModifiedEntry>& modified);
+                      std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew, const KeyedDecls& oldKeys,
+                      const KeyedDecls& newKeys, std::vector<ModifiedEntry>& modified);
+    // Compares the pairs of `range` into its results (reads the diff's visible sets only).
+    void ComparePairRange(std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedOld,
+                          std::span<const Quorvel::Ptr<Quorvel::AST::Decl>> pairedNew, PairRange& range) const;
+    // Appends `results` to the pools (records moved to the pools' offsets) and `modified`.
+    void AppendResults(PairResults& results, std::vector<ModifiedEntry>& modified);
     void CompareMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, Quorvel::Ptr<Quorvel::AST::Decl> newDecl);
-    // The member record of `oldDecl` from the scratch tables, filled for the pair.
-    void CompareCollectedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl);
+    // The member record of `oldDecl` from `tables`, filled for the pair.
+    static void CompareCollectedMembers(Quorvel::Ptr<Quorvel::AST::Decl> oldDecl, const MemberTables& tables,
+                                        PairResults& results);
     // Pairs the imports into modifiedDecls (and modifiedDeclKeys) and appends the pairs to `modified`.
     void CompareImports(std::vector<ModifiedEntry>& modified);
     void MatchExtends();
@@ -137,12 +171,15 @@ private:
     // MEMBER_VARIABLES names.
     bool SameMemberVariables(const std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& before,
                              const std::vector<Quorvel::Ptr<Quorvel::AST::Decl>>& after) const;
-    // Of the pair compared last by CompareMembers: no key held by two members of one side.
-    bool NoRepeatedMemberKeys(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
+    // Of the pair whose members are in `tables`: no key held by two members of one side.
+    static bool NoRepeatedMemberKeys(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl,
+                                     const MemberTables& tables);
     // Of the same pair, with the member lists equal position by position: MEMBER_SIGNATURES.
-    bool SameMemberSignatures(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
-    // What the pair compared last by CompareMembers kept unchanged.
-    std::uint8_t UnchangedParts(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl) const;
+    static bool SameMemberSignatures(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl,
+                                     const MemberTables& tables);
+    // What the pair whose members are in `tables` kept unchanged.
+    std::uint8_t UnchangedParts(const Quorvel::AST::Decl& oldDecl, const Quorvel::AST::Decl& newDecl,
+                                const MemberTables& tables) const;
     const MemberDiffRecord* FindMemberDiff(Quorvel::Ptr<const Quorvel::AST::Decl> oldDecl) const;
     MemberDiffView ViewOf(const MemberDiffRecord* record) const;
 
@@ -166,11 +203,8 @@ private:
     // Parallel to modifiedPairs: the record of each pair's old declaration (null when none).
     std::vector<const MemberDiffRecord*> modifiedPairRecords;
     std::vector<std::uint32_t> kindBegin;
-    // Scratch member tables and lists of CompareMembers, reused from pair to pair.
-    KeyedDecls oldMemberScratch;
-    KeyedDecls newMemberScratch;
-    std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> oldMemberList;
-    std::vector<Quorvel::Ptr<Quorvel::AST::Decl>> newMemberList;
+    // Scratch tables of CompareMembers, reused from pair to pair.
+    MemberTables extendTables;
 };
 
 // "ClassDecl Shape" and the like; a null node raises NullPointerException.

@@ -264,20 +264,20 @@ bool Diff::SameMemberVariables(const std::vector<Ptr<Decl>>& before, const std::
     return true;
 }
 
-bool Diff::NoRepeatedMemberKeys(const Decl& oldDecl, const Decl& newDecl) const
+bool Diff::NoRepeatedMemberKeys(const Decl& oldDecl, const Decl& newDecl, const MemberTables& tables)
 {
     // Keyed holds the first member of each key only.
     auto ctors = [](const Decl& decl) {
         return decl.astKind == ASTKind::ENUM_DECL ? static_cast<const EnumDecl&>(decl).constructors.size() : 0;
     };
-    return oldMemberScratch.entries.size() == oldMemberList.size() + ctors(oldDecl) &&
-        newMemberScratch.entries.size() == newMemberList.size() + ctors(newDecl);
+    return tables.oldKeys.entries.size() == tables.oldList.size() + ctors(oldDecl) &&
+        tables.newKeys.entries.size() == tables.newList.size() + ctors(newDecl);
 }
 
-bool Diff::SameMemberSignatures(const Decl& oldDecl, const Decl& newDecl) const
+bool Diff::SameMemberSignatures(const Decl& oldDecl, const Decl& newDecl, const MemberTables& tables)
 {
     const bool inInterface = oldDecl.astKind == ASTKind::INTERFACE_DECL;
-    if (!::SameMemberSignatures(oldMemberList, newMemberList, inInterface)) {
+    if (!::SameMemberSignatures(tables.oldList, tables.newList, inInterface)) {
         return false;
     }
     return oldDecl.astKind != ASTKind::ENUM_DECL ||
@@ -285,13 +285,13 @@ bool Diff::SameMemberSignatures(const Decl& oldDecl, const Decl& newDecl) const
                                static_cast<const EnumDecl&>(newDecl).constructors, false);
 }
 
-std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) const
+std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl, const MemberTables& tables) const
 {
     std::uint8_t parts = 0;
     if (SameInheritedTypes(oldDecl, newDecl)) {
         parts |= PairUnchanged::INHERITED_TYPES;
     }
-    bool sameMembers = SameMemberLists(oldMemberList, newMemberList);
+    bool sameMembers = SameMemberLists(tables.oldList, tables.newList);
     if (sameMembers && oldDecl.astKind == ASTKind::ENUM_DECL) {
         sameMembers = SameMemberLists(static_cast<const EnumDecl&>(oldDecl).constructors,
                                       static_cast<const EnumDecl&>(newDecl).constructors);
@@ -309,10 +309,10 @@ std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) cons
     }
     if (sameMembers) {
         parts |= PairUnchanged::MEMBERS;
-        if (SameMemberVariables(oldMemberList, newMemberList)) {
+        if (SameMemberVariables(tables.oldList, tables.newList)) {
             parts |= PairUnchanged::MEMBER_VARIABLES;
         }
-        bool noGenerics = NoGenericFunctions(oldMemberList) && NoGenericFunctions(newMemberList);
+        bool noGenerics = NoGenericFunctions(tables.oldList) && NoGenericFunctions(tables.newList);
         if (noGenerics && oldDecl.astKind == ASTKind::ENUM_DECL) {
             noGenerics = NoGenericFunctions(static_cast<const EnumDecl&>(oldDecl).constructors) &&
                 NoGenericFunctions(static_cast<const EnumDecl&>(newDecl).constructors);
@@ -320,7 +320,7 @@ std::uint8_t Diff::UnchangedParts(const Decl& oldDecl, const Decl& newDecl) cons
         if (noGenerics) {
             parts |= PairUnchanged::MEMBER_GENERICS;
         }
-        if (NoRepeatedMemberKeys(oldDecl, newDecl) && SameMemberSignatures(oldDecl, newDecl)) {
+        if (NoRepeatedMemberKeys(oldDecl, newDecl, tables) && SameMemberSignatures(oldDecl, newDecl, tables)) {
             parts |= PairUnchanged::MEMBER_SIGNATURES;
         }
     }

@@ -2,6 +2,7 @@
 #include "tools/qvcompat/dsl/dsl.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_set>
 
 #include "quorvel/ast/ast.h"
@@ -91,6 +92,14 @@ TypeAliasDecl* AliasDeclWithTarget(Ty& alias)
     return aliasTy->declPtr;
 }
 
+// The type managers build types on demand and are not safe for threads; the rules may run on
+// several, so their calls into a type manager are taken one at a time.
+std::mutex& TypeManagerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // The type re-instantiated in `manager` with `typeArgs`; null when there is nothing to build.
 Ty* Reinstantiate(TypeManager* manager, Ty& ty, const std::vector<Ty*>& typeArgs)
 {
@@ -101,6 +110,7 @@ Ty* Reinstantiate(TypeManager* manager, Ty& ty, const std::vector<Ty*>& typeArgs
     if (decl == nullptr) {
         return nullptr;
     }
+    const std::lock_guard<std::mutex> hold(TypeManagerLock());
     switch (decl->astKind) {
         case ASTKind::CLASS_DECL: return manager->GetClassTy(*decl, typeArgs);
         case ASTKind::INTERFACE_DECL: return manager->GetInterfaceTy(*decl, typeArgs);
@@ -238,11 +248,14 @@ bool Dsl::IsSuperTypeOf(Ty* a, Ty* b) const
         return false;
     }
     std::set<Ty*> supers;
-    if (oldTypeManager != nullptr) {
-        supers = oldTypeManager->GetAllSuperTys(*b, {}, true);
-    }
-    if (supers.empty() && newTypeManager != nullptr) {
-        supers = newTypeManager->GetAllSuperTys(*b, {}, true);
+    {
+        const std::lock_guard<std::mutex> hold(TypeManagerLock());
+        if (oldTypeManager != nullptr) {
+            supers = oldTypeManager->GetAllSuperTys(*b, {}, true);
+        }
+        if (supers.empty() && newTypeManager != nullptr) {
+            supers = newTypeManager->GetAllSuperTys(*b, {}, true);
+        }
     }
     const std::string wanted = a->String();
     for (Ty* super : supers) {

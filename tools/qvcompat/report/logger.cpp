@@ -1,6 +1,8 @@
 // Logger: recording failed checks and printing the report.
 #include "tools/qvcompat/report/logger.h"
 
+#include <iterator>
+
 #include "quorvel/ast/decl.h"
 #include "tools/qvcompat/consts/ast_kind_names.h"
 #include "tools/qvcompat/rules/rule_infos.h"
@@ -15,6 +17,17 @@ void Logger::Report(std::uint64_t ruleId, std::vector<Quorvel::Ptr<Node>>&& decl
         return;
     }
     reports.push_back(ReportEntry{ruleId, std::move(decls)});
+}
+
+void Logger::Append(Logger&& other)
+{
+    if (reports.empty()) {
+        reports = std::move(other.reports);
+    } else {
+        reports.insert(reports.end(), std::make_move_iterator(other.reports.begin()),
+                       std::make_move_iterator(other.reports.end()));
+    }
+    other.reports.clear();
 }
 
 const char* RuleTagWord(std::uint64_t ruleId, bool api, bool abi)

@@ -41,6 +41,8 @@ public:
     void Write(std::ostream& out, const ReportSides& sides) const;
 
     const std::vector<ReportEntry>& GetReports() const { return reports; }
+    // The failures `other` recorded, after this one's.
+    void Append(Logger&& other);
 
     bool api;
     bool abi;

@@ -65,8 +65,15 @@ std::vector<Checker> CreateCheckersFrom(const std::vector<CheckerTableRow>& tabl
 std::vector<Checker> CreateCheckers();
 
 // Stable-sorts `registry` by priority, then runs the entries in order; after a failure no entry of
-// a higher priority runs. The AND of the results that ran (true for an empty registry).
+// a higher priority runs. The AND of the results that ran (true for an empty registry). On a diff
+// of at least CONCURRENT_RULES_FROM declarations, the entries of one priority run on as many
+// threads as the cores, with the same result and report.
 bool RunCheckers(std::vector<Checker>& registry, Dsl& dsl, const Diff& diff, Logger& logger);
+// The same on up to `threads` threads (the calling thread included) whatever the diff's size; one
+// thread runs the entries in turn.
+bool RunCheckers(std::vector<Checker>& registry, Dsl& dsl, const Diff& diff, Logger& logger, unsigned threads);
+
+inline constexpr std::size_t CONCURRENT_RULES_FROM = 2048;
 
 // Whether `node` is (by identity) an element of `list`.
 bool ContainsNode(const std::vector<Quorvel::Ptr<Quorvel::AST::Node>>& list, Quorvel::Ptr<Quorvel::AST::Node> node);
