@@ -15,3 +15,11 @@ if(TARGET qvfe-dump)
             -P ${CMAKE_CURRENT_LIST_DIR}/run_sema_dump_tool.cmake)
   set_tests_properties(qvfe_dump.sema PROPERTIES LABELS "unit;e2e")
 endif()
+
+# The analysis on several threads against the analysis on one.
+qv_add_test(frontend_sema_threads_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sema_threads_test.cpp
+  LIBS quorvel-lsp
+  LABELS threads)
+target_compile_definitions(frontend_sema_threads_test PRIVATE QV_E2E_FIXTURES="${PROJECT_SOURCE_DIR}/tests/e2e")
+target_include_directories(frontend_sema_threads_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

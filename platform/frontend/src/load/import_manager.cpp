@@ -109,6 +109,8 @@ Package* ImportManager::Load(const std::string& expectedName, const std::string&
     bool ok = LoadDependencies(*pkg);
     if (ok) {
         SemaContext ctx{diag, types, [this](const std::string& name) { return FindPackage(name).get(); }, prelude};
+        ctx.threads = AnalysisThreads(options.analysisThreads);
+        ctx.threadsFrom = options.analysisThreadsFrom;
         ok = AnalysePackage(*pkg, ctx);
     }
     inProgress.erase(pkg);

@@ -1,29 +1,9 @@
 // The reader's thread count.
 #include "reader_threads.h"
 
-#include <thread>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "quorvel/basic/work_threads.h"
 
 namespace Quorvel {
-
-namespace {
-
-std::size_t UsableCores()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<std::size_t>(CPU_COUNT(&set));
-    }
-#endif
-    return std::thread::hardware_concurrency();
-}
-
-} // namespace
 
 std::size_t ReaderThreads(const ParseOptions& options)
 {

@@ -1,7 +1,25 @@
 // The order of the analysis steps, and the lookups they share.
 #include "analyser.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
+#include "quorvel/basic/work_threads.h"
+
 namespace Quorvel {
+
+std::size_t AnalysisThreads(std::size_t setting)
+{
+    if (setting != 0) {
+        return setting;
+    }
+    // Two of the cores for the rest of the run; the others shared by the two packages of a
+    // comparison, analysed at the same time.
+    constexpr std::size_t MOST = 8;
+    const std::size_t cores = UsableCores();
+    return std::clamp<std::size_t>(cores > 2 ? (cores - 2) / 2 : 1, 1, MOST);
+}
 
 bool AnalysePackage(AST::Package& pkg, SemaContext& ctx)
 {
@@ -15,39 +33,52 @@ using namespace AST;
 
 namespace {
 
-void LinkGenerics(Decl& d)
+// Also gives each generic parameter its type now, so that a declaration's type applied to its
+// own parameters is the same wherever it is asked for (`This` in an extend written before the
+// extended declaration included).
+void LinkGenerics(Decl& d, TypeManager& types)
 {
     if (const Generic* g = Analyser::GenericOf(d)) {
         for (const auto& p : g->typeParameters) {
             if (p) {
                 p->outerDecl = &d;
+                p->ty = types.GetGenericsTy(*p);
             }
         }
     }
-    ForEachMember(d, [](Decl& m) { LinkGenerics(m); });
+    ForEachMember(d, [&types](Decl& m) { LinkGenerics(m, types); });
 }
+
+// Sized so that a range is long enough to outweigh its start, and there are a few per thread for
+// the threads that finish first.
+constexpr std::size_t RANGES_PER_THREAD = 4;
 
 } // namespace
 
+thread_local TopRange* Analyser::range = nullptr;
+
 void Analyser::LinkGenericsAndAddImplicitAttributes()
 {
-    ForEachTopLevel([](File&, Decl& d) {
-        LinkGenerics(d);
+    ForEachTopLevelOnThreads([this](File&, Decl& d) {
+        LinkGenerics(d, ctx.types);
         AddImplicitAttributes(d);
     });
 }
 
 bool Analyser::Run()
 {
+    ForEachTopLevel([this](File& file, Decl& d) { tops.push_back({&file, &d}); });
     LinkGenericsAndAddImplicitAttributes();
     BuildImports();
     if (!ok) {
         return false;
     }
+    BuildIndexes();
     ResolveTypes();
     if (!ok) {
         return false;
     }
+    BuildExtendIndex();
     // Cycles first: every later step may follow aliases and super types.
     CheckCycles();
     CheckExtendMembers();
@@ -67,11 +98,125 @@ void Analyser::Error(const Node& at, const std::string& message)
 
 void Analyser::Error(const Position& at, const std::string& message)
 {
+    if (range != nullptr) {
+        range->errors.emplace_back(at, message);
+        return;
+    }
     ctx.diag.Error(at, message);
     ok = false;
 }
 
+void Analyser::Report(TopRange& r)
+{
+    for (const auto& [at, message] : r.errors) {
+        ctx.diag.Error(at, message);
+        ok = false;
+    }
+    r.errors.clear();
+}
+
+void Analyser::WalkRanges(const std::function<void(TopRange&)>& walk)
+{
+    const std::size_t threads = ctx.threads;
+    const std::size_t count = std::min(tops.size(), threads * RANGES_PER_THREAD);
+    ranges.assign(count, TopRange{});
+    for (std::size_t i = 0; i < count; ++i) {
+        ranges[i].begin = tops.size() * i / count;
+        ranges[i].end = tops.size() * (i + 1) / count;
+    }
+    // Each range keeps what stopped it, so that what it and the ranges before it reported comes
+    // out before the exception, as in turn.
+    auto walkOne = [&](TopRange& r) {
+        range = &r;
+        try {
+            walk(r);
+        } catch (...) {
+            r.thrown = std::current_exception();
+        }
+        range = nullptr;
+    };
+    ctx.types.SetConcurrent(true);
+    threadsRunning = true;
+    try {
+        // Ranges taken in order as threads come free.
+        std::atomic<std::size_t> next{0};
+        RunOnThreads(std::min(threads, count), [&] {
+            for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+                TypeManager::SetLocalCaches(&ranges[i].types);
+                walkOne(ranges[i]);
+                TypeManager::SetLocalCaches(nullptr);
+            }
+        });
+    } catch (...) {
+        threadsRunning = false;
+        ctx.types.SetConcurrent(false);
+        throw;
+    }
+    threadsRunning = false;
+    ctx.types.SetConcurrent(false);
+    // Ranges that read what an earlier range had still to write are walked again in turn once the
+    // earlier ones are done: each then reads what the walk in turn reads.
+    walkingAgain = true;
+    for (TopRange& r : ranges) {
+        if (r.again) {
+            for (const auto& [decl, at] : untypedAt) {
+                if (at >= r.begin && at < r.end) {
+                    decl->ty = nullptr;
+                }
+            }
+            r.errors.clear();
+            r.thrown = nullptr;
+            walkOne(r);
+        }
+        Report(r);
+        if (r.thrown) {
+            walkingAgain = false;
+            std::rethrow_exception(r.thrown);
+        }
+    }
+    walkingAgain = false;
+}
+
+void Analyser::BuildIndexes()
+{
+    std::vector<const Package*> packages{&pkg};
+    if (ctx.prelude != nullptr) {
+        packages.push_back(ctx.prelude);
+    }
+    for (const auto& [file, fi] : imports) {
+        packages.insert(packages.end(), fi.wildcards.begin(), fi.wildcards.end());
+    }
+    for (const Package* p : packages) {
+        const NameIndex& index = IndexOf(*p);
+        if (std::none_of(builtIndexes.begin(), builtIndexes.end(), [p](const auto& b) { return b.first == p; })) {
+            builtIndexes.emplace_back(p, &index);
+        }
+    }
+}
+
 const std::vector<Decl*>& Analyser::TopLevel(const Package& p, const std::string& name)
+{
+    static const std::vector<Decl*> NONE;
+    const NameIndex* index = nullptr;
+    for (const auto& [built, i] : builtIndexes) {
+        if (built == &p) {
+            index = i;
+            break;
+        }
+    }
+    if (index == nullptr) {
+        std::unique_lock<std::mutex> held(indexLock, std::defer_lock);
+        if (threadsRunning) {
+            held.lock();
+        }
+        // Entries of the map stay where they are as it grows, so the index outlives the lock.
+        index = &IndexOf(p);
+    }
+    auto found = index->find(name);
+    return found == index->end() ? NONE : found->second;
+}
+
+const Analyser::NameIndex& Analyser::IndexOf(const Package& p)
 {
     auto [it, fresh] = topLevelIndex.try_emplace(&p);
     if (fresh) {
@@ -96,12 +241,10 @@ const std::vector<Decl*>& Analyser::TopLevel(const Package& p, const std::string
             }
         }
     }
-    static const std::vector<Decl*> NONE;
-    auto found = it->second.find(name);
-    return found == it->second.end() ? NONE : found->second;
+    return it->second;
 }
 
-const std::vector<ExtendDecl*>& Analyser::ExtendsOf(const Decl& d)
+void Analyser::BuildExtendIndex()
 {
     if (!extendIndexBuilt) {
         extendIndexBuilt = true;
@@ -114,6 +257,11 @@ const std::vector<ExtendDecl*>& Analyser::ExtendsOf(const Decl& d)
             }
         });
     }
+}
+
+const std::vector<ExtendDecl*>& Analyser::ExtendsOf(const Decl& d)
+{
+    BuildExtendIndex();
     static const std::vector<ExtendDecl*> NONE;
     auto it = extendIndex.find(&d);
     return it == extendIndex.end() ? NONE : it->second;
@@ -142,6 +290,27 @@ const Generic* Analyser::GenericOf(const Decl& d)
         }
     }
     return d.generic.get();
+}
+
+Ty* Analyser::TargetTy(Decl* target)
+{
+    if (target == nullptr) {
+        return nullptr;
+    }
+    if (range != nullptr && !untypedAt.empty()) {
+        if (auto it = untypedAt.find(target); it != untypedAt.end()) {
+            // A later range's variable has no type yet in the walk in turn; an earlier range's
+            // has one only once that range is done.
+            if (it->second >= range->end) {
+                return nullptr;
+            }
+            if (it->second < range->begin && !walkingAgain) {
+                range->again = true;
+                return nullptr;
+            }
+        }
+    }
+    return target->ty.get();
 }
 
 Package* Analyser::FindPackage(const std::string& name)

@@ -2,10 +2,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "quorvel/ast/ast.h"
@@ -29,6 +34,31 @@ T* DeclAs(AST::Node* d)
 struct FileImports {
     std::unordered_map<std::string, AST::Decl*> named;
     std::vector<AST::Package*> wildcards;
+};
+
+struct TopDecl {
+    AST::File* file;
+    AST::Decl* decl;
+};
+
+// One range of top-level declarations walked on an analysis thread: what it reports, kept to be
+// reported after the walk in declaration order, and what its walk keeps of its own.
+struct TopRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    // The top-level declaration being walked.
+    std::size_t at = 0;
+    std::vector<std::pair<Position, std::string>> errors;
+    std::string idScratch;
+    TypeManager::LocalCaches types;
+    // AssignTypes: the variables declared without a type whose type the expressions give, with
+    // the index of their top-level declaration.
+    std::vector<std::pair<AST::Decl*, std::size_t>> untyped;
+    // ResolveExpressions: the range read a variable of `untyped` that an earlier range types, so
+    // it is walked again once the earlier ranges are done.
+    bool again = false;
+    // What ended the range's walk early.
+    std::exception_ptr thrown;
 };
 
 // The generic parts in scope, innermost last. Declarations nest a few levels deep, so the first
@@ -119,6 +149,34 @@ public:
     // The type of an initializer as far as it is known (literals, and what resolution gave).
     AST::Ty* InferredTy(AST::Expr* expr);
     AST::Package* FindPackage(const std::string& name);
+    // The type of the declaration a reference targets (null for none), as the walk in turn would
+    // read it at this point.
+    AST::Ty* TargetTy(AST::Decl* target);
+
+    // Calls f(file, decl) for every top-level declaration in order, or for a package large enough
+    // over ranges of them on the analysis threads; the ranges' diagnostics are reported after,
+    // range by range.
+    template <typename F>
+    void ForEachTopLevelOnThreads(F&& f)
+    {
+        if (!OnThreads()) {
+            for (const TopDecl& t : tops) {
+                f(*t.file, *t.decl);
+            }
+            return;
+        }
+        WalkRanges([&](TopRange& r) {
+            for (r.at = r.begin; r.at < r.end; ++r.at) {
+                f(*tops[r.at].file, *tops[r.at].decl);
+            }
+        });
+    }
+    bool OnThreads() const { return ctx.threads > 1 && tops.size() >= ctx.threadsFrom && tops.size() > 1; }
+    // Cuts the top-level declarations into ranges, walks them on the threads, then reports what
+    // they found in range order.
+    void WalkRanges(const std::function<void(TopRange&)>& walk);
+    // Reports a range's diagnostics.
+    void Report(TopRange& r);
 
     template <typename F>
     void ForEachTopLevel(F&& f)
@@ -143,18 +201,40 @@ public:
     BaseMangler mangler;
     // FillIdentification's buffer.
     std::string idScratch;
+    // The top-level declarations in order (files, then each file's declarations and extra ones).
+    std::vector<TopDecl> tops;
+    // The ranges of the step being walked on threads.
+    std::vector<TopRange> ranges;
+    // The range the current thread walks; null outside WalkRanges.
+    static thread_local TopRange* range;
+    // AssignTypes' `untyped` of every range, by declaration.
+    std::unordered_map<AST::Decl*, std::size_t> untypedAt;
+    // True while ranges that read an earlier range's untyped variable are walked again.
+    bool walkingAgain = false;
     std::unordered_map<const AST::File*, FileImports> imports;
     // The aliases CheckCycles met, each after the aliases its aliased type names (so typing them
     // in this order gives every alias a type before a type argument names it).
     std::vector<AST::Decl*> aliasesInOrder;
 
 private:
+    using NameIndex = std::unordered_map<std::string_view, std::vector<AST::Decl*>>;
+    // Builds the indexes the threads read before any starts: this package's, the built-in one's
+    // and those of the packages imported whole by name, and the extend index once the type names
+    // are resolved.
+    void BuildIndexes();
+    void BuildExtendIndex();
+    const NameIndex& IndexOf(const AST::Package& p);
+
     // Adds what a declaration brings to the scope of what it holds.
     static void EnterScope(TypeScope& scope, AST::Decl& d);
 
     // Keyed by views of the declarations' names, which the analysis leaves unchanged.
-    std::unordered_map<const AST::Package*, std::unordered_map<std::string_view, std::vector<AST::Decl*>>>
-        topLevelIndex;
+    std::unordered_map<const AST::Package*, NameIndex> topLevelIndex;
+    // Indexes built before the threads start, read without a lock; any other package's is built
+    // under `indexLock` while the threads run.
+    std::vector<std::pair<const AST::Package*, const NameIndex*>> builtIndexes;
+    std::mutex indexLock;
+    bool threadsRunning = false;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendIndex;
     bool extendIndexBuilt = false;
 };

@@ -1,5 +1,6 @@
 // Semantic types of type nodes and declarations.
 #include <algorithm>
+#include <string_view>
 
 #include "analyser.h"
 
@@ -157,8 +158,9 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend, cons
         if (g == nullptr) {
             return;
         }
+        // Mostly typed with their links already; read then by other declarations' walks.
         for (auto& p : g->typeParameters) {
-            if (p) {
+            if (p && !p->ty) {
                 p->ty = tm.GetGenericsTy(*p);
             }
         }
@@ -180,10 +182,6 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend, cons
         d.ty = a->type && a->type->ty ? a->type->ty.get() : TyOfType(a->type.get(), scope);
     } else if (auto* e = DeclAs<ExtendDecl>(&d)) {
         d.ty = TyOfType(e->extendedType.get(), scope);
-        if (Decl* target = NominalBehind(
-                NodeAs<Decl>(e->extendedType ? e->extendedType->GetTarget().get() : nullptr))) {
-            tm.AddExtend(*target, *e);
-        }
     } else if (auto* v = DeclAs<VarDecl>(&d)) {
         // Properties, member and global variables, parameters and enum constructors without
         // parameters.
@@ -193,6 +191,9 @@ void Analyser::AssignDeclTy(Decl& d, const TypeScope& scope, bool inExtend, cons
             v->ty = tm.GetDeclaredTy(*owner);
         } else {
             v->ty = InferredTy(v->initializer.get());
+            if (!v->ty && v->initializer && range != nullptr) {
+                range->untyped.emplace_back(&d, range->at);
+            }
         }
         if (auto* prop = DeclAs<PropDecl>(&d)) {
             for (auto* list : {&prop->getters, &prop->setters}) {
@@ -265,8 +266,20 @@ void CompleteSubtree(Node& n)
 void Analyser::CompleteTypes()
 {
     // Every declaration has a type from here on (the invalid type where nothing was known), so
-    // readers that follow a reference's target to its type never meet a null one.
-    CompleteSubtree(pkg);
+    // readers that follow a reference's target to its type never meet a null one. The package and
+    // its files here, their top-level declarations (each on its own) on the threads.
+    pkg.ForEachChild([](const char*, int, Node& file) {
+        if (file.astKind != ASTKind::FILE) {
+            CompleteSubtree(file);
+            return;
+        }
+        file.ForEachChild([](const char* field, int, Node& child) {
+            if (std::string_view(field) != "decls" && std::string_view(field) != "extraDecls") {
+                CompleteSubtree(child);
+            }
+        });
+    });
+    ForEachTopLevelOnThreads([](File&, Decl& d) { CompleteSubtree(d); });
 }
 
 void Analyser::AssignTypes()
@@ -285,7 +298,18 @@ void Analyser::AssignTypes()
             TyOfType(alias->type.get(), ScopeOf(*alias));
         }
     }
-    ForEachTopLevel([&](File&, Decl& d) { AssignDeclTy(d, ScopeOf(d), d.astKind == ASTKind::EXTEND_DECL, nullptr); });
+    ForEachTopLevelOnThreads(
+        [&](File&, Decl& d) { AssignDeclTy(d, ScopeOf(d), d.astKind == ASTKind::EXTEND_DECL, nullptr); });
+    for (const TopRange& r : ranges) {
+        untypedAt.insert(r.untyped.begin(), r.untyped.end());
+    }
+    // The extends of each declaration in declaration order, as the extend index holds them.
+    BuildExtendIndex();
+    for (const auto& [target, extends] : extendIndex) {
+        for (ExtendDecl* e : extends) {
+            ctx.types.AddExtend(*target, *e);
+        }
+    }
 }
 
 } // namespace Quorvel::Sema

@@ -10,8 +10,9 @@ void Analyser::FillIdentification(Decl& d, bool inExtend, const BaseMangler::Cha
 {
     // Built in a reused buffer, then copied at its own length: texts grown in place keep the
     // room reserved for the longest, and there are as many texts as declarations.
-    mangler.FillExportId(d, outerChain, idScratch, own);
-    d.exportId.assign(idScratch);
+    std::string& scratch = range != nullptr ? range->idScratch : idScratch;
+    mangler.FillExportId(d, outerChain, scratch, own);
+    d.exportId.assign(scratch);
     own.id = &d.exportId;
     // The key of extends and their members, taken now, so that emptying the identification
     // texts later (body hashing) cannot change it.

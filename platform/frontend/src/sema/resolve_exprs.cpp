@@ -81,7 +81,9 @@ public:
                 var->ty = a.TyOfType(var->type.get(), scope);
             }
             Resolve(var->initializer.get());
-            if (!var->ty) {
+            // A local has no type before its declaration is met (one met again, when a range is
+            // walked again, gets it anew).
+            if (!var->type) {
                 var->ty = a.InferredTy(var->initializer.get());
             }
             if (!locals.empty()) {
@@ -99,7 +101,7 @@ public:
             ref->ref.target = ref->isThis || ref->isSuper ? ThisTarget(ref->isSuper)
                                                           : Lookup(ref->ref.identifier.Val(), arity);
             ref->ref.target = ToConstructor(ref->ref.target.get(), arity);
-            ref->ty = ref->ref.target ? ref->ref.target->ty : Ptr<Ty>();
+            ref->ty = a.TargetTy(ref->ref.target.get());
             return;
         }
         if (auto* ma = NodeAs<MemberAccessExpr>(n)) {
@@ -107,7 +109,7 @@ public:
             Decl* typeDecl = TypeDeclOf(ma->baseExpr.get());
             if (typeDecl != nullptr) {
                 ma->target = ToConstructor(Choose(Members(*typeDecl, ma->field.Val()), arity), arity);
-                ma->ty = ma->target ? ma->target->ty : Ptr<Ty>();
+                ma->ty = a.TargetTy(ma->target.get());
             }
             return;
         }
@@ -355,7 +357,10 @@ void Analyser::ResolveDeclExprs(Decl& d, const TypeScope& scope)
         } else if (auto* v = NodeAs<VarDecl>(&d)) {
             r.Resolve(v->initializer.get());
             if (!v->ty) {
-                v->ty = InferredTy(v->initializer.get());
+                // Written only with a type, so that a range reading it without one races with no write.
+                if (Ty* inferred = InferredTy(v->initializer.get())) {
+                    v->ty = inferred;
+                }
             }
         }
         for (auto& ann : d.annotations) {
@@ -378,7 +383,7 @@ void Analyser::ResolveDeclExprs(Decl& d, const TypeScope& scope)
 
 void Analyser::ResolveExpressions()
 {
-    ForEachTopLevel([&](File&, Decl& d) { ResolveDeclExprs(d, ScopeOf(d)); });
+    ForEachTopLevelOnThreads([&](File&, Decl& d) { ResolveDeclExprs(d, ScopeOf(d)); });
 }
 
 } // namespace Quorvel::Sema

@@ -200,7 +200,7 @@ void Analyser::ResolveDeclTypes(Decl& d, const TypeScope& scope)
 
 void Analyser::ResolveTypes()
 {
-    ForEachTopLevel([&](File&, Decl& d) {
+    ForEachTopLevelOnThreads([&](File&, Decl& d) {
         // The extended type first: the scope of the extend's members depends on it.
         if (auto* e = DeclAs<ExtendDecl>(&d); e && e->extendedType) {
             ResolveTypeNode(*e->extendedType, ScopeOf(d));

@@ -30,12 +30,11 @@ bool TyCache::Matches(const Slot& slot, std::size_t hash, const TyKeyView& key) 
         std::equal(key.data, key.data + key.size, pool.begin() + static_cast<std::ptrdiff_t>(slot.offset));
 }
 
-AST::Ty* TyCache::Find(const TyKeyView& key) const
+AST::Ty* TyCache::Find(const TyKeyView& key, std::size_t hash) const
 {
     if (slots.empty()) {
         return nullptr;
     }
-    std::size_t hash = Hash(key);
     std::size_t mask = slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots[i];
@@ -65,7 +64,7 @@ void TyCache::Grow()
     }
 }
 
-void TyCache::Insert(const TyKeyView& key, AST::Ty* ty)
+void TyCache::Insert(const TyKeyView& key, std::size_t hash, AST::Ty* ty)
 {
     if (key.size > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("type list too long");
@@ -75,7 +74,7 @@ void TyCache::Insert(const TyKeyView& key, AST::Ty* ty)
         Grow();
     }
     Slot slot;
-    slot.hash = Hash(key);
+    slot.hash = hash;
     slot.head = key.head;
     slot.value = ty;
     slot.offset = pool.size();

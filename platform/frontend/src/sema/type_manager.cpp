@@ -56,15 +56,39 @@ std::vector<Ty*> OwnParamTys(const Decl& decl)
 
 } // namespace
 
+thread_local int TypeManager::aliasExpansions = 0;
+thread_local TypeManager::LocalCaches* TypeManager::localCaches = nullptr;
+
 TypeManager::TypeManager() = default;
 TypeManager::~TypeManager() = default;
 
-template <typename T>
-T* TypeManager::Keep(std::unique_ptr<T> ty)
+template <typename T, typename Make>
+T* TypeManager::FindOrMake(Cache& cache, TyCache LocalCaches::*local, const TyKeyView& key, Make&& make)
 {
-    T* raw = ty.get();
-    owned.push_back(std::move(ty));
-    return raw;
+    const std::size_t hash = TyCache::Hash(key);
+    TyCache* mine = concurrent && localCaches != nullptr ? &(localCaches->*local) : nullptr;
+    if (mine != nullptr) {
+        if (Ty* found = mine->Find(key, hash)) {
+            return static_cast<T*>(found);
+        }
+    }
+    // The table places keys by the low bits of the hash; the shard is chosen by the high ones.
+    Shard& shard = cache[(hash >> 56) % SHARDS];
+    std::unique_lock<std::mutex> held(shard.lock, std::defer_lock);
+    if (concurrent) {
+        held.lock();
+    }
+    Ty* ty = shard.table.Find(key, hash);
+    if (ty == nullptr) {
+        std::unique_ptr<T> made = make();
+        ty = made.get();
+        shard.owned.push_back(std::move(made));
+        shard.table.Insert(key, hash, ty);
+    }
+    if (mine != nullptr) {
+        mine->Insert(key, hash, ty);
+    }
+    return static_cast<T*>(ty);
 }
 
 template <typename T>
@@ -76,13 +100,9 @@ T* TypeManager::GetNominal(Decl& decl, const std::vector<Ty*>& typeArgs, ASTKind
     std::vector<Ty*> scratch;
     const std::vector<Ty*>& args = AsTypeArguments(typeArgs, scratch);
     TyKeyView key{&decl, args.data(), args.size(), false};
-    if (Ty* found = declTys.Find(key)) {
-        return static_cast<T*>(found);
-    }
     using DeclT = std::remove_pointer_t<decltype(T::declPtr)>;
-    T* ty = Keep(std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), args));
-    declTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<T>(declTys, &LocalCaches::declTys, key,
+                         [&] { return std::make_unique<T>(static_cast<DeclT*>(&decl), FullName(decl), args); });
 }
 
 std::string TypeManager::FullName(const Decl& decl)
@@ -125,12 +145,9 @@ TypeAliasTy* TypeManager::GetTypeAliasTy(Decl& decl, const std::vector<Ty*>& typ
     std::vector<Ty*> scratch;
     const std::vector<Ty*>& args = AsTypeArguments(typeArgs, scratch);
     TyKeyView key{&decl, args.data(), args.size(), false};
-    if (Ty* found = declTys.Find(key)) {
-        return static_cast<TypeAliasTy*>(found);
-    }
-    TypeAliasTy* ty = Keep(std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), args));
-    declTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<TypeAliasTy>(declTys, &LocalCaches::declTys, key, [&] {
+        return std::make_unique<TypeAliasTy>(static_cast<TypeAliasDecl*>(&decl), FullName(decl), args);
+    });
 }
 
 GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
@@ -139,27 +156,20 @@ GenericsTy* TypeManager::GetGenericsTy(Decl& genericParam)
         return nullptr;
     }
     const TyKeyView key{&genericParam, nullptr, 0, false};
-    if (Ty* found = declTys.Find(key)) {
-        return static_cast<GenericsTy*>(found);
-    }
-    // The scope is the declaration that introduces the parameter (a function's lives in its body).
-    const Node* owner = genericParam.outerDecl.get();
-    std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
-    GenericsTy* ty = Keep(std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope,
-                                                       genericParam.identifier.Val()));
-    declTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<GenericsTy>(declTys, &LocalCaches::declTys, key, [&] {
+        // The scope is the declaration that introduces the parameter (a function's lives in its body).
+        const Node* owner = genericParam.outerDecl.get();
+        std::string scope = owner != nullptr ? FullName(static_cast<const Decl&>(*owner)) : std::string();
+        return std::make_unique<GenericsTy>(static_cast<GenericParamDecl*>(&genericParam), scope,
+                                            genericParam.identifier.Val());
+    });
 }
 
 FuncTy* TypeManager::GetFunctionTy(const std::vector<Ty*>& params, Ty* ret, bool isC)
 {
     TyKeyView key{ret, params.data(), params.size(), isC};
-    if (Ty* found = funcTys.Find(key)) {
-        return static_cast<FuncTy*>(found);
-    }
-    FuncTy* ty = Keep(std::make_unique<FuncTy>(params, ret, isC));
-    funcTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<FuncTy>(funcTys, &LocalCaches::funcTys, key,
+                              [&] { return std::make_unique<FuncTy>(params, ret, isC); });
 }
 
 TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elements)
@@ -167,12 +177,7 @@ TupleTy* TypeManager::GetTupleTy(const std::vector<Ty*>& elements)
     std::vector<Ty*> scratch;
     const std::vector<Ty*>& elems = AsTypeArguments(elements, scratch);
     TyKeyView key{nullptr, elems.data(), elems.size(), false};
-    if (Ty* found = tupleTys.Find(key)) {
-        return static_cast<TupleTy*>(found);
-    }
-    TupleTy* ty = Keep(std::make_unique<TupleTy>(elems));
-    tupleTys.Insert(key, ty);
-    return ty;
+    return FindOrMake<TupleTy>(tupleTys, &LocalCaches::tupleTys, key, [&] { return std::make_unique<TupleTy>(elems); });
 }
 
 Ty* TypeManager::GetDeclaredTy(Decl& decl)
@@ -280,7 +285,7 @@ Ty* TypeManager::Substitute(Ty* ty, const TypeSubst& subst)
     }
 }
 
-void TypeManager::AddExtend(Decl& extended, ExtendDecl& extend)
+void TypeManager::AddExtend(const Decl& extended, ExtendDecl& extend)
 {
     extendsOf[&extended].push_back(&extend);
 }

@@ -6,7 +6,24 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace Quorvel {
+
+// The cores the process may run on (its affinity mask where there is one).
+inline std::size_t UsableCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
 
 // Runs `work` on the calling thread and on up to `threads - 1` helper threads at the same time, and
 // returns once every run of it has returned. Fewer helpers run when the system starts fewer threads.

@@ -2,6 +2,7 @@
 // imported packages are looked up in, and the front-end options.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -48,6 +49,10 @@ struct GlobalOptions {
 struct FrontendOptions {
     // Deepest nesting of types, expressions, blocks and declarations an interface file may have.
     std::size_t maxNestingDepth = 200;
+    // Threads analysing one package (0: by the machine, 1: all on the calling thread), for a
+    // package of at least `analysisThreadsFrom` top-level declarations.
+    std::size_t analysisThreads = 0;
+    std::size_t analysisThreadsFrom = 4096;
 };
 
 class CompilerInvocation {

@@ -23,10 +23,15 @@ struct TyKeyView {
 
 class TyCache {
 public:
+    static std::size_t Hash(const TyKeyView& key);
+
     // The type stored under the key; null when there is none.
-    AST::Ty* Find(const TyKeyView& key) const;
+    AST::Ty* Find(const TyKeyView& key) const { return Find(key, Hash(key)); }
     // Stores `ty` (not null) under a key not stored yet.
-    void Insert(const TyKeyView& key, AST::Ty* ty);
+    void Insert(const TyKeyView& key, AST::Ty* ty) { Insert(key, Hash(key), ty); }
+    // The same with the key's hash (Hash(key)) already taken.
+    AST::Ty* Find(const TyKeyView& key, std::size_t hash) const;
+    void Insert(const TyKeyView& key, std::size_t hash, AST::Ty* ty);
     std::size_t Size() const { return count; }
 
 private:
@@ -38,7 +43,6 @@ private:
         std::uint32_t size = 0;
         bool flag = false;
     };
-    static std::size_t Hash(const TyKeyView& key);
     bool Matches(const Slot& slot, std::size_t hash, const TyKeyView& key) const;
     void Grow();
 

@@ -3,9 +3,12 @@
 // declaration with the same type arguments always gives the same object).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -85,8 +88,21 @@ public:
     // not included; a type without declaration has none.
     std::set<AST::Ty*> GetAllSuperTys(AST::Ty& ty, const TypeSubst& subst = {}, bool withExtends = true);
 
+    // While on, the caches are locked around each find-or-create, so that types may be asked for
+    // on several threads at once (the analysis turns it on around its threads).
+    void SetConcurrent(bool on) { concurrent = on; }
+    // What one walk on a thread found in the caches, looked in first, so that the types it asks
+    // for again take no lock. A key gives the object the shared caches hold, so the copy only
+    // spares the lock. Set for the current thread with SetLocalCaches (null: none).
+    struct LocalCaches {
+        TyCache declTys;
+        TyCache funcTys;
+        TyCache tupleTys;
+    };
+    static void SetLocalCaches(LocalCaches* caches) { localCaches = caches; }
+
     // Recorded by the analysis: an extend of a class-like declaration, and the root class.
-    void AddExtend(AST::Decl& extended, AST::ExtendDecl& extend);
+    void AddExtend(const AST::Decl& extended, AST::ExtendDecl& extend);
     void SetRootClass(AST::Decl& objectDecl) { rootClass = &objectDecl; }
 
     // The name types of a declaration are written with: "package:Name" ("package:Outer.Name" for
@@ -94,26 +110,39 @@ public:
     static std::string FullName(const AST::Decl& decl);
 
 private:
+    // A cache cut by the key's hash into shards, each with its own lock and the types it made.
+    // The same key always lands in the same shard, so one key gives one object on any thread.
+    struct Shard {
+        std::mutex lock;
+        TyCache table;
+        std::vector<std::unique_ptr<AST::Ty>> owned;
+    };
+    static constexpr std::size_t SHARDS = 16;
+    using Cache = std::array<Shard, SHARDS>;
+
+    // The type stored under `key`, made by `make` (a unique_ptr of a type) when there is none.
+    template <typename T, typename Make>
+    T* FindOrMake(Cache& cache, TyCache LocalCaches::*local, const TyKeyView& key, Make&& make);
     template <typename T>
     T* GetNominal(AST::Decl& decl, const std::vector<AST::Ty*>& typeArgs, AST::ASTKind kind);
-    template <typename T>
-    T* Keep(std::unique_ptr<T> ty);
     // `args` taken by AsTypeArgument: `args` itself when that changes none, else `scratch` filled.
     const std::vector<AST::Ty*>& AsTypeArguments(const std::vector<AST::Ty*>& args, std::vector<AST::Ty*>& scratch);
     void CollectSupers(AST::Ty& ty, bool withExtends, std::set<AST::Ty*>& out, std::set<std::string>& seen, int depth);
 
-    std::vector<std::unique_ptr<AST::Ty>> owned;
     // By declaration and type arguments.
-    TyCache declTys;
+    Cache declTys;
     // By return type, parameter types and whether the function is a C one.
-    TyCache funcTys;
+    Cache funcTys;
     // By element types.
-    TyCache tupleTys;
+    Cache tupleTys;
+    bool concurrent = false;
+    static thread_local LocalCaches* localCaches;
     std::unordered_map<const AST::Decl*, std::vector<AST::ExtendDecl*>> extendsOf;
     AST::Decl* rootClass = nullptr;
-    // Alias expansions of AsTypeArgument under way (nested through the instantiations they make);
-    // bounded, so that a cyclic alias made by hand ends instead of recursing.
-    int aliasExpansions = 0;
+    // Alias expansions of AsTypeArgument under way on this thread (nested through the
+    // instantiations they make); bounded, so that a cyclic alias made by hand ends instead of
+    // recursing.
+    static thread_local int aliasExpansions;
 };
 
 } // namespace Quorvel
