@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,8 +102,7 @@ bool DropRetainedMappedRanges()
             madvise(reinterpret_cast<void*>(pieces[k].first), pieces[k].second - pieces[k].first, MADV_DONTNEED);
         }
     };
-    Quorvel::RunOnThreads(
-        std::min<std::size_t>({DROP_THREADS, std::max(1u, std::thread::hardware_concurrency()), pieces.size()}), work);
+    Quorvel::RunOnThreads(std::min<std::size_t>({DROP_THREADS, Quorvel::UsableCores(), pieces.size()}), work);
     return true;
 #endif
 }

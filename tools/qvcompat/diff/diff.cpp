@@ -183,7 +183,7 @@ void Diff::Build(DiffSide&& oldSide, DiffSide&& newSide)
         }
     };
     std::thread mapThread;
-    const bool mapApart = pairedOld.size() >= concurrentMembersFrom && std::thread::hardware_concurrency() > 3 &&
+    const bool mapApart = pairedOld.size() >= concurrentMembersFrom && Quorvel::UsableCores() > 3 &&
         StartThread(mapThread, fillMap);
     std::vector<ModifiedEntry> modified;
     {
@@ -245,7 +245,7 @@ void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Pt
     // always that of one thread. An exception comes out where the pair-by-pair order meets it
     // first (the old side's of a pair before the new side's).
     const std::size_t count = pairedOld.size();
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t cores = Quorvel::UsableCores();
     const std::size_t threads = pairThreads != 0 ? pairThreads : cores;
     const std::size_t threadCount = count >= concurrentMembersFrom ? std::min(threads, count) : 1;
     // A few ranges a thread, taken in turn by whichever thread is free: ranges of equal size take

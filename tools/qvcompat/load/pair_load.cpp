@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "quorvel/basic/work_threads.h"
+
 namespace {
 
 struct Outcome {
@@ -47,7 +49,7 @@ PairLoadResult LoadInTurn(PackageLoader& oldLoader, PackageLoader& newLoader, co
 
 PairLoadResult LoadPair(PackageLoader& oldLoader, PackageLoader& newLoader, bool concurrent, const AfterLoad& after)
 {
-    if (!concurrent || std::thread::hardware_concurrency() == 1) {
+    if (!concurrent || Quorvel::UsableCores() == 1) {
         return LoadInTurn(oldLoader, newLoader, after);
     }
     newLoader.HoldErrors(true);

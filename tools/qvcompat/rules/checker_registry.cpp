@@ -5,7 +5,6 @@
 #include <atomic>
 #include <exception>
 #include <optional>
-#include <thread>
 
 #include "quorvel/basic/work_threads.h"
 #include "tools/qvcompat/ast/ast_queries.h"
@@ -93,7 +92,7 @@ bool MangledNamesComplete(const Diff& diff)
 bool RunCheckers(std::vector<Checker>& registry, Dsl& dsl, const Diff& diff, Logger& logger)
 {
     const std::size_t size = diff.modifiedDecls.size() + diff.deletedDecls.size() + diff.addedDecls.size();
-    const unsigned threads = size >= CONCURRENT_RULES_FROM ? std::max(1U, std::thread::hardware_concurrency()) : 1;
+    const unsigned threads = size >= CONCURRENT_RULES_FROM ? static_cast<unsigned>(Quorvel::UsableCores()) : 1;
     return RunCheckers(registry, dsl, diff, logger, threads);
 }
 

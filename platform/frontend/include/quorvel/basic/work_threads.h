@@ -12,17 +12,18 @@
 
 namespace Quorvel {
 
-// The cores the process may run on (its affinity mask where there is one).
+// The cores the process may run on (its affinity mask where there is one); at least one.
 inline std::size_t UsableCores()
 {
 #if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
         return static_cast<std::size_t>(CPU_COUNT(&set));
     }
 #endif
-    return std::thread::hardware_concurrency();
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
 }
 
 // Runs `work` on the calling thread and on up to `threads - 1` helper threads at the same time, and
