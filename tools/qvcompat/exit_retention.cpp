@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -85,7 +84,7 @@ bool DropRetainedMappedRanges()
     }
     // Pages are given back in pieces of this size, taken in turn by the threads.
     constexpr std::uintptr_t DROP_PIECE = std::uintptr_t{16} << 20;
-    constexpr unsigned DROP_THREADS = 4;
+    constexpr std::size_t DROP_THREADS = 4;
     const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     // Whole pages inside the ranges only: a page a range shares with other data stays.
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pieces;
@@ -96,13 +95,9 @@ bool DropRetainedMappedRanges()
             pieces.emplace_back(from, from + std::min(DROP_PIECE, end - from));
         }
     }
-    std::atomic<std::size_t> next{0};
-    auto work = [&]() noexcept {
-        for (std::size_t k = next.fetch_add(1); k < pieces.size(); k = next.fetch_add(1)) {
-            madvise(reinterpret_cast<void*>(pieces[k].first), pieces[k].second - pieces[k].first, MADV_DONTNEED);
-        }
-    };
-    Quorvel::RunOnThreads(std::min<std::size_t>({DROP_THREADS, Quorvel::UsableCores(), pieces.size()}), work);
+    Quorvel::ForEachOnThreads(pieces.size(), std::min(DROP_THREADS, Quorvel::UsableCores()), [&](std::size_t k) {
+        madvise(reinterpret_cast<void*>(pieces[k].first), pieces[k].second - pieces[k].first, MADV_DONTNEED);
+    });
     return true;
 #endif
 }

@@ -3,7 +3,6 @@
 #include "tools/qvcompat/diff/diff.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -272,13 +271,9 @@ void Diff::ComparePairs(std::span<const Ptr<Decl>> pairedOld, std::span<const Pt
         ranges[r].end = count * (r + 1) / rangeCount;
         ranges[r].journal.emplace(owners, ranges[r].begin);
     }
-    std::atomic<std::size_t> next{0};
     // Ranges no thread could be had for are left to the others.
-    Quorvel::RunOnThreads(threadCount, [this, pairedOld, pairedNew, &ranges, &next]() noexcept {
-        for (std::size_t r = next.fetch_add(1); r < ranges.size(); r = next.fetch_add(1)) {
-            ComparePairRange(pairedOld, pairedNew, ranges[r]);
-        }
-    });
+    Quorvel::ForEachOnThreads(ranges.size(), threadCount,
+                              [&](std::size_t r) { ComparePairRange(pairedOld, pairedNew, ranges[r]); });
     const bool keyedBeforeEmptied = std::any_of(ranges.begin(), ranges.end(), [&](const PairRange& range) {
         return range.journal->KeyedBeforeEmptied(oldKeys, newKeys);
     });

@@ -2,7 +2,6 @@
 #include "tools/qvcompat/rules/checker_registry.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -45,20 +44,16 @@ bool RunPriority(const std::vector<Checker>& registry, std::size_t begin, std::s
                  Logger& logger, unsigned threads)
 {
     std::vector<EntryRun> runs(end - begin);
-    std::atomic<std::size_t> next{begin};
-    auto work = [&]() noexcept {
-        for (std::size_t i = next.fetch_add(1); i < end; i = next.fetch_add(1)) {
-            EntryRun& run = runs[i - begin];
-            run.failures.emplace(logger.api, logger.abi);
-            try {
-                Checker self = registry[i];
-                run.result = self.rule(dsl, diff, *run.failures, self);
-            } catch (...) {
-                run.error = std::current_exception();
-            }
+    Quorvel::ForEachOnThreads(end - begin, threads, [&](std::size_t k) {
+        EntryRun& run = runs[k];
+        run.failures.emplace(logger.api, logger.abi);
+        try {
+            Checker self = registry[begin + k];
+            run.result = self.rule(dsl, diff, *run.failures, self);
+        } catch (...) {
+            run.error = std::current_exception();
         }
-    };
-    Quorvel::RunOnThreads(std::min<std::size_t>(threads, end - begin), work);
+    });
     bool result = true;
     for (EntryRun& run : runs) {
         logger.Append(std::move(*run.failures));

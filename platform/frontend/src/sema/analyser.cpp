@@ -2,7 +2,6 @@
 #include "analyser.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 
 #include "quorvel/basic/work_threads.h"
@@ -139,13 +138,10 @@ void Analyser::WalkRanges(const std::function<void(TopRange&)>& walk)
     threadsRunning = true;
     try {
         // Ranges taken in order as threads come free.
-        std::atomic<std::size_t> next{0};
-        RunOnThreads(std::min(threads, count), [&] {
-            for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-                TypeManager::SetLocalCaches(&ranges[i].types);
-                walkOne(ranges[i]);
-                TypeManager::SetLocalCaches(nullptr);
-            }
+        ForEachOnThreads(count, threads, [&](std::size_t i) {
+            TypeManager::SetLocalCaches(&ranges[i].types);
+            walkOne(ranges[i]);
+            TypeManager::SetLocalCaches(nullptr);
         });
     } catch (...) {
         threadsRunning = false;

@@ -1,6 +1,7 @@
 // Running one piece of work on a few threads at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <system_error>
 #include <thread>
@@ -46,6 +47,19 @@ void RunOnThreads(std::size_t threads, const Work& work)
     for (std::thread& helper : helpers) {
         helper.join();
     }
+}
+
+// Runs `work(k)` once for every k below `count` on up to `threads` threads, the calling one among
+// them, each thread taking the next k not yet taken. `work` must not throw.
+template <typename Work>
+void ForEachOnThreads(std::size_t count, std::size_t threads, const Work& work)
+{
+    std::atomic<std::size_t> next{0};
+    RunOnThreads(threads < count ? threads : count, [&]() noexcept {
+        for (std::size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+            work(k);
+        }
+    });
 }
 
 } // namespace Quorvel
